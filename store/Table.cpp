@@ -1,0 +1,1 @@
+// Placeholder: the table layer's implementation lands here.

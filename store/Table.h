@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Field.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+enum class TDataSetState { dsInactive, dsBrowse, dsInsert, dsEdit };
+
+class TTable;
+
+// Fields[i]: the table's persistent fields by position, in creation order.
+class TFields
+{
+public:
+    TField& operator[](int index) const;
+    int Count() const { return static_cast<int>(m_fields.size()); }
+
+private:
+    friend class TField;
+    friend class TTable;
+    std::vector<TField*> m_fields;
+};
+
+// The organization table over an SQLite file. See the store's README section in the
+// project README for the file format; failures are EDatabaseError / EDBEngineError.
+//
+// The table keeps an ordered list of rowids in memory, reloaded only when the file has
+// changed, so positioning is arithmetic and a field read is one lookup.
+class TTable : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TTable(QObject* owner = nullptr);
+    ~TTable() override; // closes the table, dropping any pending record
+
+    // The file, relative to the working directory unless absolute. The SQL table read
+    // is named after the file's base name ("table.db" -> "table").
+    void setTableName(const QString& name);
+    const QString& TableName() const;
+
+    bool Active() const;
+    void setActive(bool active); // true opens a closed table; false is Close()
+    TDataSetState State() const;
+    bool CanModify() const; // false when the file could be opened for reading only
+    bool Bof() const;       // the at-first flag
+    bool Eof() const;       // the at-last flag
+
+    void First();
+    int MoveBy(int distance);
+    int RecordCount();
+
+    TFields Fields;
+
+    void Insert();
+    void Edit();
+    void ApplyRange();      // the windows' commit: CheckBrowseMode and nothing else
+    void CheckBrowseMode(); // posts a changed pending record, drops an unchanged one
+    void Cancel();          // drops the pending record: browse mode on the record current before
+    void Delete();
+    void Close();
+
+private:
+    friend class TField;
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
