@@ -59,7 +59,7 @@ public:
     void Edit();
     void ApplyRange();      // the windows' commit: CheckBrowseMode and nothing else
     void CheckBrowseMode(); // posts a changed pending record, drops an unchanged one
-    void Cancel();          // drops the pending record: browse mode on the record current before
+    void Cancel() noexcept; // drops the pending record: browse mode on the record current before
     void Delete();
     void Close();
 
