@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+class QTextStream;
+
+// Making and reading the organization table file the program works on. Failures throw
+// TableFileError with a message fit for the user (file name and reason).
+namespace tablefile {
+
+class TableFileError : public std::runtime_error
+{
+public:
+    explicit TableFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Creates a new table file at path holding the empty organization table, then `count`
+// generated organizations from `seed`, all in one transaction. Never overwrites: an existing
+// path is refused. A failure leaves no file behind.
+void create(const QString& path, int count, std::uint64_t seed);
+
+// Writes every record in table (rowid) order to out, one block of six fields per record,
+// memo lines one under another.
+void print(const QString& path, QTextStream& out);
+
+} // namespace tablefile
