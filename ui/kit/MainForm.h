@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QSize>
+
+namespace kit {
+
+class StatusBar;
+
+// A program's main window. Controls are children of client() placed at pixel positions
+// relative to the client area's top-left corner, below the menu bar. The window keeps the
+// client size it was given: a resize asked for by dragging the frame is replaced by the
+// present size.
+//
+// The first MainForm created becomes the program's main form (the one dialogs placed
+// OverMainForm centre over) for as long as it exists.
+class MainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainForm(QWidget* parent = nullptr);
+    ~MainForm() override;
+
+    // The program's main form, or nullptr when none exists.
+    static MainForm* mainForm();
+
+    // The parent of the window's controls.
+    QWidget* client() const { return m_client; }
+
+    // The client area: the controls' area plus the status bar, if one is attached,
+    // along its bottom edge; the menu bar lies outside it.
+    void setClientSize(int width, int height);
+    QSize clientSize() const { return m_clientSize; }
+
+    // Puts the bar into the window's status bar slot along the bottom of the client area.
+    // The window takes ownership.
+    void attachStatusBar(StatusBar* bar);
+
+    // Places the window's outer (frame) top-left corner at x, y on the screen.
+    void moveOuter(int x, int y);
+
+private:
+    void applyClientSize();
+
+    QWidget* m_client;
+    StatusBar* m_statusBar = nullptr;
+    QSize m_clientSize;
+};
+
+} // namespace kit
