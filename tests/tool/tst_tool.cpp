@@ -1,0 +1,251 @@
+// Runs the built lorven-table as a process, as a user would, and checks the files it makes
+// with SQLite directly.
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+using Row = QStringList;
+
+QString columnText(const SQLite::Statement& query, int column)
+{
+    return QString::fromUtf8(query.getColumn(column).getText());
+}
+
+QList<Row> readRows(const QString& path)
+{
+    SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(
+        db, "SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" ORDER BY rowid");
+    QList<Row> rows;
+    while (query.executeStep()) {
+        Row row;
+        for (int column = 0; column < query.getColumnCount(); ++column) {
+            row << columnText(query, column);
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void createMakesTheProgramsSchema();
+    void refusesWithAMessage_data();
+    void refusesWithAMessage();
+    void fillMakesPlausibleRecords();
+    void fillIsDeterministicForASeed();
+    void showPrintsEveryRecordInTableOrder();
+
+private:
+    Run run(const QStringList& arguments);
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+Run TestTool::run(const QStringList& arguments)
+{
+    const QString tool = qEnvironmentVariable("LORVEN_TABLE_TOOL");
+    if (tool.isEmpty()) {
+        qFatal("LORVEN_TABLE_TOOL is not set");
+    }
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(tool, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        qFatal("lorven-table did not finish normally");
+    }
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void TestTool::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestTool::createMakesTheProgramsSchema()
+{
+    const Run result = run({QStringLiteral("create"), QStringLiteral("table.db")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+
+    SQLite::Database db(QFile::encodeName(path(QStringLiteral("table.db"))).toStdString());
+    SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    QVERIFY(tables.executeStep());
+    QCOMPARE(columnText(tables, 0), QStringLiteral("table"));
+    QVERIFY(!tables.executeStep());
+
+    SQLite::Statement info(db, "PRAGMA table_info(\"table\")");
+    QStringList columns;
+    while (info.executeStep()) {
+        columns << columnText(info, 1) + u' ' + columnText(info, 2) +
+                       (info.getColumn(5).getInt() ? QStringLiteral(" PK") : QString());
+    }
+    QCOMPARE(columns,
+             QStringList({"id INTEGER PK", "Name VARCHAR(50)", "Adress VARCHAR(50)", "Rek TEXT",
+                          "Tel1 VARCHAR(50)", "Tel2 VARCHAR(50)", "Prim TEXT"}));
+    QCOMPARE(db.execAndGet("SELECT count(*) FROM \"table\"").getInt(), 0);
+    // A shared network folder cannot hold a WAL database; the file must keep the rollback journal.
+    QCOMPARE(db.execAndGet("PRAGMA journal_mode").getString(), std::string("delete"));
+}
+
+void TestTool::refusesWithAMessage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("existing file")
+        << QStringList{"create", "existing.db", "--fill", "3"} << 1 << "exists";
+    QTest::newRow("missing directory")
+        << QStringList{"create", "missing/table.db"} << 1 << "missing/table.db";
+    QTest::newRow("no arguments") << QStringList{} << 2 << "expected a command and a file";
+    QTest::newRow("no file") << QStringList{"create"} << 2 << "expected a command and a file";
+    QTest::newRow("extra argument")
+        << QStringList{"create", "a.db", "b.db"} << 2 << "expected a command and a file";
+    QTest::newRow("unknown command") << QStringList{"make", "a.db"} << 2 << "unknown command";
+    QTest::newRow("unknown option") << QStringList{"create", "a.db", "--rows", "3"} << 2 << "rows";
+    QTest::newRow("negative fill")
+        << QStringList{"create", "a.db", "--fill", "-1"} << 2 << "--fill";
+    QTest::newRow("fill not a number")
+        << QStringList{"create", "a.db", "--fill", "ten"} << 2 << "--fill";
+    QTest::newRow("seed not a number")
+        << QStringList{"create", "a.db", "--seed", "x"} << 2 << "--seed";
+    QTest::newRow("fill with show")
+        << QStringList{"show", "existing.db", "--fill", "3"} << 2 << "--fill";
+    QTest::newRow("show a missing file") << QStringList{"show", "a.db"} << 1 << "a.db";
+    QTest::newRow("show a file without the table")
+        << QStringList{"show", "existing.db"} << 1 << "existing.db";
+}
+
+void TestTool::refusesWithAMessage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    const QByteArray existing("not a table file, keep me");
+    QFile file(path(QStringLiteral("existing.db")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(existing);
+    file.close();
+
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.err.startsWith(QStringLiteral("lorven-table: ")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(readFile(path(QStringLiteral("existing.db"))), existing);
+    QVERIFY(!QFile::exists(path(QStringLiteral("a.db"))));
+}
+
+void TestTool::fillMakesPlausibleRecords()
+{
+    const int count = 2000;
+    const Run result = run({QStringLiteral("create"), QStringLiteral("table.db"),
+                            QStringLiteral("--fill"), QString::number(count)});
+    QCOMPARE(result.exitCode, 0);
+
+    const QList<Row> rows = readRows(path(QStringLiteral("table.db")));
+    QCOMPARE(rows.size(), count);
+    QSet<QString> names;
+    const QRegularExpression loneBreak(QStringLiteral("\r(?!\n)|(?<!\r)\n"));
+    for (const Row& row : rows) {
+        names.insert(row[0]);
+        QVERIFY2(!row[0].isEmpty() && !row[1].isEmpty() && !row[3].isEmpty(),
+                 qPrintable(row.join(u'|')));
+        for (int string : {0, 1, 3, 4}) {
+            QVERIFY2(row[string].size() <= 50, qPrintable(row[string]));
+        }
+        for (int memo : {2, 5}) {
+            QVERIFY2(row[memo].size() <= 100, qPrintable(row[memo]));
+            QVERIFY2(!row[memo].contains(loneBreak), qPrintable(row[memo]));
+        }
+        QVERIFY2(row[2].contains(QStringLiteral("\r\n")), qPrintable(row[2]));
+    }
+    QVERIFY2(names.size() < count, "no name is repeated");
+    QVERIFY2(names.size() > count / 4, "too few different names");
+}
+
+void TestTool::fillIsDeterministicForASeed()
+{
+    const auto create = [this](const QString& name, const QString& seed) {
+        const Run result = run({QStringLiteral("create"), name, QStringLiteral("--fill"),
+                                QStringLiteral("50"), QStringLiteral("--seed"), seed});
+        QCOMPARE(result.exitCode, 0);
+    };
+    create(QStringLiteral("a1.db"), QStringLiteral("42"));
+    create(QStringLiteral("a2.db"), QStringLiteral("42"));
+    create(QStringLiteral("b.db"), QStringLiteral("43"));
+
+    const QList<Row> first = readRows(path(QStringLiteral("a1.db")));
+    QCOMPARE(first.size(), 50);
+    QCOMPARE(readRows(path(QStringLiteral("a2.db"))), first);
+    QVERIFY(readRows(path(QStringLiteral("b.db"))) != first);
+}
+
+void TestTool::showPrintsEveryRecordInTableOrder()
+{
+    QCOMPARE(run({QStringLiteral("create"), QStringLiteral("table.db"), QStringLiteral("--fill"),
+                  QStringLiteral("5")})
+                 .exitCode,
+             0);
+    {
+        // A gap in the rowids: the record number counts records, the rowid stays the file's.
+        SQLite::Database db(QFile::encodeName(path(QStringLiteral("table.db"))).toStdString(),
+                            SQLite::OPEN_READWRITE);
+        db.exec("DELETE FROM \"table\" WHERE rowid = 2");
+        db.exec("UPDATE \"table\" SET Tel2 = '<b>x</b>', Prim = NULL WHERE rowid = 5");
+    }
+    const QList<Row> rows = readRows(path(QStringLiteral("table.db")));
+
+    const Run result = run({QStringLiteral("show"), QStringLiteral("table.db")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+
+    qsizetype at = 0;
+    const QList<int> rowids{1, 3, 4, 5};
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList rek = rows[i][2].split(QStringLiteral("\r\n"));
+        const QString block = QStringLiteral("Record %1 (rowid %2)\n").arg(i + 1).arg(rowids[i]) +
+                              QStringLiteral("Name:   ") + rows[i][0] + u'\n' +
+                              QStringLiteral("Adress: ") + rows[i][1] + u'\n' +
+                              QStringLiteral("Rek:    ") + rek.join(u"\n        ") + u'\n';
+        at = result.out.indexOf(block, at);
+        QVERIFY2(at >= 0, qPrintable(block));
+        at += block.size();
+    }
+    QVERIFY(result.out.contains(QStringLiteral("Tel2:   <b>x</b>\nPrim:\n")));
+}
+
+QTEST_GUILESS_MAIN(TestTool)
+#include "tst_tool.moc"
