@@ -1,7 +1,7 @@
 // lorven-table: makes the table file the program works on, fills it with demo organizations
 // and prints it. Exit status: 0 done, 1 the file could not be made or read, 2 bad arguments.
 
-#include "TableFile.h"
+#include "TableTool.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -110,11 +110,11 @@ int main(int argc, char* argv[])
     try {
         QTextStream out(stdout);
         if (arguments->command == u"create") {
-            tablefile::create(arguments->path, arguments->fill, arguments->seed);
+            tabletool::create(arguments->path, arguments->fill, arguments->seed);
             out << "Created " << arguments->path << " with " << arguments->fill
                 << " organization(s).\n";
         } else {
-            tablefile::print(arguments->path, out);
+            tabletool::print(arguments->path, out);
         }
     } catch (const std::exception& e) {
         printError(QString::fromUtf8(e.what()));

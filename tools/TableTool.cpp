@@ -1,4 +1,4 @@
-#include "TableFile.h"
+#include "TableTool.h"
 
 #include "OrganizationGenerator.h"
 
@@ -10,7 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
-namespace tablefile {
+namespace tabletool {
 
 namespace {
 
@@ -71,14 +71,14 @@ void create(const QString& path, int count, std::uint64_t seed)
             QFileInfo::exists(path)
                 ? QStringLiteral("the file already exists (it is never overwritten)")
                 : file.errorString();
-        throw TableFileError(QStringLiteral("cannot create %1: %2").arg(path, reason));
+        throw TableToolError(QStringLiteral("cannot create %1: %2").arg(path, reason));
     }
     file.close();
     try {
         fill(path, count, seed);
     } catch (const std::exception& e) {
         QFile::remove(path);
-        throw TableFileError(
+        throw TableToolError(
             QStringLiteral("cannot create %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
 }
@@ -104,9 +104,9 @@ void print(const QString& path, QTextStream& out)
             out << "The table has no records.\n";
         }
     } catch (const SQLite::Exception& e) {
-        throw TableFileError(
+        throw TableToolError(
             QStringLiteral("cannot read %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
 }
 
-} // namespace tablefile
+} // namespace tabletool

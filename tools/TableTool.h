@@ -7,13 +7,13 @@
 class QTextStream;
 
 // Making and reading the organization table file the program works on. Failures throw
-// TableFileError with a message fit for the user (file name and reason).
-namespace tablefile {
+// TableToolError with a message fit for the user (file name and reason).
+namespace tabletool {
 
-class TableFileError : public std::runtime_error
+class TableToolError : public std::runtime_error
 {
 public:
-    explicit TableFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit TableToolError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 // Creates a new table file at path holding the empty organization table, then `count`
@@ -25,4 +25,4 @@ void create(const QString& path, int count, std::uint64_t seed);
 // memo lines one under another.
 void print(const QString& path, QTextStream& out);
 
-} // namespace tablefile
+} // namespace tabletool
