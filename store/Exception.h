@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 
 // Base of every failure the program raises. Carries the message shown to the user
@@ -9,7 +8,8 @@
 class Exception : public std::exception
 {
 public:
-    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8())
+    {}
 
     const QString& message() const noexcept { return m_message; }
     virtual const char* kindName() const noexcept { return "Exception"; }
@@ -28,6 +28,12 @@ public:
     const char* kindName() const noexcept override { return "EDatabaseError"; }
 };
 
+// The table's own failure, formed "%s: %s" from the component's name and the text.
+inline EDatabaseError componentError(const QString& component, const QString& text)
+{
+    return EDatabaseError(component + QStringLiteral(": ") + text);
+}
+
 // A failure inside the database engine: its description, then context lines
 // (such as "File: /path/table.db"), one per line, no line break at the end.
 class EDBEngineError : public EDatabaseError
@@ -35,8 +41,7 @@ class EDBEngineError : public EDatabaseError
 public:
     EDBEngineError(QString message, int errorCode)
         : EDatabaseError(std::move(message)), m_errorCode(errorCode)
-    {
-    }
+    {}
     const char* kindName() const noexcept override { return "EDBEngineError"; }
     // SQLite's extended result code, or 0 for a failure detected by the store.
     int errorCode() const noexcept { return m_errorCode; }

@@ -6,13 +6,21 @@ class TTable;
 
 // The kinds a column can have; a persistent field must meet a column of its own kind
 // (a memo field also accepts a blob column).
-enum class TFieldType { ftString, ftMemo, ftInteger, ftFloat, ftBlob };
+enum class TFieldType
+{
+    ftString,
+    ftMemo,
+    ftInteger,
+    ftFloat,
+    ftBlob
+};
 
 // The kind's name as the table's messages print it: "String", "Memo", ...
 QString fieldTypeName(TFieldType type);
 
-// A persistent field of a table: created by its data module, bound to the table's
-// column of the same name when the table opens. Owned by the table.
+// A persistent field of a table: created by its data module while the table is closed,
+// bound to the table's column of the same name when the table opens. The table takes
+// ownership on construction and deletes it.
 class TField
 {
 public:
@@ -25,7 +33,8 @@ public:
     int Size() const { return m_size; }
 
     // The value in the current record (or the pending one); empty when there is no
-    // current record or the table is closed. Never moves, never fails.
+    // current record or the table is closed. Never moves and never changes the mode; fails
+    // only when the engine cannot read the record (EDBEngineError).
     QString AsString() const;
     // Writes into the pending record; a string field keeps its first Size() characters.
     // Fails outside insert and edit mode.
@@ -35,6 +44,7 @@ public:
 
 private:
     TTable& m_table;
+    int m_index; // position in the table's Fields
     QString m_fieldName;
     TFieldType m_type;
     int m_size;

@@ -1,1 +1,372 @@
-// Placeholder: the table layer's implementation lands here.
+#include "Table.h"
+
+#include "Exception.h"
+#include "RowCache.h"
+#include "TableFile.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Records read together when a field read misses the cache: a listing that walks the table
+// costs about one scan.
+constexpr qsizetype BlockSize = 256;
+
+} // namespace
+
+// The table's run-time state. m_pos indexes m_rowids (-1: no current record); while a record
+// is pending it still names the record that was current before.
+class TTable::Impl
+{
+public:
+    explicit Impl(TTable& table) : m_table(table) {}
+
+    [[noreturn]] void fail(const QString& text) const
+    {
+        throw componentError(m_table.objectName(), text);
+    }
+    void requireOpen() const
+    {
+        if (m_state == TDataSetState::dsInactive)
+            fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    }
+    void requireModifiable() const
+    {
+        if (m_file->readOnly())
+            fail(QStringLiteral("Cannot modify a read-only dataset"));
+    }
+    bool pending() const
+    {
+        return m_state == TDataSetState::dsInsert || m_state == TDataSetState::dsEdit;
+    }
+    qsizetype size() const { return static_cast<qsizetype>(m_rowids.size()); }
+
+    void open();
+    void close();
+    void refreshIfChanged();
+    void post();
+    void dropPending();
+    void added(qint64 rowid);
+    void removed(qint64 rowid);
+    const Row* currentRow() const;
+
+    TTable& m_table;
+    QString m_tableName;
+    std::unique_ptr<TableFile> m_file; // set exactly while the table is open
+    TDataSetState m_state = TDataSetState::dsInactive;
+    std::vector<qint64> m_rowids; // ascending: the table order
+    qsizetype m_pos = -1;
+    bool m_bof = false;
+    bool m_eof = false;
+    mutable RowCache m_cache;
+    Row m_pending;
+    qint64 m_pendingRowid = 0; // in edit mode: the record under change
+    bool m_modified = false;   // the changed mark
+};
+
+void TTable::Impl::open()
+{
+    const QString path = QFileInfo(m_tableName).absoluteFilePath();
+    m_file = TableFile::open(path, m_table.objectName(), m_table.Fields);
+    try {
+        m_rowids = m_file->loadRowids();
+        m_pos = m_rowids.empty() ? -1 : 0;
+        m_bof = true;
+        m_eof = m_rowids.empty();
+        m_state = TDataSetState::dsBrowse;
+        currentRow(); // reads the first record, so that a damaged file fails the opening
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void TTable::Impl::close()
+{
+    m_state = TDataSetState::dsInactive;
+    m_file.reset();
+    m_rowids.clear();
+    m_cache.clear();
+    m_pending.clear();
+    m_pos = -1;
+    m_bof = m_eof = false;
+    m_modified = false;
+}
+
+// Reloads the rowids when another program has committed, and finds the current record again:
+// the same one if it is still there, else the one now at its place, else the previous one.
+void TTable::Impl::refreshIfChanged()
+{
+    if (!m_file->changedElsewhere())
+        return;
+    const bool hadCurrent = m_pos >= 0;
+    const qint64 current = hadCurrent ? m_rowids[static_cast<std::size_t>(m_pos)] : 0;
+    m_rowids = m_file->loadRowids();
+    m_cache.clear();
+    if (m_rowids.empty()) {
+        m_pos = -1;
+        m_bof = m_eof = true;
+    } else if (!hadCurrent) {
+        m_pos = 0;
+        m_bof = true;
+        m_eof = false;
+    } else {
+        const auto at = std::lower_bound(m_rowids.begin(), m_rowids.end(), current);
+        m_pos = std::min<qsizetype>(at - m_rowids.begin(), size() - 1);
+        if (at == m_rowids.end() || *at != current)
+            m_bof = m_eof = false;
+    }
+}
+
+// Stores the pending record. On failure nothing changes: the record stays pending, same mode,
+// changed mark set. Afterwards the stored record is current.
+void TTable::Impl::post()
+{
+    const bool inserting = m_state == TDataSetState::dsInsert;
+    const qint64 rowid = inserting ? m_file->insert(m_pending) : m_pendingRowid;
+    if (!inserting)
+        m_file->update(rowid, m_pending);
+    m_cache.put(rowid, std::move(m_pending));
+    dropPending();
+    if (inserting)
+        added(rowid);
+    m_pos = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid) - m_rowids.begin();
+    m_bof = m_eof = false;
+}
+
+void TTable::Impl::dropPending()
+{
+    m_state = TDataSetState::dsBrowse;
+    m_pending.clear();
+    m_modified = false;
+}
+
+// Our own commits update the list directly; another program's commit made meanwhile still
+// shows at the next check and reloads it.
+void TTable::Impl::added(qint64 rowid)
+{
+    m_rowids.insert(std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid), rowid);
+}
+
+// Takes a deleted record out of the list; the record that followed it becomes current, or,
+// when it was the last, the one before it.
+void TTable::Impl::removed(qint64 rowid)
+{
+    m_cache.erase(rowid);
+    const auto at = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
+    if (at != m_rowids.end() && *at == rowid) {
+        const qsizetype index = at - m_rowids.begin();
+        m_rowids.erase(at);
+        if (m_pos > index)
+            --m_pos;
+    }
+    m_pos = std::min(m_pos, size() - 1);
+    m_bof = m_eof = m_rowids.empty();
+}
+
+// The stored values of the current record, read with its neighbours when not cached; null
+// when there is none (or another program has deleted it since the last check).
+const Row* TTable::Impl::currentRow() const
+{
+    if (m_state == TDataSetState::dsInactive || m_pos < 0)
+        return nullptr;
+    const qint64 rowid = m_rowids[static_cast<std::size_t>(m_pos)];
+    if (const Row* row = m_cache.find(rowid))
+        return row;
+    const qsizetype first = m_pos / BlockSize * BlockSize;
+    const qsizetype last = std::min(first + BlockSize, size()) - 1;
+    m_cache.replace(m_file->readRange(m_rowids[static_cast<std::size_t>(first)],
+                                      m_rowids[static_cast<std::size_t>(last)]));
+    return m_cache.find(rowid);
+}
+
+TTable::TTable(QObject* owner) : QObject(owner), m_impl(std::make_unique<Impl>(*this)) {}
+
+TTable::~TTable()
+{
+    Close();
+}
+
+void TTable::setTableName(const QString& name)
+{
+    m_impl->m_tableName = name;
+}
+
+const QString& TTable::TableName() const
+{
+    return m_impl->m_tableName;
+}
+
+bool TTable::Active() const
+{
+    return m_impl->m_state != TDataSetState::dsInactive;
+}
+
+void TTable::setActive(bool active)
+{
+    if (!active)
+        Close();
+    else if (!Active())
+        m_impl->open();
+}
+
+TDataSetState TTable::State() const
+{
+    return m_impl->m_state;
+}
+
+bool TTable::CanModify() const
+{
+    return Active() && !m_impl->m_file->readOnly();
+}
+
+bool TTable::Bof() const
+{
+    return m_impl->m_bof;
+}
+
+bool TTable::Eof() const
+{
+    return m_impl->m_eof;
+}
+
+void TTable::First()
+{
+    Impl& d = *m_impl;
+    CheckBrowseMode();
+    d.refreshIfChanged();
+    d.m_pos = d.m_rowids.empty() ? -1 : 0;
+    d.m_bof = true;
+    d.m_eof = d.m_rowids.empty();
+}
+
+int TTable::MoveBy(int distance)
+{
+    Impl& d = *m_impl;
+    CheckBrowseMode();
+    d.refreshIfChanged();
+    const qint64 wanted = distance; // -INT_MIN does not fit an int
+    if (wanted > 0 && !d.m_eof) {
+        d.m_bof = d.m_eof = false;
+        const qint64 steps = std::min<qint64>(wanted, d.m_pos < 0 ? 0 : d.size() - 1 - d.m_pos);
+        d.m_pos += steps;
+        d.m_eof = steps < wanted;
+        return static_cast<int>(steps);
+    }
+    if (wanted < 0 && !d.m_bof) {
+        d.m_bof = d.m_eof = false;
+        const qint64 steps = std::min<qint64>(-wanted, std::max<qsizetype>(d.m_pos, 0));
+        d.m_pos -= steps;
+        d.m_bof = steps < -wanted;
+        return static_cast<int>(-steps);
+    }
+    return 0;
+}
+
+int TTable::RecordCount()
+{
+    Impl& d = *m_impl;
+    d.requireOpen();
+    d.refreshIfChanged();
+    return d.size() <= std::numeric_limits<int>::max() ? static_cast<int>(d.size()) : -1;
+}
+
+void TTable::Insert()
+{
+    Impl& d = *m_impl;
+    CheckBrowseMode();
+    d.requireModifiable();
+    d.m_pending = Row(Fields.Count());
+    d.m_modified = false;
+    d.m_state = TDataSetState::dsInsert;
+}
+
+void TTable::Edit()
+{
+    Impl& d = *m_impl;
+    d.requireOpen();
+    if (d.pending())
+        return;
+    if (d.m_pos < 0) {
+        Insert();
+        return;
+    }
+    d.requireModifiable();
+    // Another program may have changed or deleted the record since it was read; no lock is
+    // taken: the commit finds out whether the record still exists.
+    const qint64 rowid = d.m_rowids[static_cast<std::size_t>(d.m_pos)];
+    std::optional<Row> stored = d.m_file->readRow(rowid);
+    if (!stored)
+        throw d.m_file->recordGone();
+    d.m_cache.put(rowid, *stored);
+    d.m_pending = std::move(*stored);
+    d.m_pendingRowid = rowid;
+    d.m_modified = false;
+    d.m_state = TDataSetState::dsEdit;
+}
+
+void TTable::ApplyRange()
+{
+    CheckBrowseMode();
+}
+
+void TTable::CheckBrowseMode()
+{
+    Impl& d = *m_impl;
+    d.requireOpen();
+    if (!d.pending())
+        return;
+    if (d.m_modified)
+        d.post();
+    else
+        d.dropPending();
+}
+
+void TTable::Cancel() noexcept
+{
+    if (m_impl->pending())
+        m_impl->dropPending();
+}
+
+void TTable::Delete()
+{
+    Impl& d = *m_impl;
+    d.requireOpen();
+    if (d.m_state == TDataSetState::dsInsert) {
+        d.dropPending();
+        return;
+    }
+    if (d.m_state == TDataSetState::dsBrowse && d.m_pos < 0)
+        d.fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    const qint64 rowid = d.m_state == TDataSetState::dsEdit
+                             ? d.m_pendingRowid
+                             : d.m_rowids[static_cast<std::size_t>(d.m_pos)];
+    d.m_file->remove(rowid);
+    d.dropPending();
+    d.removed(rowid);
+}
+
+void TTable::Close()
+{
+    m_impl->close();
+}
+
+QString TTable::fieldValue(int index) const
+{
+    const Impl& d = *m_impl;
+    if (d.pending())
+        return d.m_pending[index];
+    const Row* row = d.currentRow();
+    return row ? (*row)[index] : QString();
+}
+
+void TTable::setFieldValue(int index, const QString& value)
+{
+    Impl& d = *m_impl;
+    if (!d.pending())
+        d.fail(QStringLiteral("Dataset not in edit or insert mode"));
+    d.m_pending[index] = value;
+    d.m_modified = true;
+}

@@ -4,11 +4,16 @@
 
 #include <QObject>
 #include <QString>
-
 #include <memory>
 #include <vector>
 
-enum class TDataSetState { dsInactive, dsBrowse, dsInsert, dsEdit };
+enum class TDataSetState
+{
+    dsInactive,
+    dsBrowse,
+    dsInsert,
+    dsEdit
+};
 
 class TTable;
 
@@ -16,20 +21,23 @@ class TTable;
 class TFields
 {
 public:
-    TField& operator[](int index) const;
+    TField& operator[](int index) const { return *m_fields.at(static_cast<std::size_t>(index)); }
     int Count() const { return static_cast<int>(m_fields.size()); }
 
 private:
     friend class TField;
-    friend class TTable;
-    std::vector<TField*> m_fields;
+    std::vector<std::unique_ptr<TField>> m_fields;
 };
 
-// The organization table over an SQLite file. See the store's README section in the
-// project README for the file format; failures are EDatabaseError / EDBEngineError.
+// The organization table over an SQLite file, opened for reading and writing and never
+// created; the SQL table is named after the file's base name and the persistent fields bind
+// to its columns by name. Table order is rowid order. Failures are EDatabaseError
+// ("Table1: ...") and EDBEngineError (the engine's text, then "File: ...").
 //
-// The table keeps an ordered list of rowids in memory, reloaded only when the file has
-// changed, so positioning is arithmetic and a field read is one lookup.
+// The table keeps an ordered list of rowids in memory, reloaded only when another program
+// has changed the file (seen at the next First, MoveBy or RecordCount), so positioning is
+// arithmetic and a field read is one lookup in a cache of consecutive records. No lock is
+// held between calls, not even between Edit and the commit.
 class TTable : public QObject
 {
     Q_OBJECT
@@ -65,6 +73,9 @@ public:
 
 private:
     friend class TField;
+    QString fieldValue(int index) const;
+    void setFieldValue(int index, const QString& value);
+
     class Impl;
     std::unique_ptr<Impl> m_impl;
 };

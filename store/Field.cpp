@@ -1,0 +1,62 @@
+#include "Field.h"
+
+#include "Table.h"
+
+namespace {
+
+// The first `size` Unicode characters of `text`; a surrogate pair counts as one character and
+// is never cut in half.
+QString leftCharacters(const QString& text, int size)
+{
+    qsizetype end = 0;
+    for (int count = 0; count < size && end < text.size(); ++count) {
+        const bool pair =
+            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
+}
+
+} // namespace
+
+QString fieldTypeName(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::ftString:
+        return QStringLiteral("String");
+    case TFieldType::ftMemo:
+        return QStringLiteral("Memo");
+    case TFieldType::ftInteger:
+        return QStringLiteral("Integer");
+    case TFieldType::ftFloat:
+        return QStringLiteral("Float");
+    case TFieldType::ftBlob:
+        return QStringLiteral("Blob");
+    }
+    return QStringLiteral("Unknown");
+}
+
+TField::TField(TTable& table, QString fieldName, TFieldType type, int size)
+    : m_table(table), m_index(table.Fields.Count()), m_fieldName(std::move(fieldName)),
+      m_type(type), m_size(size)
+{
+    auto& fields = table.Fields.m_fields;
+    fields.reserve(fields.size() + 1); // so that adopting `this` below cannot throw
+    fields.emplace_back(this);
+}
+
+QString TField::AsString() const
+{
+    return m_table.fieldValue(m_index);
+}
+
+void TField::setAsString(const QString& text)
+{
+    m_table.setFieldValue(m_index,
+                          m_type == TFieldType::ftString ? leftCharacters(text, m_size) : text);
+}
+
+void TField::Assign(const QString& lines)
+{
+    setAsString(lines);
+}

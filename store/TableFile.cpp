@@ -1,0 +1,292 @@
+#include "TableFile.h"
+
+#include "StatementReset.h"
+#include "Table.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <SQLiteCpp/Transaction.h>
+#include <algorithm>
+#include <cstdint>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int BusyTimeoutMs = 2000;
+
+QString quoted(const QString& identifier)
+{
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+
+// The kind a column's declared type gives; columns of other types are not bound.
+std::optional<TFieldType> columnKind(const QString& declaredType)
+{
+    const QString type = declaredType.simplified().toUpper();
+    const qsizetype parenthesis = type.indexOf(QLatin1Char('('));
+    const QString name = (parenthesis < 0 ? type : type.left(parenthesis)).trimmed();
+    for (const char* character : {"CHAR", "VARCHAR", "NVARCHAR", "CHARACTER", "NCHAR"}) {
+        if (name == QLatin1String(character))
+            return TFieldType::ftString;
+    }
+    if (name == QLatin1String("TEXT") || name == QLatin1String("CLOB") ||
+        name == QLatin1String("MEMO"))
+        return TFieldType::ftMemo;
+    if (name == QLatin1String("INTEGER"))
+        return TFieldType::ftInteger;
+    if (name == QLatin1String("REAL") || name == QLatin1String("FLOAT") ||
+        name == QLatin1String("DOUBLE"))
+        return TFieldType::ftFloat;
+    if (name == QLatin1String("BLOB"))
+        return TFieldType::ftBlob;
+    return std::nullopt;
+}
+
+bool fits(TFieldType field, TFieldType column)
+{
+    return field == column || (field == TFieldType::ftMemo && column == TFieldType::ftBlob);
+}
+
+// The bound columns of the current result row, from column `first` on.
+Row readValues(const SQLite::Statement& statement, int first, int count)
+{
+    Row row;
+    row.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const SQLite::Column column = statement.getColumn(first + i);
+        const char* text = column.getText(); // before getBytes(), as SQLite requires
+        row.append(QString::fromUtf8(text, column.getBytes()));
+    }
+    return row;
+}
+
+void bindValues(SQLite::Statement& statement, const Row& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        statement.bind(i + 1, values[i].toStdString());
+}
+
+// The engine's text, then the file it concerns.
+EDBEngineError fileError(const QString& text, const QString& path, int code)
+{
+    return EDBEngineError(text + QStringLiteral("\nFile: ") + QDir::toNativeSeparators(path), code);
+}
+
+EDBEngineError engineError(const SQLite::Exception& error, const QString& path)
+{
+    QString text = QString::fromUtf8(error.what());
+    if (text.isEmpty())
+        text = QString::asprintf("Engine error $%.4x", error.getErrorCode());
+    return fileError(text, path, error.getExtendedErrorCode());
+}
+
+} // namespace
+
+std::unique_ptr<TableFile> TableFile::open(const QString& path, const QString& owner,
+                                           const TFields& fields)
+{
+    const int started = sqlite3_initialize();
+    if (started != SQLITE_OK) {
+        throw EDBEngineError(QString::asprintf("An error occurred while attempting to initialize "
+                                               "the database engine (error $%.4x)",
+                                               started),
+                             started);
+    }
+    try {
+        return std::unique_ptr<TableFile>(new TableFile(path, owner, fields));
+    } catch (const SQLite::Exception& error) {
+        throw engineError(error, path);
+    }
+}
+
+TableFile::TableFile(const QString& path, const QString& owner, const TFields& fields)
+    : m_path(path), m_db(path.toStdString(), SQLite::OPEN_READWRITE, BusyTimeoutMs),
+      m_watch(path, m_db)
+{
+    sqlite3* handle = m_db.getHandle();
+    // The file comes from outside: run no code its schema carries, allow no write that
+    // could damage it.
+    const int defensive =
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, static_cast<int*>(nullptr));
+    if (defensive != SQLITE_OK)
+        throw SQLite::Exception(handle, defensive);
+    m_db.exec("PRAGMA trusted_schema = OFF; PRAGMA synchronous = FULL");
+    m_readOnly = sqlite3_db_readonly(handle, "main") == 1;
+
+    const QString tableName = QFileInfo(path).completeBaseName();
+    const QString table = quoted(tableName);
+    // Preparing reads the schema: a missing table, or a file that is no database or is
+    // damaged, fails here with the engine's own text.
+    m_selectRowids.emplace(
+        m_db, QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(table).toStdString());
+
+    struct Column
+    {
+        QString name;
+        std::optional<TFieldType> kind;
+    };
+    std::vector<Column> columns;
+    {
+        SQLite::Statement info(m_db, "SELECT name, type FROM pragma_table_info(?1)");
+        info.bind(1, tableName.toStdString());
+        while (info.executeStep()) {
+            columns.push_back({QString::fromUtf8(info.getColumn(0).getText()),
+                               columnKind(QString::fromUtf8(info.getColumn(1).getText()))});
+        }
+    }
+    QStringList bound;
+    for (int i = 0; i < fields.Count(); ++i) {
+        const TField& field = fields[i];
+        const auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
+            return c.kind && c.name.compare(field.FieldName(), Qt::CaseInsensitive) == 0;
+        });
+        if (column == columns.end()) {
+            throw componentError(owner,
+                                 QStringLiteral("Field '%1' not found").arg(field.FieldName()));
+        }
+        if (!fits(field.DataType(), *column->kind)) {
+            throw componentError(
+                owner, QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                           .arg(field.FieldName(), fieldTypeName(field.DataType()),
+                                fieldTypeName(*column->kind)));
+        }
+        bound << quoted(column->name);
+    }
+    m_columnCount = static_cast<int>(bound.size());
+
+    QStringList parameters;
+    QStringList assignments;
+    for (int i = 0; i < m_columnCount; ++i) {
+        parameters << QStringLiteral(", ?%1").arg(i + 1);
+        assignments << QStringLiteral("%1 = ?%2").arg(bound[i]).arg(i + 1);
+    }
+    const QString columnList =
+        bound.isEmpty() ? QString() : QStringLiteral(", ") + bound.join(", ");
+    const auto prepare = [&](std::optional<SQLite::Statement>& statement, const QString& sql) {
+        statement.emplace(m_db, sql.toStdString());
+    };
+    prepare(m_selectRange,
+            QStringLiteral("SELECT rowid%1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+                .arg(columnList, table));
+    prepare(m_selectRow,
+            QStringLiteral("SELECT rowid%1 FROM %2 WHERE rowid = ?1").arg(columnList, table));
+    // The new rowid lies above every stored one; past the largest rowid the sum stops being an
+    // integer and the engine refuses the insert.
+    prepare(m_insert, QStringLiteral("INSERT INTO %1 (rowid%2) SELECT ifnull(max(rowid), 0) + 1%3 "
+                                     "FROM %1")
+                          .arg(table, columnList, parameters.join(QString())));
+    prepare(m_update, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                          .arg(table, assignments.join(", "))
+                          .arg(m_columnCount + 1));
+    prepare(m_delete, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(table));
+}
+
+TableFile::~TableFile() = default;
+
+EDBEngineError TableFile::recordGone() const
+{
+    return fileError(QStringLiteral("record not found: it was deleted by another program"), m_path,
+                     0);
+}
+
+template <typename Work> auto TableFile::guarded(Work&& work)
+{
+    try {
+        return work();
+    } catch (const SQLite::Exception& error) {
+        throw engineError(error, m_path);
+    }
+}
+
+template <typename Work> auto TableFile::inWriteTransaction(Work&& work)
+{
+    return guarded([&] {
+        // Rolls back in its destructor unless committed, whatever the failure was.
+        SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        // Read under the write lock: nobody else can commit until we are done.
+        const quint64 before = m_watch.stamp();
+        const bool othersWrote = before != m_watch.seen();
+        const int changesBefore = m_db.getTotalChanges();
+        auto result = work();
+        transaction.commit();
+        if (!othersWrote)
+            m_watch.ownCommit(before, m_db.getTotalChanges() != changesBefore);
+        return result;
+    });
+}
+
+bool TableFile::changedElsewhere()
+{
+    return guarded([this] { return m_watch.changed(); });
+}
+
+std::vector<qint64> TableFile::loadRowids()
+{
+    return guarded([this] {
+        const quint64 stamp = m_watch.stamp(); // before reading, so no later commit is missed
+        std::vector<qint64> rowids;
+        const StatementReset reset(*m_selectRowids);
+        while (m_selectRowids->executeStep())
+            rowids.push_back(m_selectRowids->getColumn(0).getInt64());
+        m_watch.sync(stamp);
+        return rowids;
+    });
+}
+
+std::vector<RowCache::Entry> TableFile::readRange(qint64 first, qint64 last)
+{
+    return guarded([&] {
+        std::vector<RowCache::Entry> entries;
+        const StatementReset reset(*m_selectRange);
+        m_selectRange->bind(1, static_cast<std::int64_t>(first));
+        m_selectRange->bind(2, static_cast<std::int64_t>(last));
+        while (m_selectRange->executeStep()) {
+            entries.push_back({m_selectRange->getColumn(0).getInt64(),
+                               readValues(*m_selectRange, 1, m_columnCount)});
+        }
+        return entries;
+    });
+}
+
+std::optional<Row> TableFile::readRow(qint64 rowid)
+{
+    return guarded([&]() -> std::optional<Row> {
+        const StatementReset reset(*m_selectRow);
+        m_selectRow->bind(1, static_cast<std::int64_t>(rowid));
+        if (!m_selectRow->executeStep())
+            return std::nullopt;
+        return readValues(*m_selectRow, 1, m_columnCount);
+    });
+}
+
+qint64 TableFile::insert(const Row& values)
+{
+    return inWriteTransaction([&] {
+        const StatementReset reset(*m_insert);
+        bindValues(*m_insert, values);
+        m_insert->exec();
+        return static_cast<qint64>(m_db.getLastInsertRowid());
+    });
+}
+
+void TableFile::update(qint64 rowid, const Row& values)
+{
+    inWriteTransaction([&] {
+        const StatementReset reset(*m_update);
+        bindValues(*m_update, values);
+        m_update->bind(m_columnCount + 1, static_cast<std::int64_t>(rowid));
+        if (m_update->exec() == 0)
+            throw recordGone();
+        return 0;
+    });
+}
+
+void TableFile::remove(qint64 rowid)
+{
+    inWriteTransaction([&] {
+        const StatementReset reset(*m_delete);
+        m_delete->bind(1, static_cast<std::int64_t>(rowid));
+        return m_delete->exec();
+    });
+}

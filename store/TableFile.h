@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Exception.h"
+#include "FileChangeWatch.h"
+#include "RowCache.h"
+
+#include <QString>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TFields;
+
+// An open table file: one SQLite connection, the persistent fields bound to the SQL table's
+// columns, and the statements the table needs, all addressed by rowid. Knows nothing of
+// modes or positions.
+//
+// Every failure of the engine leaves as EDBEngineError (SQLite's text, then "File: <path>");
+// a field that does not bind leaves as EDatabaseError under the owner's name. Every write is
+// one IMMEDIATE transaction, rolled back on any failure. No statement stays active and no
+// lock is held between calls.
+class TableFile
+{
+public:
+    // Opens `path` (absolute) for reading and writing, never creating it; SQLite falls back to
+    // reading only when the file cannot be written. The SQL table is named after the file's
+    // base name. `owner` names the table component in messages.
+    static std::unique_ptr<TableFile> open(const QString& path, const QString& owner,
+                                           const TFields& fields);
+    ~TableFile();
+    TableFile(const TableFile&) = delete;
+    TableFile& operator=(const TableFile&) = delete;
+
+    bool readOnly() const { return m_readOnly; }
+
+    // Whether anyone else has committed to the file since loadRowids() or our last commit.
+    bool changedElsewhere();
+    // Every rowid in ascending order; synchronises the change check with what it read.
+    std::vector<qint64> loadRowids();
+    // The records with rowids from `first` to `last`, ascending.
+    std::vector<RowCache::Entry> readRange(qint64 first, qint64 last);
+    std::optional<Row> readRow(qint64 rowid);
+
+    // Stores a new record above every existing rowid; returns its rowid.
+    qint64 insert(const Row& values);
+    // Overwrites a stored record; fails with recordGone() when it no longer exists.
+    void update(qint64 rowid, const Row& values);
+    // Deletes a record; one that no longer exists counts as deleted.
+    void remove(qint64 rowid);
+
+    // The error for a record that another program deleted.
+    EDBEngineError recordGone() const;
+
+private:
+    TableFile(const QString& path, const QString& owner, const TFields& fields);
+    template <typename Work> auto guarded(Work&& work);
+    template <typename Work> auto inWriteTransaction(Work&& work);
+
+    QString m_path;
+    SQLite::Database m_db;
+    FileChangeWatch m_watch;
+    bool m_readOnly = false;
+    int m_columnCount = 0;
+    // Declared after the connection: statements must be finalised before it closes.
+    std::optional<SQLite::Statement> m_selectRowids;
+    std::optional<SQLite::Statement> m_selectRange;
+    std::optional<SQLite::Statement> m_selectRow;
+    std::optional<SQLite::Statement> m_insert;
+    std::optional<SQLite::Statement> m_update;
+    std::optional<SQLite::Statement> m_delete;
+};
