@@ -15,6 +15,7 @@ class LabeledEdit : public QLineEdit
 {
     Q_OBJECT
 public:
+    // `parent` must not be null: it owns the label too.
     explicit LabeledEdit(const QString& caption, QWidget* parent);
 
     Label* label() const { return m_label; }
@@ -27,12 +28,15 @@ public:
 
 protected:
     void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class LimitValidator;
     friend class LimitValidator;
 
     void placeLabel();
+    // The characters of `text` that fit in place of the selection under the limit.
+    QString fitting(const QString& text) const;
 
     Label* m_label;
     int m_typingLimit = 0;

@@ -63,13 +63,11 @@ public:
     using Clock = std::function<std::int64_t()>;
     void setClock(Clock clock);
 
-    // The largest number of names the list takes.
-    static constexpr int maximumCount = 0x7FFFFFFE;
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -41,8 +41,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
-    // How many characters of `insertion` (in CR LF form) may replace the selection.
-    int roomFor(const QString& insertion) const;
+    // How many characters (a line break counting two) may replace the selection.
+    int room() const;
 
     Mode m_mode;
     int m_typingLimit = 0;

@@ -1,0 +1,95 @@
+#include "kit/DialogForm.h"
+
+#include "kit/Fonts.h"
+#include "kit/MainForm.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace kit {
+
+DialogForm::DialogForm(Placement placement) : QDialog(nullptr), m_placement(placement)
+{
+    setFont(defaultFont());
+    setWindowModality(Qt::ApplicationModal);
+}
+
+int DialogForm::showModal()
+{
+    const int result = exec();
+    return result == QDialog::Rejected ? ModalResultCancel : result;
+}
+
+void DialogForm::setDefaultButton(QAbstractButton* button)
+{
+    if (auto* previous = qobject_cast<QPushButton*>(m_defaultButton.data()))
+        previous->setDefault(false);
+    m_defaultButton = button;
+    if (auto* pushButton = qobject_cast<QPushButton*>(button))
+        pushButton->setDefault(true);
+}
+
+void DialogForm::setClientSize(int width, int height)
+{
+    setFixedSize(width, height);
+}
+
+QPoint DialogForm::centredPosition(const QRect& over, const QSize& box)
+{
+    return {qMax(0, over.left() + (over.width() - box.width()) / 2),
+            qMax(0, over.top() + (over.height() - box.height()) / 2)};
+}
+
+void DialogForm::keyPressEvent(QKeyEvent* event)
+{
+    const bool unmodified = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (unmodified && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (m_defaultButton && m_defaultButton->isVisible() && m_defaultButton->isEnabled())
+            m_defaultButton->click();
+        return;
+    }
+    if (event->matches(QKeySequence::Cancel))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void DialogForm::showEvent(QShowEvent* event)
+{
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        placeForFirstShowing();
+        // The first control in tab order that takes the focus.
+        QWidget* first = nextInFocusChain();
+        while (first != this && !((first->focusPolicy() & Qt::TabFocus) &&
+                                  first->isVisibleTo(this) && first->isEnabled()))
+            first = first->nextInFocusChain();
+        if (first != this)
+            first->setFocus(Qt::TabFocusReason);
+    } else if (m_focusWhenHidden) {
+        m_focusWhenHidden->setFocus(Qt::OtherFocusReason);
+    }
+    QDialog::showEvent(event);
+}
+
+void DialogForm::hideEvent(QHideEvent* event)
+{
+    m_focusWhenHidden = focusWidget();
+    QDialog::hideEvent(event);
+}
+
+void DialogForm::placeForFirstShowing()
+{
+    const MainForm* mainForm = MainForm::mainForm();
+    if (m_placement == Placement::OverMainForm && mainForm) {
+        move(centredPosition(mainForm->frameGeometry(), frameGeometry().size()));
+        return;
+    }
+    const QScreen* screen = mainForm ? mainForm->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(centredPosition(screen->geometry(), frameGeometry().size()));
+}
+
+} // namespace kit

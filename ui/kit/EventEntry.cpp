@@ -1,0 +1,38 @@
+#include "kit/EventEntry.h"
+
+#include "Exception.h"
+#include "kit/MessageBoxes.h"
+
+#include <exception>
+
+namespace kit {
+
+namespace {
+
+// The report must not throw either: a failure while reporting ends the report.
+void reportFailure(const QString& message) noexcept
+{
+    try {
+        showErrorReport(message);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void runHandler(const std::function<void()>& handler) noexcept
+{
+    if (!handler)
+        return;
+    try {
+        handler();
+    } catch (const Exception& failure) {
+        reportFailure(failure.message());
+    } catch (const std::exception& failure) {
+        reportFailure(QString::fromUtf8(failure.what()));
+    } catch (...) {
+        reportFailure(QStringLiteral("Unknown exception"));
+    }
+}
+
+} // namespace kit

@@ -1,0 +1,90 @@
+#include "kit/LabeledEdit.h"
+
+#include "kit/Fonts.h"
+#include "kit/Label.h"
+#include "kit/PlainText.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QValidator>
+
+namespace kit {
+
+// Refuses a change that makes the text longer than the typing limit, or than the text was
+// before the change when that was longer already. Text set by the program is never undone
+// by a refusal (QLineEdit only undoes refused user edits), so it is shown whole.
+class LabeledEdit::LimitValidator : public QValidator
+{
+public:
+    explicit LimitValidator(LabeledEdit& edit) : QValidator(&edit), m_edit(edit) {}
+
+    State validate(QString& input, int& /*position*/) const override
+    {
+        if (m_edit.m_typingLimit <= 0)
+            return Acceptable;
+        const int ceiling = qMax(m_edit.m_typingLimit, m_edit.m_lengthBeforeChange);
+        return characterCount(input) <= ceiling ? Acceptable : Invalid;
+    }
+
+private:
+    LabeledEdit& m_edit;
+};
+
+LabeledEdit::LabeledEdit(const QString& caption, QWidget* parent)
+    : QLineEdit(parent), m_label(new Label(caption, parent))
+{
+    Q_ASSERT(parent);
+    setFont(defaultFont());
+    setValidator(new LimitValidator(*this));
+    connect(this, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_lengthBeforeChange = characterCount(text); });
+    placeLabel();
+}
+
+void LabeledEdit::setTypingLimit(int limit)
+{
+    m_typingLimit = limit;
+}
+
+void LabeledEdit::keyPressEvent(QKeyEvent* event)
+{
+    // A pasted text is cut at its first line break and then to the room left, as typing
+    // would stop there.
+    if (m_typingLimit > 0 && event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        if (const QClipboard* clipboard = QGuiApplication::clipboard()) {
+            const QString text = clipboard->text();
+            insert(
+                fitting(text.left(text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]"))))));
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+QString LabeledEdit::fitting(const QString& text) const
+{
+    const int ceiling = qMax(m_typingLimit, m_lengthBeforeChange);
+    int room = ceiling - (m_lengthBeforeChange - characterCount(selectedText()));
+    qsizetype end = 0;
+    while (end < text.size() && room > 0) {
+        end += text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        --room;
+    }
+    return text.left(end);
+}
+
+void LabeledEdit::moveEvent(QMoveEvent* event)
+{
+    QLineEdit::moveEvent(event);
+    placeLabel();
+}
+
+void LabeledEdit::placeLabel()
+{
+    m_label->move(x(), y() - m_label->height() - 3);
+}
+
+} // namespace kit

@@ -1,0 +1,68 @@
+#include "kit/MainForm.h"
+
+#include "kit/Fonts.h"
+#include "kit/StatusBar.h"
+
+#include <QLayout>
+#include <QPointer>
+
+namespace kit {
+
+namespace {
+
+QPointer<MainForm>& theMainForm()
+{
+    static QPointer<MainForm> form;
+    return form;
+}
+
+} // namespace
+
+MainForm::MainForm(QWidget* parent) : QMainWindow(parent), m_client(new QWidget(this))
+{
+    setFont(defaultFont());
+    setCentralWidget(m_client);
+    // The window's size follows its parts (menu bar, client widget, status bar), each of
+    // fixed height and the client of fixed width, so no other size can be given to it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    if (!theMainForm())
+        theMainForm() = this;
+}
+
+MainForm::~MainForm() = default;
+
+MainForm* MainForm::mainForm()
+{
+    return theMainForm();
+}
+
+void MainForm::setClientSize(int width, int height)
+{
+    m_clientSize = QSize(width, height);
+    applyClientSize();
+}
+
+void MainForm::attachStatusBar(StatusBar* bar)
+{
+    m_statusBar = bar;
+    setStatusBar(bar);
+    applyClientSize();
+}
+
+void MainForm::moveOuter(int x, int y)
+{
+    move(x, y); // a window's position is that of its frame
+}
+
+void MainForm::applyClientSize()
+{
+    int barHeight = 0;
+    if (m_statusBar) {
+        barHeight = qBound(m_statusBar->minimumHeight(), m_statusBar->sizeHint().height(),
+                           m_statusBar->maximumHeight());
+        m_statusBar->setFixedHeight(barHeight);
+    }
+    m_client->setFixedSize(m_clientSize.width(), qMax(0, m_clientSize.height() - barHeight));
+}
+
+} // namespace kit

@@ -1,0 +1,212 @@
+#include "kit/MessageBoxes.h"
+
+#include "kit/DialogForm.h"
+#include "kit/PlainText.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <vector>
+
+namespace kit {
+
+namespace {
+
+struct BoxButton
+{
+    QString caption;
+    int answer;
+};
+
+// A message box built by hand rather than with QMessageBox, whose button order follows the
+// desktop's convention: here the buttons keep the order given. A letter marked with '&'
+// answers its button without Alt too.
+class MessageDialog : public QDialog
+{
+public:
+    MessageDialog(const QString& caption, QStyle::StandardPixmap icon, const QString& text,
+                  const std::vector<BoxButton>& buttons, int escapeAnswer)
+        : m_escapeAnswer(escapeAnswer)
+    {
+        setWindowTitle(caption);
+        setWindowModality(Qt::ApplicationModal);
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
+
+        auto* iconLabel = new QLabel(this);
+        const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        iconLabel->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(iconSize));
+        iconLabel->setAlignment(Qt::AlignTop);
+
+        auto* textLabel = new QLabel(this);
+        textLabel->setObjectName(QStringLiteral("text"));
+        textLabel->setTextFormat(Qt::PlainText);
+        textLabel->setText(toLineFeeds(text));
+        fitToHalfScreen(textLabel);
+
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        for (const BoxButton& button : buttons) {
+            auto* pushButton = new QPushButton(button.caption, this);
+            pushButton->setAutoDefault(true); // Enter answers the button with the focus
+            const int answer = button.answer;
+            connect(pushButton, &QPushButton::clicked, this, [this, answer] { done(answer); });
+            row->addWidget(pushButton);
+            m_buttons.push_back(pushButton);
+        }
+        row->addStretch();
+
+        auto* grid = new QGridLayout(this);
+        grid->setSizeConstraint(QLayout::SetFixedSize);
+        grid->addWidget(iconLabel, 0, 0);
+        grid->addWidget(textLabel, 0, 1);
+        grid->addLayout(row, 1, 0, 1, 2);
+
+        m_buttons.front()->setDefault(true);
+        m_buttons.front()->setFocus();
+    }
+
+    // Shows the box centred on the screen and returns the answer.
+    int ask()
+    {
+        adjustSize();
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(DialogForm::centredPosition(screen->geometry(), frameGeometry().size()));
+        const int result = exec();
+        return result == QDialog::Rejected ? m_escapeAnswer : result;
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const auto modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (modifiers == Qt::NoModifier || modifiers == Qt::AltModifier) {
+            for (QPushButton* button : m_buttons) {
+                const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+                if (!mnemonic.isEmpty() && mnemonic[0].key() == event->key()) {
+                    button->click();
+                    return;
+                }
+            }
+        }
+        QDialog::keyPressEvent(event);
+    }
+
+private:
+    // A line wider than half the screen wraps between words.
+    static void fitToHalfScreen(QLabel* label)
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const int halfScreen = screen->geometry().width() / 2;
+        const QFontMetrics metrics(label->font());
+        int widest = 0;
+        for (const QString& line : label->text().split(u'\n'))
+            widest = qMax(widest, metrics.horizontalAdvance(line));
+        if (widest > halfScreen) {
+            label->setWordWrap(true);
+            label->setFixedWidth(halfScreen);
+        }
+    }
+
+    int m_escapeAnswer;
+    std::vector<QPushButton*> m_buttons;
+};
+
+int showBox(const QString& caption, QStyle::StandardPixmap icon, const QString& text,
+            const std::vector<BoxButton>& buttons, int escapeAnswer)
+{
+    MessageDialog dialog(caption, icon, text, buttons, escapeAnswer);
+    return dialog.ask();
+}
+
+const std::vector<BoxButton> okOnly{{QStringLiteral("OK"), AnswerYes}};
+
+QString& titleSetting()
+{
+    static QString title;
+    return title;
+}
+
+ReportSink& lastChanceSink()
+{
+    static ReportSink sink;
+    return sink;
+}
+
+} // namespace
+
+void errorBox(const QString& text)
+{
+    showBox(QStringLiteral("Error"), QStyle::SP_MessageBoxCritical, text, okOnly, AnswerCancel);
+}
+
+int warningQuestion(const QString& text)
+{
+    return showBox(QStringLiteral("Warning"), QStyle::SP_MessageBoxWarning, text,
+                   {{QStringLiteral("&Yes"), AnswerYes},
+                    {QStringLiteral("&No"), AnswerNo},
+                    {QStringLiteral("Cancel"), AnswerCancel}},
+                   AnswerCancel);
+}
+
+void setApplicationTitle(const QString& title)
+{
+    titleSetting() = title;
+}
+
+QString applicationTitle()
+{
+    return titleSetting().isEmpty() ? QGuiApplication::applicationDisplayName() : titleSetting();
+}
+
+QString errorReportText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void showErrorReport(const QString& message)
+{
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    showBox(applicationTitle(), QStyle::SP_MessageBoxCritical, errorReportText(message), okOnly,
+            AnswerCancel);
+}
+
+QString lastChanceText(const QString& kindName, const QString& moduleFileName,
+                       std::uint32_t address, const QString& message)
+{
+    const QString location = QString::number(address, 16).toUpper().rightJustified(8, u'0');
+    const QString dot =
+        !message.isEmpty() && !message.endsWith(u'.') ? QStringLiteral(".") : QString();
+    return QStringLiteral("Exception ") + kindName + QStringLiteral(" in module ") +
+           moduleFileName + QStringLiteral(" at ") + location + QStringLiteral(".\r\n") + message +
+           dot + QStringLiteral("\r\n");
+}
+
+void showLastChanceReport(const QString& text)
+{
+    if (lastChanceSink()) {
+        lastChanceSink()(text);
+        return;
+    }
+    showBox(QStringLiteral("Application Error"), QStyle::SP_MessageBoxCritical, text, okOnly,
+            AnswerCancel);
+}
+
+void setLastChanceSink(ReportSink sink)
+{
+    lastChanceSink() = std::move(sink);
+}
+
+} // namespace kit
