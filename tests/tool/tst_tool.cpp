@@ -1,9 +1,13 @@
 // Runs the built lorven-table as a process, as a user would, and checks the files it makes
 // with SQLite directly.
 
+#include "Unit2.h"
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
@@ -62,6 +66,7 @@ private slots:
     void fillMakesPlausibleRecords();
     void fillIsDeterministicForASeed();
     void showPrintsEveryRecordInTableOrder();
+    void theProgramsStoreReadsAFilledTable();
 
 private:
     Run run(const QStringList& arguments);
@@ -245,6 +250,32 @@ void TestTool::showPrintsEveryRecordInTableOrder()
         at += block.size();
     }
     QVERIFY(result.out.contains(QStringLiteral("Tel2:   <b>x</b>\nPrim:\n")));
+}
+
+void TestTool::theProgramsStoreReadsAFilledTable()
+{
+    QCOMPARE(run({QStringLiteral("create"), QStringLiteral("table.db"), QStringLiteral("--fill"),
+                  QStringLiteral("40")})
+                 .exitCode,
+             0);
+    const QList<Row> rows = readRows(path(QStringLiteral("table.db")));
+
+    // The data module opens table.db in the working directory, as the program does.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    TDataModule2 module;
+    TTable& table = *module.Table1;
+    QCOMPARE(table.RecordCount(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        table.First();
+        table.MoveBy(i);
+        Row read;
+        for (int field = 0; field < table.Fields.Count(); ++field) {
+            read << table.Fields[field].AsString();
+        }
+        QCOMPARE(read, rows[i]);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTool)
