@@ -46,7 +46,6 @@ public:
         iconLabel->setAlignment(Qt::AlignTop);
 
         auto* textLabel = new QLabel(this);
-        textLabel->setObjectName(QStringLiteral("text"));
         textLabel->setTextFormat(Qt::PlainText);
         textLabel->setText(toLineFeeds(text));
         fitToHalfScreen(textLabel);
