@@ -1,1 +1,10 @@
-int main() { return 0; } // placeholder until the application object lands
+#include "Application.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication qtApplication(argc, argv);
+    Application application;
+    return application.run();
+}

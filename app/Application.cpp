@@ -1,0 +1,85 @@
+#include "Application.h"
+
+#include "Exception.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "kit/Fonts.h"
+#include "kit/MessageBoxes.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <cstdint>
+
+namespace {
+
+// The location the last-chance report names; its meaning is free, so one fixed value
+// marks a failure in start-up.
+constexpr std::uint32_t startUpAddress = 0x0040A1C4;
+
+QString programFileName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+} // namespace
+
+Application::Application()
+{
+    kit::setApplicationTitle(titleFor(QCoreApplication::applicationFilePath()));
+    kit::installFonts();
+}
+
+Application::~Application()
+{
+    while (!m_owned.empty()) {
+        Owned& newest = m_owned.back();
+        newest.forget();
+        newest.object.reset();
+        m_owned.pop_back();
+    }
+}
+
+QString Application::titleFor(const QString& programFilePath)
+{
+    const QString fileName = QFileInfo(programFilePath).fileName();
+    QString title = fileName.left(fileName.indexOf(u'.')).toLower();
+    if (!title.isEmpty())
+        title[0] = title[0].toUpper();
+    return title;
+}
+
+template <class T> void Application::create(T*& reference)
+{
+    auto object = std::make_unique<T>();
+    reference = object.get();
+    m_owned.push_back({std::move(object), [global = &reference] { *global = nullptr; }});
+}
+
+bool Application::startUp()
+{
+    QString kindName;
+    QString message;
+    try {
+        create(Form1);
+        create(DataModule2);
+        // The dialogs follow here, in this order: Form5, AboutBox, Form3.
+        return true;
+    } catch (const Exception& failure) {
+        kindName = QString::fromLatin1(failure.kindName());
+        message = failure.message();
+    } catch (const std::exception& failure) {
+        kindName = QStringLiteral("Exception");
+        message = QString::fromUtf8(failure.what());
+    }
+    kit::showLastChanceReport(
+        kit::lastChanceText(kindName, programFileName(), startUpAddress, message));
+    return false;
+}
+
+int Application::run()
+{
+    if (!startUp())
+        return 1;
+    Form1->show();
+    return QApplication::exec();
+}

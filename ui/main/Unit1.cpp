@@ -1,0 +1,325 @@
+#include "Unit1.h"
+
+#include "Pictures.h"
+#include "Unit2.h"
+#include "kit/Button.h"
+#include "kit/DatePicker.h"
+#include "kit/EventEntry.h"
+#include "kit/Fonts.h"
+#include "kit/Label.h"
+#include "kit/LabeledEdit.h"
+#include "kit/ListBox.h"
+#include "kit/MemoEdit.h"
+#include "kit/MenuItem.h"
+#include "kit/StatusBar.h"
+
+#include <QDate>
+#include <QMenu>
+#include <QMenuBar>
+
+TForm1* Form1 = nullptr;
+std::int32_t reccount = 0;
+
+namespace {
+
+const QString baseOpened = QStringLiteral("База открыта и готова к работе.");
+
+kit::Button* makeButton(const QString& caption, const QPixmap& picture, QRect geometry,
+                        QWidget* parent)
+{
+    auto* button = new kit::Button(caption, parent);
+    button->setPicture(picture.toImage());
+    button->setGeometry(geometry);
+    return button;
+}
+
+kit::LabeledEdit* makeEdit(const QString& caption, QRect geometry, QWidget* parent)
+{
+    auto* edit = new kit::LabeledEdit(caption, parent);
+    edit->setGeometry(geometry);
+    edit->setTypingLimit(50);
+    return edit;
+}
+
+kit::MemoEdit* makeMemo(QRect geometry, QWidget* parent)
+{
+    auto* memo = new kit::MemoEdit(parent);
+    memo->setGeometry(geometry);
+    memo->setTypingLimit(100);
+    return memo;
+}
+
+kit::Label* makeLabel(const QString& caption, QPoint position, QWidget* parent)
+{
+    auto* label = new kit::Label(caption, parent);
+    label->move(position);
+    return label;
+}
+
+kit::MenuItem* makeItem(const QString& caption, const QString& shortcutText, const QPixmap& picture,
+                        QObject* parent)
+{
+    auto* item = new kit::MenuItem(caption, parent);
+    item->setShortcutText(shortcutText);
+    item->setPicture(picture.toImage());
+    return item;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : kit::MainForm(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Прога для ... v 1.0b"));
+    setWindowIcon(pictures::mainIcon());
+
+    buildListAndLabels();
+    buildRecordView();
+    buildButtons();
+    buildMenus();
+    orderTabs();
+
+    StatusBar1 = new kit::StatusBar(this);
+    StatusBar1->setFixedHeight(19);
+    attachStatusBar(StatusBar1);
+    setClientSize(675, 404);
+    moveOuter(241, 138);
+
+    kit::runHandler([this] { FormCreate(); });
+}
+
+void TForm1::buildListAndLabels()
+{
+    QWidget* area = client();
+    Label5 = makeLabel(QStringLiteral("Прграмма Лорвен"), {0, 0}, area);
+    QFont heading = kit::defaultFont();
+    heading.setPixelSize(13);
+    heading.setBold(true);
+    Label5->setFont(heading);
+    QPalette navy = Label5->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    Label5->setPalette(navy);
+    Label5->adjustSize();
+
+    Label2 = makeLabel(QStringLiteral("Записей:"), {0, 24}, area);
+    Label1 = makeLabel(QString(), {48, 24}, area);
+    Label3 = makeLabel(QStringLiteral("Запись №:"), {80, 24}, area);
+    Label4 = makeLabel(QString(), {139, 24}, area);
+
+    Label6 = makeLabel(QStringLiteral("Список организаций:"), {464, 0}, area);
+    ListBox1 = new kit::ListBox(area);
+    ListBox1->setGeometry(464, 16, 209, 329);
+    ListBox1->onClick([this] { ListBox1Click(); });
+
+    Label9 = makeLabel(QStringLiteral("Сегодня:"), {368, 240}, area);
+    DateTimePicker1 = new kit::DatePicker(area);
+    DateTimePicker1->setGeometry(368, 256, 89, 21);
+}
+
+void TForm1::buildRecordView()
+{
+    QWidget* area = client();
+    LabeledEdit1 = makeEdit(QStringLiteral("Назнание фирмы:"), {0, 56, 329, 21}, area);
+    LabeledEdit2 = makeEdit(QStringLiteral("Адрес:"), {0, 96, 329, 21}, area);
+    Label7 = makeLabel(QStringLiteral("Реквизиты:"), {0, 128}, area);
+    Memo1 = makeMemo({0, 144, 329, 81}, area);
+    LabeledEdit4 = makeEdit(QStringLiteral("Телефон №1"), {0, 248, 321, 21}, area);
+    LabeledEdit3 = makeEdit(QStringLiteral("Телефон №2"), {0, 288, 321, 21}, area);
+    Label8 = makeLabel(QStringLiteral("Примечания:"), {0, 320}, area);
+    Memo2 = makeMemo({0, 336, 329, 49}, area);
+}
+
+void TForm1::buildButtons()
+{
+    QWidget* area = client();
+    BitBtn1 =
+        makeButton(QStringLiteral("Открыть базу"), pictures::openBase(), {360, 16, 99, 25}, area);
+    BitBtn8 =
+        makeButton(QStringLiteral("Добавить"), pictures::addDialog(), {360, 48, 97, 25}, area);
+    BitBtn2 = makeButton(QStringLiteral("Добавить"), pictures::add(), {360, 80, 99, 25}, area);
+    BitBtn3 = makeButton(QStringLiteral("Удалить"), pictures::remove(), {360, 112, 99, 25}, area);
+    BitBtn4 = makeButton(QStringLiteral("Сохранить"), pictures::save(), {360, 144, 99, 25}, area);
+    BitBtn6 = makeButton(QStringLiteral("Поиск"), pictures::search(), {360, 176, 99, 25}, area);
+    BitBtn7 = makeButton(QStringLiteral("Очистить"), pictures::clear(), {360, 208, 99, 25}, area);
+    BitBtn5 = makeButton(QStringLiteral("Выход"), pictures::exit(), {592, 360, 83, 25}, area);
+
+    BitBtn1->onClick([this] { BitBtn1Click(); });
+    BitBtn2->onClick([this] { BitBtn2Click(); });
+    BitBtn3->onClick([this] { BitBtn3Click(); });
+    BitBtn4->onClick([this] { BitBtn4Click(); });
+    BitBtn5->onClick([this] { BitBtn5Click(); });
+    BitBtn6->onClick([this] { BitBtn6Click(); });
+    BitBtn7->onClick([this] { BitBtn7Click(); });
+    BitBtn8->onClick([this] { BitBtn8Click(); });
+}
+
+void TForm1::buildMenus()
+{
+    MainMenu1 = menuBar();
+    N1 = new kit::MenuItem(QStringLiteral("Файл"), this);
+    N2 = makeItem(QStringLiteral("Добавить"), QStringLiteral("Ins"), pictures::add(), this);
+    N3 = makeItem(QStringLiteral("Удалить"), QStringLiteral("Del"), pictures::remove(), this);
+    N4 = makeItem(QStringLiteral("Сохранить"), QStringLiteral("Ctrl+S"), pictures::save(), this);
+    N5 = makeItem(QStringLiteral("Выход"), QString(), pictures::exit(), this);
+    N6 = new kit::MenuItem(QStringLiteral("?"), this);
+    auto* fileMenu = new QMenu(this);
+    fileMenu->addActions({N2, N3, N4, N5});
+    N1->setMenu(fileMenu);
+    MainMenu1->addAction(N1);
+    MainMenu1->addAction(N6);
+
+    PopupMenu1 = new QMenu(this);
+    N7 = makeItem(QStringLiteral("Добавить"), QStringLiteral("Ins"), pictures::add(), this);
+    N8 = makeItem(QStringLiteral("Удалить"), QStringLiteral("Del"), pictures::remove(), this);
+    N9 = makeItem(QStringLiteral("Сохранить"), QStringLiteral("Ctrl+S"), pictures::save(), this);
+    PopupMenu1->addActions({N7, N8, N9});
+    ListBox1->setPopupMenu(PopupMenu1);
+
+    N2->onClick([this] { N2Click(); });
+    N3->onClick([this] { N3Click(); });
+    N4->onClick([this] { N4Click(); });
+    N5->onClick([this] { N5Click(); });
+    N6->onClick([this] { N6Click(); });
+    N7->onClick([this] { N7Click(); });
+    N8->onClick([this] { N8Click(); });
+    N9->onClick([this] { N9Click(); });
+}
+
+void TForm1::orderTabs()
+{
+    // Name, list, address, then "Телефон №2" before "Телефон №1", the buttons, the memos.
+    QWidget* const cycle[] = {
+        LabeledEdit1, ListBox1,        LabeledEdit2, LabeledEdit3, LabeledEdit4, BitBtn1,
+        BitBtn2,      BitBtn3,         BitBtn4,      BitBtn5,      BitBtn6,      Memo1,
+        Memo2,        DateTimePicker1, BitBtn7,      BitBtn8,
+    };
+    for (std::size_t i = 0; i + 1 < std::size(cycle); ++i)
+        QWidget::setTabOrder(cycle[i], cycle[i + 1]);
+}
+
+void TForm1::BitBtn1Click()
+{
+    clearall();
+    TTable& table = *DataModule2->Table1;
+    table.First();
+    reccount = table.RecordCount();
+    Label1->setCaption(QString::number(reccount));
+    for (std::int32_t i = 0; i < reccount; ++i) {
+        table.First();
+        table.MoveBy(i);
+        ListBox1->addItem(table.Fields[0].AsString());
+        StatusBar1->setPanelText(baseOpened);
+    }
+}
+
+void TForm1::BitBtn2Click()
+{
+    // the record commands land here
+}
+
+void TForm1::clearall()
+{
+    ListBox1->clear();
+    BitBtn7Click();
+}
+
+void TForm1::ListBox1Click()
+{
+    select();
+}
+
+void TForm1::BitBtn3Click()
+{
+    // the record commands land here
+}
+
+void TForm1::BitBtn4Click()
+{
+    // the record commands land here
+}
+
+void TForm1::BitBtn5Click()
+{
+    // the record commands land here
+}
+
+void TForm1::N7Click()
+{
+    // the record commands land here
+}
+
+void TForm1::N8Click()
+{
+    // the record commands land here
+}
+
+void TForm1::N9Click()
+{
+    // the record commands land here
+}
+
+void TForm1::N2Click()
+{
+    // the record commands land here
+}
+
+void TForm1::N3Click()
+{
+    // the record commands land here
+}
+
+void TForm1::N4Click()
+{
+    // the record commands land here
+}
+
+void TForm1::N5Click()
+{
+    // the record commands land here
+}
+
+void TForm1::select()
+{
+    const int position = ListBox1->itemIndex();
+    Label4->setCaption(QString::number(position + 1));
+    TTable& table = *DataModule2->Table1;
+    table.First();
+    table.MoveBy(position);
+    LabeledEdit1->setText(table.Fields[0].AsString());
+    LabeledEdit2->setText(table.Fields[1].AsString());
+    Memo1->setText(table.Fields[2].AsString());
+    LabeledEdit4->setText(table.Fields[3].AsString());
+    LabeledEdit3->setText(table.Fields[4].AsString());
+    Memo2->setText(table.Fields[5].AsString());
+}
+
+void TForm1::BitBtn6Click()
+{
+    // the search dialog lands here
+}
+
+void TForm1::N6Click()
+{
+    // the about box lands here
+}
+
+void TForm1::BitBtn7Click()
+{
+    LabeledEdit1->clear();
+    LabeledEdit2->clear();
+    LabeledEdit3->clear();
+    LabeledEdit4->clear();
+    Memo1->setText(QString());
+    Memo2->setText(QString());
+}
+
+void TForm1::FormCreate()
+{
+    StatusBar1->setPanelText(QStringLiteral("Нажмите открыть базу."));
+    DateTimePicker1->setDate(QDate::currentDate());
+}
+
+void TForm1::BitBtn8Click()
+{
+    // the add-record dialog lands here
+}

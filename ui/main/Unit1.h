@@ -1,0 +1,108 @@
+#pragma once
+
+#include "kit/MainForm.h"
+
+#include <cstdint>
+
+class QMenu;
+class QMenuBar;
+
+namespace kit {
+class Button;
+class DatePicker;
+class Label;
+class LabeledEdit;
+class ListBox;
+class MemoEdit;
+class MenuItem;
+class StatusBar;
+} // namespace kit
+
+// The main window: the list of organization names, the record view of one organization,
+// the command buttons, the menus and the status line. Reaches the table only through
+// DataModule2->Table1, by field position. Its controls are owned by the window.
+class TForm1 : public kit::MainForm
+{
+    Q_OBJECT
+public:
+    // Builds the window hidden and runs FormCreate through the event entry, so a failure
+    // there is reported and creation still completes.
+    explicit TForm1(QWidget* parent = nullptr);
+
+    kit::LabeledEdit* LabeledEdit1;
+    kit::ListBox* ListBox1;
+    kit::LabeledEdit* LabeledEdit2;
+    kit::LabeledEdit* LabeledEdit3;
+    kit::LabeledEdit* LabeledEdit4;
+    kit::Button* BitBtn1;
+    kit::Button* BitBtn2;
+    kit::Button* BitBtn3;
+    kit::Button* BitBtn4;
+    kit::Label* Label1;
+    kit::Label* Label2;
+    kit::Label* Label3;
+    kit::Label* Label4;
+    QMenuBar* MainMenu1;
+    kit::MenuItem* N1;
+    kit::MenuItem* N2;
+    kit::MenuItem* N3;
+    kit::MenuItem* N4;
+    kit::MenuItem* N5;
+    kit::MenuItem* N6;
+    kit::Label* Label5;
+    QMenu* PopupMenu1;
+    kit::MenuItem* N7;
+    kit::MenuItem* N8;
+    kit::MenuItem* N9;
+    kit::Label* Label6;
+    kit::StatusBar* StatusBar1;
+    kit::Button* BitBtn5;
+    kit::Button* BitBtn6;
+    kit::MemoEdit* Memo1;
+    kit::Label* Label7;
+    kit::MemoEdit* Memo2;
+    kit::Label* Label8;
+    kit::DatePicker* DateTimePicker1;
+    kit::Label* Label9;
+    kit::Button* BitBtn7;
+    kit::Button* BitBtn8;
+
+    // Open base: rebuilds the list from the table and takes the record count. A failure
+    // while the names are read leaves the names read so far and the new count.
+    void BitBtn1Click();
+    void BitBtn2Click();
+    // Empties the list and the record view; the labels, the status line, reccount and
+    // the table stay as they are.
+    void clearall();
+    void ListBox1Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void N7Click();
+    void N8Click();
+    void N9Click();
+    void N2Click();
+    void N3Click();
+    void N4Click();
+    void N5Click();
+    // Makes the record at the list's selected position (the first for none) the table's
+    // current record and shows it. Label4 shows the new number even when the table fails.
+    void select();
+    void BitBtn6Click();
+    void N6Click();
+    // Empties the record view only: the list, its selection and the table stay.
+    void BitBtn7Click();
+    void FormCreate();
+    void BitBtn8Click();
+
+private:
+    void buildRecordView();
+    void buildButtons();
+    void buildMenus();
+    void buildListAndLabels();
+    void orderTabs();
+};
+
+extern TForm1* Form1;
+// The record count taken by the last open base.
+extern std::int32_t reccount;
