@@ -57,6 +57,7 @@ constexpr const char* kBrands[] = {
 
 constexpr const char* kBrandSuffixes[] = {"-М", " Плюс", "-Групп", "-Сервис", "-2000", "-Трейд"};
 
+// Repeated entries weight the pick: most firms are ООО.
 constexpr const char* kLegalForms[] = {"ООО", "ООО", "ООО", "ЗАО", "ЗАО", "ОАО"};
 
 // Surnames whose feminine form adds "а".
@@ -95,7 +96,7 @@ QString utf8(const char* text)
     return QString::fromUtf8(text);
 }
 
-QString number(int value, int width)
+QString zeroPadded(int value, int width)
 {
     return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
 }
@@ -197,7 +198,7 @@ QString OrganizationGenerator::requisites(const City& city, bool soleTrader)
               << QStringLiteral("р/с 40802810") + digits(12);
     } else {
         lines << QStringLiteral("ИНН ") + region + digits(8)
-              << QStringLiteral("КПП ") + region + number(1 + below(50), 2) +
+              << QStringLiteral("КПП ") + region + zeroPadded(1 + below(50), 2) +
                      QStringLiteral("01001")
               << QStringLiteral("р/с 40702810") + digits(12);
         if (chance(50)) {
@@ -215,7 +216,7 @@ QString OrganizationGenerator::note()
     const int year = 1998 + below(10);
     return QStringLiteral("Договор № %1 от %2.%3.%4")
         .arg(1 + below(999))
-        .arg(number(1 + below(28), 2), number(1 + below(12), 2))
+        .arg(zeroPadded(1 + below(28), 2), zeroPadded(1 + below(12), 2))
         .arg(year);
 }
 
