@@ -1,0 +1,40 @@
+// Run by tst_table_open as a user who may read but not write the table file: reports, one
+// "key=value" per line (line breaks in values written as "\n"), what the table allows.
+#include "TableFixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const auto report = [&out](const char* key, const QString& value) {
+        out << key << '=' << QString(value).replace(QLatin1Char('\n'), QLatin1String("\\n"))
+            << '\n';
+    };
+    const auto outcome = [](const Raised& failure) {
+        return failure.kind.isEmpty() ? QStringLiteral("ok") : failure.kind + ' ' + failure.message;
+    };
+    if (argc != 2)
+        return 2;
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    report("started", "1");
+    QFile file(path);
+    report("writable", file.open(QIODevice::ReadWrite) ? "1" : "0");
+    file.close();
+
+    auto table = makeTable(path);
+    report("open", outcome(raised([&] { table->setActive(true); })));
+    if (!table->Active())
+        return 1;
+    report("canModify", table->CanModify() ? "1" : "0");
+    report("count", QString::number(table->RecordCount()));
+    report("name", table->Fields[0].AsString());
+    report("insert", outcome(raised([&] { table->Insert(); })));
+    report("edit", outcome(raised([&] { table->Edit(); })));
+    report("delete", outcome(raised([&] { table->Delete(); })));
+    report("state", QString::number(static_cast<int>(table->State())));
+    return 0;
+}
