@@ -12,9 +12,11 @@
 
 namespace kit {
 
-// Refuses a change that makes the text longer than the typing limit, or than the text was
-// before the change when that was longer already. Text set by the program is never undone
-// by a refusal (QLineEdit only undoes refused user edits), so it is shown whole.
+// Refuses a user's change that makes the text longer than the typing limit, or than the
+// text was before the change when that was longer already. A change by the program
+// (setText, clear) clears the edit's undo history before it is validated, and is always
+// accepted: refusing it would leave QLineEdit believing its text invalid, after which it
+// undoes no refused edit at all.
 class LabeledEdit::LimitValidator : public QValidator
 {
 public:
@@ -22,7 +24,7 @@ public:
 
     State validate(QString& input, int& /*position*/) const override
     {
-        if (m_edit.m_typingLimit <= 0)
+        if (m_edit.m_typingLimit <= 0 || !m_edit.isUndoAvailable())
             return Acceptable;
         const int ceiling = qMax(m_edit.m_typingLimit, m_edit.m_lengthBeforeChange);
         return characterCount(input) <= ceiling ? Acceptable : Invalid;

@@ -7,7 +7,8 @@ namespace kit {
 class Label;
 
 // A single-line edit with a caption label of its own. The label is a sibling of the edit
-// (same parent) and follows it: same left edge, label top = edit top - label height - 3.
+// (same parent) and follows it while shown: same left edge, label top = edit top - label
+// height - 3.
 //
 // text()/setText() raise no handler of the program: nothing listens to the edit's change
 // signals except what the caller connects itself.
