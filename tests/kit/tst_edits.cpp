@@ -1,5 +1,6 @@
 #include "KitFixture.h"
 #include "kit/DatePicker.h"
+#include "kit/Fonts.h"
 #include "kit/Label.h"
 #include "kit/LabeledEdit.h"
 #include "kit/MemoEdit.h"
@@ -26,6 +27,8 @@ private slots:
     void typingLimits();
 
     void labelSitsAboveItsEdit();
+    void labelsFitTheirLaidOutSizes_data();
+    void labelsFitTheirLaidOutSizes();
     void datePickerTabLeaves();
 };
 
@@ -199,6 +202,32 @@ void TestEdits::labelSitsAboveItsEdit()
     QCOMPARE(label->pos(), QPoint(0, 56 - label->height() - 3));
     edit.move(10, 100);
     QCOMPARE(label->pos(), QPoint(10, 100 - label->height() - 3));
+}
+
+void TestEdits::labelsFitTheirLaidOutSizes_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("width");
+    QTest::newRow("name") << QString::fromUtf8("Назнание фирмы:") << 92;
+    QTest::newRow("address") << QString::fromUtf8("Адрес:") << 34;
+    QTest::newRow("requisites") << QString::fromUtf8("Реквизиты:") << 59;
+    QTest::newRow("list") << QString::fromUtf8("Список организаций:") << 108;
+    QTest::newRow("search") << QString::fromUtf8("или начало названия:") << 110;
+}
+
+void TestEdits::labelsFitTheirLaidOutSizes()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, width);
+    kit::installFonts();
+    const QString family = QFontInfo(kit::defaultFont()).family();
+    if (!family.startsWith(QStringLiteral("DejaVu Sans Condensed")))
+        QSKIP(qPrintable(QStringLiteral("closest substitute not installed; got ") + family));
+    const kit::Label label(caption);
+    // Within 5 % (at least 3 pixels) of the width the layout gives the caption.
+    QVERIFY2(qAbs(label.width() - width) <= qMax(3, width / 20),
+             qPrintable(QString::number(label.width())));
+    QCOMPARE(label.height(), 13);
 }
 
 void TestEdits::datePickerTabLeaves()

@@ -14,10 +14,13 @@ QFont defaultFont()
 
 void installFonts()
 {
-    // Sans faces of about the same width per character, the closest first.
+    // Faces of about the same character widths and line height, the closest first: at 11
+    // pixels DejaVu Sans Condensed gives the laid-out label widths within a pixel or two and
+    // a 13-pixel line.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+                               {QStringLiteral("DejaVu Sans Condensed"),
+                                QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                                QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Lucida Sans"),
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans")});
     QApplication::setFont(defaultFont());

@@ -56,6 +56,8 @@ void MainForm::moveOuter(int x, int y)
 
 void MainForm::applyClientSize()
 {
+    if (!m_clientSize.isValid())
+        return;
     int barHeight = 0;
     if (m_statusBar) {
         barHeight = qBound(m_statusBar->minimumHeight(), m_statusBar->sizeHint().height(),
