@@ -79,10 +79,10 @@ TForm1::TForm1(QWidget* parent) : kit::MainForm(parent)
     buildMenus();
     orderTabs();
 
+    setClientSize(675, 404);
     StatusBar1 = new kit::StatusBar(this);
     StatusBar1->setFixedHeight(19);
     attachStatusBar(StatusBar1);
-    setClientSize(675, 404);
     moveOuter(241, 138);
 
     kit::runHandler([this] { FormCreate(); });

@@ -1,0 +1,154 @@
+#include "UiFixture.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "kit/DatePicker.h"
+#include "kit/Label.h"
+#include "kit/ListBox.h"
+#include "kit/MessageBoxes.h"
+#include "kit/StatusBar.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest>
+
+using uifixture::WorkingDirectory;
+
+namespace {
+
+// What start-up had left when the loop ran or the last-chance report came.
+struct Observed
+{
+    bool mainWindowVisible = false;
+    bool anyWindowVisible = false;
+    bool dataModuleExists = false;
+    bool tableOpen = false;
+    QString status;
+    QDate date;
+    int listed = -1;
+    QString countLabel;
+    QString numberLabel;
+};
+
+Observed observe()
+{
+    Observed seen;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        seen.anyWindowVisible = seen.anyWindowVisible || window->isVisible();
+    seen.dataModuleExists = DataModule2 != nullptr;
+    seen.tableOpen = DataModule2 && DataModule2->Table1->Active();
+    if (Form1) {
+        seen.mainWindowVisible = Form1->isVisible();
+        seen.status = Form1->StatusBar1->panelText();
+        seen.date = Form1->DateTimePicker1->date();
+        seen.listed = Form1->ListBox1->count();
+        seen.countLabel = Form1->Label1->caption();
+        seen.numberLabel = Form1->Label4->caption();
+    }
+    return seen;
+}
+
+} // namespace
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { kit::setLastChanceSink({}); }
+
+    void title_data()
+    {
+        QTest::addColumn<QString>("programFile");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "/usr/bin/lorven"
+                               << "Lorven";
+        QTest::newRow("capitals, extension") << "C:/PROG/LORVEN.EXE"
+                                             << "Lorven";
+        QTest::newRow("cut at the first dot") << "/opt/my.prog.exe"
+                                              << "My";
+        QTest::newRow("mixed case") << "Project1.exe"
+                                    << "Project1";
+    }
+
+    void title()
+    {
+        QFETCH(QString, programFile);
+        QFETCH(QString, title);
+        QCOMPARE(Application::titleFor(programFile), title);
+    }
+
+    void normalStartShowsTheMainWindowAndClosingItEndsWithZero()
+    {
+        const TableFixture table({QStringLiteral("Alpha"), QStringLiteral("Beta")});
+        WorkingDirectory cwd(table.dir());
+
+        Observed running;
+        int status = -1;
+        {
+            Application application;
+            QCOMPARE(kit::applicationTitle(), QStringLiteral("Tst_startup"));
+            QTimer::singleShot(0, [&running] {
+                running = observe();
+                Form1->close(); // the window's close box
+            });
+            status = application.run();
+            QVERIFY(Form1 && DataModule2); // owned until the application object goes
+        }
+        QCOMPARE(status, 0);
+        QVERIFY(running.mainWindowVisible);
+        QVERIFY(running.tableOpen);
+        QCOMPARE(running.status, QStringLiteral("Нажмите открыть базу."));
+        QCOMPARE(running.date, QDate::currentDate());
+        QCOMPARE(running.listed, 0);
+        QCOMPARE(running.countLabel, QString());
+        QCOMPARE(running.numberLabel, QString());
+        QVERIFY(!Form1);
+        QVERIFY(!DataModule2);
+    }
+
+    void failedStartReportsAndEndsWithOne_data()
+    {
+        QTest::addColumn<QByteArray>("schema"); // empty: no table file at all
+        QTest::addColumn<QString>("report");
+        const QString module = QRegularExpression::escape(
+            QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QTest::newRow("no table.db") << QByteArray()
+                                     << "^Exception EDBEngineError in module " + module +
+                                            " at [0-9A-F]{8}\\.\\r\\n(?s:.+)\\r\\n$";
+        QTest::newRow("no Prim field")
+            << QByteArray(R"(CREATE TABLE "table" (id INTEGER PRIMARY KEY, Name VARCHAR(50), )"
+                          R"(Adress VARCHAR(50), Rek TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50)))")
+            << "^Exception EDatabaseError in module " + module +
+                   " at [0-9A-F]{8}\\.\\r\\nTable1: Field 'Prim' not found\\.\\r\\n$";
+    }
+
+    void failedStartReportsAndEndsWithOne()
+    {
+        QFETCH(QByteArray, schema);
+        QFETCH(QString, report);
+        const QTemporaryDir directory;
+        if (!schema.isEmpty())
+            createTableFile(directory.filePath(QStringLiteral("table.db")), {}, schema.constData());
+        WorkingDirectory cwd(directory.path());
+
+        QStringList reports;
+        Observed atReport;
+        kit::setLastChanceSink([&](const QString& text) {
+            reports << text;
+            atReport = observe();
+        });
+        Application application;
+        QCOMPARE(application.run(), 1);
+
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(QRegularExpression(report).match(reports[0]).hasMatch(), qPrintable(reports[0]));
+        QVERIFY(!atReport.anyWindowVisible);
+        QVERIFY(!atReport.dataModuleExists); // emptied again as its creation failed
+        QVERIFY(Form1);                      // created before, owned to the end
+        QVERIFY(!Form1->isVisible());
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
