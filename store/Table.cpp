@@ -50,7 +50,8 @@ public:
     void dropPending();
     void added(qint64 rowid);
     void removed(qint64 rowid);
-    const Row* currentRow() const;
+    void cacheAroundCurrent() const;
+    QString storedValue(int index) const;
 
     TTable& m_table;
     QString m_tableName;
@@ -70,13 +71,15 @@ void TTable::Impl::open()
 {
     const QString path = QFileInfo(m_tableName).absoluteFilePath();
     m_file = TableFile::open(path, m_table.objectName(), m_table.Fields);
+    m_cache = RowCache(m_table.Fields.Count());
     try {
         m_rowids = m_file->loadRowids();
         m_pos = m_rowids.empty() ? -1 : 0;
         m_bof = true;
         m_eof = m_rowids.empty();
         m_state = TDataSetState::dsBrowse;
-        currentRow(); // reads the first record, so that a damaged file fails the opening
+        if (m_pos >= 0)
+            cacheAroundCurrent(); // reads the first records: a damaged file fails the opening
     } catch (...) {
         close();
         throw;
@@ -128,7 +131,7 @@ void TTable::Impl::post()
     const qint64 rowid = inserting ? m_file->insert(m_pending) : m_pendingRowid;
     if (!inserting)
         m_file->update(rowid, m_pending);
-    m_cache.put(rowid, std::move(m_pending));
+    m_cache.put(rowid, m_pending);
     dropPending();
     if (inserting)
         added(rowid);
@@ -166,20 +169,28 @@ void TTable::Impl::removed(qint64 rowid)
     m_bof = m_eof = m_rowids.empty();
 }
 
-// The stored values of the current record, read with its neighbours when not cached; null
-// when there is none (or another program has deleted it since the last check).
-const Row* TTable::Impl::currentRow() const
+// Reads the records around the current one into the cache, replacing what it held.
+void TTable::Impl::cacheAroundCurrent() const
 {
-    if (m_state == TDataSetState::dsInactive || m_pos < 0)
-        return nullptr;
-    const qint64 rowid = m_rowids[static_cast<std::size_t>(m_pos)];
-    if (const Row* row = m_cache.find(rowid))
-        return row;
     const qsizetype first = m_pos / BlockSize * BlockSize;
     const qsizetype last = std::min(first + BlockSize, size()) - 1;
-    m_cache.replace(m_file->readRange(m_rowids[static_cast<std::size_t>(first)],
-                                      m_rowids[static_cast<std::size_t>(last)]));
-    return m_cache.find(rowid);
+    m_cache = m_file->readRange(m_rowids[static_cast<std::size_t>(first)],
+                                m_rowids[static_cast<std::size_t>(last)]);
+}
+
+// The stored value of a field of the current record; empty when there is no current record
+// (or another program has deleted it since the last check).
+QString TTable::Impl::storedValue(int index) const
+{
+    if (m_state == TDataSetState::dsInactive || m_pos < 0)
+        return QString();
+    const qint64 rowid = m_rowids[static_cast<std::size_t>(m_pos)];
+    std::optional<QString> value = m_cache.value(rowid, index);
+    if (!value) {
+        cacheAroundCurrent();
+        value = m_cache.value(rowid, index);
+    }
+    return value.value_or(QString());
 }
 
 TTable::TTable(QObject* owner) : QObject(owner), m_impl(std::make_unique<Impl>(*this)) {}
@@ -356,10 +367,7 @@ void TTable::Close()
 QString TTable::fieldValue(int index) const
 {
     const Impl& d = *m_impl;
-    if (d.pending())
-        return d.m_pending[index];
-    const Row* row = d.currentRow();
-    return row ? (*row)[index] : QString();
+    return d.pending() ? d.m_pending[index] : d.storedValue(index);
 }
 
 void TTable::setFieldValue(int index, const QString& value)

@@ -8,7 +8,6 @@
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <cstdint>
-#include <sqlite3.h>
 
 namespace {
 
@@ -101,7 +100,9 @@ std::unique_ptr<TableFile> TableFile::open(const QString& path, const QString& o
 }
 
 TableFile::TableFile(const QString& path, const QString& owner, const TFields& fields)
-    : m_path(path), m_db(path.toStdString(), SQLite::OPEN_READWRITE, BusyTimeoutMs),
+    // Never created; no mutex per call, since a table is used by the thread that opened it only.
+    : m_path(path),
+      m_db(path.toStdString(), SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, BusyTimeoutMs),
       m_watch(path, m_db)
 {
     sqlite3* handle = m_db.getHandle();
@@ -166,9 +167,17 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
     const auto prepare = [&](std::optional<SQLite::Statement>& statement, const QString& sql) {
         statement.emplace(m_db, sql.toStdString());
     };
-    prepare(m_selectRange,
+    {
+        const std::string range =
             QStringLiteral("SELECT rowid%1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
-                .arg(columnList, table));
+                .arg(columnList, table)
+                .toStdString();
+        sqlite3_stmt* statement = nullptr;
+        const int prepared = sqlite3_prepare_v2(handle, range.c_str(), -1, &statement, nullptr);
+        m_selectRange.reset(statement);
+        if (prepared != SQLITE_OK)
+            throw SQLite::Exception(handle, prepared);
+    }
     prepare(m_selectRow,
             QStringLiteral("SELECT rowid%1 FROM %2 WHERE rowid = ?1").arg(columnList, table));
     // The new rowid lies above every stored one; past the largest rowid the sum stops being an
@@ -234,18 +243,29 @@ std::vector<qint64> TableFile::loadRowids()
     });
 }
 
-std::vector<RowCache::Entry> TableFile::readRange(qint64 first, qint64 last)
+RowCache TableFile::readRange(qint64 first, qint64 last)
 {
     return guarded([&] {
-        std::vector<RowCache::Entry> entries;
-        const StatementReset reset(*m_selectRange);
-        m_selectRange->bind(1, static_cast<std::int64_t>(first));
-        m_selectRange->bind(2, static_cast<std::int64_t>(last));
-        while (m_selectRange->executeStep()) {
-            entries.push_back({m_selectRange->getColumn(0).getInt64(),
-                               readValues(*m_selectRange, 1, m_columnCount)});
+        sqlite3_stmt* statement = m_selectRange.get();
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> reset(statement, sqlite3_reset);
+        sqlite3_bind_int64(statement, 1, first);
+        sqlite3_bind_int64(statement, 2, last);
+        RowCache rows(m_columnCount);
+        std::vector<QByteArrayView> cells(static_cast<std::size_t>(m_columnCount));
+        int stepped = SQLITE_ROW;
+        while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+            for (int i = 0; i < m_columnCount; ++i) {
+                // The text first, then its length, as SQLite requires.
+                const auto* text =
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, i + 1));
+                cells[static_cast<std::size_t>(i)] =
+                    QByteArrayView(text, sqlite3_column_bytes(statement, i + 1));
+            }
+            rows.append(sqlite3_column_int64(statement, 0), cells.data());
         }
-        return entries;
+        if (stepped != SQLITE_DONE)
+            throw SQLite::Exception(m_db.getHandle(), stepped);
+        return rows;
     });
 }
 

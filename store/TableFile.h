@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 #include <vector>
 
 class TFields;
@@ -40,7 +41,7 @@ public:
     // Every rowid in ascending order; synchronises the change check with what it read.
     std::vector<qint64> loadRowids();
     // The records with rowids from `first` to `last`, ascending.
-    std::vector<RowCache::Entry> readRange(qint64 first, qint64 last);
+    RowCache readRange(qint64 first, qint64 last);
     std::optional<Row> readRow(qint64 rowid);
 
     // Stores a new record above every existing rowid; returns its rowid.
@@ -65,7 +66,13 @@ private:
     int m_columnCount = 0;
     // Declared after the connection: statements must be finalised before it closes.
     std::optional<SQLite::Statement> m_selectRowids;
-    std::optional<SQLite::Statement> m_selectRange;
+    // The block read is the listing's hot path: it steps the statement itself, since
+    // SQLiteCpp's Column copies a shared pointer for every value it reads.
+    struct Finalize
+    {
+        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    };
+    std::unique_ptr<sqlite3_stmt, Finalize> m_selectRange;
     std::optional<SQLite::Statement> m_selectRow;
     std::optional<SQLite::Statement> m_insert;
     std::optional<SQLite::Statement> m_update;
