@@ -54,15 +54,19 @@ public:
 
     void append(const QString& name)
     {
-        const int row = static_cast<int>(m_names.size());
-        if (row >= std::numeric_limits<int>::max() - 1)
+        const qsizetype row = m_names.size();
+        if (row == std::numeric_limits<int>::max())
             throw EStringListError(QStringLiteral("Unable to insert a line"));
-        try {
-            m_names.reserve(row + 1);
-        } catch (const std::bad_alloc&) {
-            throw EStringListError(QStringLiteral("Unable to insert a line"));
+        // Room is made before the view hears of the row, so the insertion itself cannot
+        // fail; growing geometrically keeps appending cheap.
+        if (row == m_names.capacity()) {
+            try {
+                m_names.reserve(qMin<qsizetype>(std::numeric_limits<int>::max(), row * 2 + 64));
+            } catch (const std::bad_alloc&) {
+                throw EStringListError(QStringLiteral("Unable to insert a line"));
+            }
         }
-        beginInsertRows(QModelIndex(), row, row);
+        beginInsertRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
         m_names.append(name);
         endInsertRows();
     }
