@@ -102,8 +102,6 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), m_model(new NameModel(thi
     });
 }
 
-ListBox::~ListBox() = default;
-
 int ListBox::count() const
 {
     return m_model->rowCount();
@@ -273,9 +271,8 @@ void ListBox::keyboardSearch(const QString& /*search*/)
 void ListBox::typeCharacter(const QString& character, bool backspace)
 {
     const std::int64_t now = m_clock();
-    if (!m_typedBefore || now - m_lastTypedAt >= typedSearchPause)
+    if (!m_lastTypedAt || now - *m_lastTypedAt >= typedSearchPause)
         m_searchText.clear();
-    m_typedBefore = true;
     m_lastTypedAt = now;
 
     if (backspace) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QMenu;
 
@@ -34,7 +35,6 @@ class ListBox : public QListView
     Q_OBJECT
 public:
     explicit ListBox(QWidget* parent = nullptr);
-    ~ListBox() override;
 
     int count() const;
     // The name at `index`; a position the list does not hold throws EStringListError
@@ -84,8 +84,7 @@ private:
     QPointer<QMenu> m_popupMenu;
     Clock m_clock;
     QString m_searchText;
-    std::int64_t m_lastTypedAt = 0;
-    bool m_typedBefore = false;
+    std::optional<std::int64_t> m_lastTypedAt; // when the previous character was typed
 };
 
 } // namespace kit

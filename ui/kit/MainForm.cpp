@@ -29,8 +29,6 @@ MainForm::MainForm(QWidget* parent) : QMainWindow(parent), m_client(new QWidget(
         theMainForm() = this;
 }
 
-MainForm::~MainForm() = default;
-
 MainForm* MainForm::mainForm()
 {
     return theMainForm();

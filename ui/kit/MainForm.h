@@ -19,7 +19,6 @@ class MainForm : public QMainWindow
     Q_OBJECT
 public:
     explicit MainForm(QWidget* parent = nullptr);
-    ~MainForm() override;
 
     // The program's main form, or nullptr when none exists.
     static MainForm* mainForm();
@@ -33,7 +32,8 @@ public:
     QSize clientSize() const { return m_clientSize; }
 
     // Puts the bar into the window's status bar slot along the bottom of the client area.
-    // The window takes ownership.
+    // The bar keeps the height it has then (its fixed height, else its size hint). The
+    // window takes ownership.
     void attachStatusBar(StatusBar* bar);
 
     // Places the window's outer (frame) top-left corner at x, y on the screen.
