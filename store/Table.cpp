@@ -128,8 +128,10 @@ void TTable::Impl::refreshIfChanged()
 void TTable::Impl::post()
 {
     const bool inserting = m_state == TDataSetState::dsInsert;
-    const qint64 rowid = inserting ? m_file->insert(m_pending) : m_pendingRowid;
-    if (!inserting)
+    qint64 rowid = m_pendingRowid;
+    if (inserting)
+        rowid = m_file->insert(m_pending);
+    else
         m_file->update(rowid, m_pending);
     m_cache.put(rowid, m_pending);
     dropPending();
@@ -142,7 +144,7 @@ void TTable::Impl::post()
 void TTable::Impl::dropPending()
 {
     m_state = TDataSetState::dsBrowse;
-    m_pending.clear();
+    m_pending = Row(); // clear() may allocate, and Cancel() must not throw
     m_modified = false;
 }
 

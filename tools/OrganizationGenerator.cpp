@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr int kMaxStringLength = 50;
 constexpr QLatin1String kCrLf("\r\n");
 
 // An adjective in masculine, feminine and neuter form, to agree with the noun it precedes.
@@ -174,7 +173,7 @@ QString OrganizationGenerator::address(const City& city)
                      QString::number(1 + below(150));
     if (chance(60)) {
         const QString suffix = utf8(pick(kAddressSuffixes)) + QString::number(1 + below(420));
-        if (result.size() + suffix.size() <= kMaxStringLength) {
+        if (result.size() + suffix.size() <= kStringFieldLength) {
             result += suffix;
         }
     }

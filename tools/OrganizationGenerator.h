@@ -1,20 +1,10 @@
 #pragma once
 
+#include "Organization.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
-
-// One organization as the table stores it; the memo texts (Rek, Prim) join their lines with
-// CR LF.
-struct Organization
-{
-    QString Name;
-    QString Adress;
-    QString Rek;
-    QString Tel1;
-    QString Tel2;
-    QString Prim;
-};
 
 // Makes plausible Russian organizations for demo and test tables. The sequence depends on the
 // seed alone: the generator uses its own random numbers and no standard distributions, so a

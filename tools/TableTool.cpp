@@ -20,11 +20,6 @@ constexpr const char* kCreateTable =
     "CREATE TABLE \"table\" (id INTEGER PRIMARY KEY, Name VARCHAR(50), Adress VARCHAR(50), "
     "Rek TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50), Prim TEXT)";
 
-std::string nativePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
 // Fills the empty file at path; the default rollback journal stays, as the program needs it.
 void fill(const QString& path, int count, std::uint64_t seed)
 {
@@ -36,10 +31,8 @@ void fill(const QString& path, int count, std::uint64_t seed)
     OrganizationGenerator generator(seed);
     for (int i = 0; i < count; ++i) {
         const Organization organization = generator.next();
-        int index = 0;
-        for (const QString* value : {&organization.Name, &organization.Adress, &organization.Rek,
-                                     &organization.Tel1, &organization.Tel2, &organization.Prim}) {
-            insert.bind(++index, value->toStdString());
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            insert.bind(position + 1, (organization.*kOrganizationFields[position]).toStdString());
         }
         insert.exec();
         insert.reset();
@@ -60,6 +53,11 @@ void printField(QTextStream& out, const QString& name, const QString& value)
 }
 
 } // namespace
+
+std::string nativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
 
 void create(const QString& path, int count, std::uint64_t seed)
 {
@@ -102,6 +100,26 @@ void print(const QString& path, QTextStream& out)
         }
         if (position == 0) {
             out << "The table has no records.\n";
+        }
+    } catch (const SQLite::Exception& e) {
+        throw TableToolError(
+            QStringLiteral("cannot read %1: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
+void readOrganizations(const QString& path, const std::function<void(const Organization&)>& visit)
+{
+    try {
+        SQLite::Database db(nativePath(path), SQLite::OPEN_READONLY);
+        SQLite::Statement query(db, "SELECT Name, Adress, Rek, Tel1, Tel2, Prim "
+                                    "FROM \"table\" ORDER BY rowid");
+        Organization organization;
+        while (query.executeStep()) {
+            for (int position = 0; position < kOrganizationFieldCount; ++position) {
+                organization.*kOrganizationFields[position] =
+                    QString::fromUtf8(query.getColumn(position).getText());
+            }
+            visit(organization);
         }
     } catch (const SQLite::Exception& e) {
         throw TableToolError(

@@ -2,7 +2,11 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
+#include <string>
+
+struct Organization;
 
 class QTextStream;
 
@@ -24,5 +28,12 @@ void create(const QString& path, int count, std::uint64_t seed);
 // Writes every record in table (rowid) order to out, one block of six fields per record,
 // memo lines one under another.
 void print(const QString& path, QTextStream& out);
+
+// Calls visit with every record in table (rowid) order; an absent value reads as empty text.
+// What visit throws passes through unchanged.
+void readOrganizations(const QString& path, const std::function<void(const Organization&)>& visit);
+
+// The file name as SQLite wants it.
+std::string nativePath(const QString& path);
 
 } // namespace tabletool

@@ -1,12 +1,22 @@
-// lorven-table: makes the table file the program works on, fills it with demo organizations
-// and prints it. Exit status: 0 done, 1 the file could not be made or read, 2 bad arguments.
+// lorven-table: makes the table file the program works on, fills it with demo organizations,
+// prints it, moves it to and from CSV and prints it to PDF. Exit status: 0 done, 1 the work
+// failed, 2 bad arguments.
+//
+// Only the pdf command starts a QGuiApplication (its fonts need one); the others stay with a
+// QCoreApplication and never load a platform plugin.
 
+#include "CsvTransfer.h"
+#include "RegistryPdf.h"
 #include "TableTool.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -18,8 +28,38 @@ struct Arguments
 {
     QString command;
     QString path;
+    QString csvPath; // import
+    QString output;  // export, pdf
     int fill = 0;
     std::uint64_t seed = 1;
+    tabletool::CsvOptions csv;
+    tabletool::PdfLayout pdfLayout = tabletool::PdfLayout::List;
+};
+
+struct Options
+{
+    QCommandLineOption fill{QStringLiteral("fill"),
+                            QStringLiteral("create: add <N> generated organizations."),
+                            QStringLiteral("N")};
+    QCommandLineOption seed{
+        QStringLiteral("seed"),
+        QStringLiteral("create: seed of the generated organizations (default 1); the same seed "
+                       "gives the same table."),
+        QStringLiteral("S")};
+    QCommandLineOption output{
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("export: write to <OUT> instead of standard output; pdf: the PDF file."),
+        QStringLiteral("OUT")};
+    QCommandLineOption encoding{
+        QStringLiteral("encoding"),
+        QStringLiteral("export: utf-8 (default, with a byte-order mark) or windows-1251."),
+        QStringLiteral("E")};
+    QCommandLineOption delimiter{QStringLiteral("delimiter"),
+                                 QStringLiteral("export: ';' (default), ',' or tab."),
+                                 QStringLiteral("D")};
+    QCommandLineOption cards{QStringLiteral("cards"),
+                             QStringLiteral("pdf: every record whole, requisites and notes "
+                                            "included, instead of the list.")};
 };
 
 void printError(const QString& message)
@@ -27,74 +67,188 @@ void printError(const QString& message)
     QTextStream(stderr) << "lorven-table: " << message << '\n';
 }
 
+struct Command
+{
+    const char16_t* name;
+    const char16_t* operands; // what follows the command, for messages
+    qsizetype operandCount;
+    std::initializer_list<QCommandLineOption Options::*> options;
+};
+
+const Command kCommands[] = {
+    {u"create", u"a file", 1, {&Options::fill, &Options::seed}},
+    {u"show", u"a file", 1, {}},
+    {u"export", u"a file", 1, {&Options::output, &Options::encoding, &Options::delimiter}},
+    {u"import", u"a table file and a CSV file", 2, {}},
+    {u"pdf", u"a file", 1, {&Options::output, &Options::cards}},
+};
+
 // Checks what the parser found; prints the reason and returns nothing when it is not usable.
-std::optional<Arguments> validate(const QCommandLineParser& parser,
-                                  const QCommandLineOption& fillOption,
-                                  const QCommandLineOption& seedOption)
+std::optional<Arguments> validate(const QCommandLineParser& parser, const Options& options)
 {
     const auto fail = [](const QString& reason) {
         printError(reason + QStringLiteral("\nTry 'lorven-table --help'."));
         return std::nullopt;
     };
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 2) {
-        return fail(QStringLiteral("expected a command and a file, got %1 argument(s)")
+    const Command* command = nullptr;
+    for (const Command& candidate : kCommands) {
+        if (!positional.isEmpty() && positional[0] == candidate.name) {
+            command = &candidate;
+        }
+    }
+    if (!positional.isEmpty() && !command) {
+        return fail(QStringLiteral("unknown command '%1' (create, show, export, import or pdf)")
+                        .arg(positional[0]));
+    }
+    if (!command || positional.size() != command->operandCount + 1) {
+        return fail(QStringLiteral("expected a command and %1, got %2 argument(s)")
+                        .arg(QString::fromUtf16(command ? command->operands : u"a file"))
                         .arg(positional.size()));
     }
-    Arguments arguments{positional[0], positional[1]};
-    if (arguments.command == u"show") {
-        if (parser.isSet(fillOption) || parser.isSet(seedOption)) {
-            return fail(QStringLiteral("--fill and --seed belong to create"));
+    for (QCommandLineOption Options::*option :
+         {&Options::fill, &Options::seed, &Options::output, &Options::encoding,
+          &Options::delimiter, &Options::cards}) {
+        const QCommandLineOption& set = options.*option;
+        if (parser.isSet(set) && std::find(command->options.begin(), command->options.end(),
+                                           option) == command->options.end()) {
+            return fail(QStringLiteral("--%1 does not belong to %2")
+                            .arg(set.names().constLast(), positional[0]));
         }
-    } else if (arguments.command == u"create") {
-        bool ok = true;
-        if (parser.isSet(fillOption)) {
-            arguments.fill = parser.value(fillOption).toInt(&ok);
-            if (!ok || arguments.fill < 0) {
-                return fail(QStringLiteral("--fill wants a whole number from 0 up, not '%1'")
-                                .arg(parser.value(fillOption)));
-            }
+    }
+
+    Arguments arguments;
+    arguments.command = positional[0];
+    arguments.path = positional[1];
+    arguments.csvPath = positional.value(2);
+    arguments.output = parser.value(options.output);
+    bool ok = true;
+    if (parser.isSet(options.fill)) {
+        arguments.fill = parser.value(options.fill).toInt(&ok);
+        if (!ok || arguments.fill < 0) {
+            return fail(QStringLiteral("--fill wants a whole number from 0 up, not '%1'")
+                            .arg(parser.value(options.fill)));
         }
-        if (parser.isSet(seedOption)) {
-            arguments.seed = parser.value(seedOption).toULongLong(&ok);
-            if (!ok) {
-                return fail(QStringLiteral("--seed wants a whole number from 0 up, not '%1'")
-                                .arg(parser.value(seedOption)));
-            }
+    }
+    if (parser.isSet(options.seed)) {
+        arguments.seed = parser.value(options.seed).toULongLong(&ok);
+        if (!ok) {
+            return fail(QStringLiteral("--seed wants a whole number from 0 up, not '%1'")
+                            .arg(parser.value(options.seed)));
         }
-    } else {
-        return fail(QStringLiteral("unknown command '%1' (create or show)").arg(arguments.command));
+    }
+    if (parser.isSet(options.encoding)) {
+        const QString encoding = parser.value(options.encoding).toLower();
+        if (encoding == u"windows-1251") {
+            arguments.csv.encoding = tabletool::CsvEncoding::Windows1251;
+        } else if (encoding != u"utf-8") {
+            return fail(QStringLiteral("--encoding wants utf-8 or windows-1251, not '%1'")
+                            .arg(parser.value(options.encoding)));
+        }
+    }
+    if (parser.isSet(options.delimiter)) {
+        const QString delimiter = parser.value(options.delimiter);
+        if (delimiter == u"tab" || delimiter == u"\t") {
+            arguments.csv.delimiter = u'\t';
+        } else if (delimiter == u";" || delimiter == u",") {
+            arguments.csv.delimiter = delimiter.front();
+        } else {
+            return fail(QStringLiteral("--delimiter wants ';', ',' or tab, not '%1'")
+                            .arg(delimiter));
+        }
+    }
+    if (arguments.command == u"pdf" && arguments.output.isEmpty()) {
+        return fail(QStringLiteral("pdf wants the PDF file: -o OUT.pdf"));
+    }
+    if (parser.isSet(options.cards)) {
+        arguments.pdfLayout = tabletool::PdfLayout::Cards;
     }
     return arguments;
+}
+
+// Writes bytes to path, or to standard output when path is empty; a file appears only whole.
+void writeOutput(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty()) {
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||
+            !out.flush()) {
+            throw tabletool::TableToolError(
+                QStringLiteral("cannot write to standard output: %1").arg(out.errorString()));
+        }
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw tabletool::TableToolError(
+            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    }
+}
+
+void run(const Arguments& arguments)
+{
+    QTextStream out(stdout);
+    if (arguments.command == u"create") {
+        tabletool::create(arguments.path, arguments.fill, arguments.seed);
+        out << "Created " << arguments.path << " with " << arguments.fill
+            << " organization(s).\n";
+    } else if (arguments.command == u"show") {
+        tabletool::print(arguments.path, out);
+    } else if (arguments.command == u"export") {
+        writeOutput(arguments.output, tabletool::exportCsv(arguments.path, arguments.csv));
+    } else if (arguments.command == u"import") {
+        const int count =
+            tabletool::importCsv(arguments.path, arguments.csvPath, [](const QString& warning) {
+                QTextStream(stderr) << "lorven-table: warning: " << warning << '\n';
+            });
+        out << "Imported " << count << " organization(s) into " << arguments.path << ".\n";
+    } else {
+        tabletool::writePdf(arguments.path, arguments.output, arguments.pdfLayout);
+    }
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lorven-table"));
+    QStringList argumentList;
+    for (int i = 0; i < argc; ++i) {
+        argumentList << QString::fromLocal8Bit(argv[i]);
+    }
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Makes and shows the organization table file (table.db) of Lorven."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Makes, shows, exports, imports and prints the organization table file (table.db) of "
+        "Lorven."));
     const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption fillOption(QStringLiteral("fill"),
-                                        QStringLiteral("create: add <N> generated organizations."),
-                                        QStringLiteral("N"));
-    const QCommandLineOption seedOption(
-        QStringLiteral("seed"),
-        QStringLiteral("create: seed of the generated organizations (default 1); the same seed "
-                       "gives the same table."),
-        QStringLiteral("S"));
-    parser.addOptions({fillOption, seedOption});
+    const Options options;
+    parser.addOptions({options.fill, options.seed, options.output, options.encoding,
+                       options.delimiter, options.cards});
     parser.addPositionalArgument(
         QStringLiteral("command"),
-        QStringLiteral("create: make a new table file FILE (never overwrites one).\n"
-                       "show: print the records of FILE in table order."));
+        QStringLiteral(
+            "create FILE: make a new table file (never overwrites one).\n"
+            "show FILE: print the records in table order.\n"
+            "export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim).\n"
+            "import FILE CSV: add the records of a CSV file to an existing table file, all or "
+            "none.\n"
+            "pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The table file."));
+    const bool parsed = parser.parse(argumentList);
 
-    if (!parser.parse(QCoreApplication::arguments())) {
+    // The pdf command's fonts need the GUI application; it runs headless unless told otherwise.
+    std::unique_ptr<QCoreApplication> application;
+    if (parsed && parser.positionalArguments().value(0) == u"pdf") {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+
+    if (!parsed) {
         printError(parser.errorText() + QStringLiteral("\nTry 'lorven-table --help'."));
         return kBadArguments;
     }
@@ -102,20 +256,12 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << parser.helpText();
         return 0;
     }
-    const std::optional<Arguments> arguments = validate(parser, fillOption, seedOption);
+    const std::optional<Arguments> arguments = validate(parser, options);
     if (!arguments) {
         return kBadArguments;
     }
-
     try {
-        QTextStream out(stdout);
-        if (arguments->command == u"create") {
-            tabletool::create(arguments->path, arguments->fill, arguments->seed);
-            out << "Created " << arguments->path << " with " << arguments->fill
-                << " organization(s).\n";
-        } else {
-            tabletool::print(arguments->path, out);
-        }
+        run(*arguments);
     } catch (const std::exception& e) {
         printError(QString::fromUtf8(e.what()));
         return kFailed;

@@ -66,8 +66,6 @@ private slots:
     void deleteMovesToNeighbour_data();
     void deleteMovesToNeighbour();
     void deleteOnEmptyTableFails();
-    void deleteInInsertModeDropsOnlyPendingRecord();
-    void deleteInEditModeDeletesRecord();
 
     void closedTableRefusesOperations_data();
     void closedTableRefusesOperations();
@@ -355,25 +353,38 @@ void TestTable::deleteMovesToNeighbour_data()
 {
     QTest::addColumn<int>("records");
     QTest::addColumn<int>("position");
-    QTest::addColumn<QString>("after"); // current name afterwards
+    QTest::addColumn<TDataSetState>("mode"); // with a changed record pending in insert and edit
+    QTest::addColumn<QString>("after");      // current name afterwards
     QTest::addColumn<QStringList>("left");
 
-    QTest::newRow("first") << 3 << 0 << "r1" << QStringList({"r1", "r2"});
-    QTest::newRow("middle") << 3 << 1 << "r2" << QStringList({"r0", "r2"});
-    QTest::newRow("last") << 3 << 2 << "r1" << QStringList({"r0", "r1"});
-    QTest::newRow("only") << 1 << 0 << "" << QStringList();
+    const auto browse = TDataSetState::dsBrowse;
+    QTest::newRow("first") << 3 << 0 << browse << "r1" << QStringList({"r1", "r2"});
+    QTest::newRow("middle") << 3 << 1 << browse << "r2" << QStringList({"r0", "r2"});
+    QTest::newRow("last") << 3 << 2 << browse << "r1" << QStringList({"r0", "r1"});
+    QTest::newRow("only") << 1 << 0 << browse << "" << QStringList();
+    QTest::newRow("under edit") << 3 << 1 << TDataSetState::dsEdit << "r2"
+                                << QStringList({"r0", "r2"});
+    QTest::newRow("new record pending")
+        << 2 << 1 << TDataSetState::dsInsert << "r1" << QStringList({"r0", "r1"});
 }
 
 void TestTable::deleteMovesToNeighbour()
 {
     QFETCH(int, records);
     QFETCH(int, position);
+    QFETCH(TDataSetState, mode);
     QFETCH(QString, after);
     QFETCH(QStringList, left);
     TableFixture fixture(names(records));
     auto table = openTable(fixture.path());
     table->First();
     table->MoveBy(position);
+    if (mode == TDataSetState::dsEdit)
+        table->Edit();
+    else if (mode == TDataSetState::dsInsert)
+        table->Insert();
+    if (mode != TDataSetState::dsBrowse)
+        table->Fields[0].setAsString("pending");
     table->Delete();
     QCOMPARE(table->State(), TDataSetState::dsBrowse);
     QCOMPARE(table->Fields[0].AsString(), after);
@@ -390,32 +401,6 @@ void TestTable::deleteOnEmptyTableFails()
     QCOMPARE(failure.kind, "EDatabaseError");
     QCOMPARE(failure.message, "Table1: Cannot perform this operation on an empty dataset");
     QCOMPARE(table->State(), TDataSetState::dsBrowse);
-}
-
-void TestTable::deleteInInsertModeDropsOnlyPendingRecord()
-{
-    TableFixture fixture(names(2));
-    auto table = openTable(fixture.path());
-    table->MoveBy(1);
-    table->Insert();
-    table->Fields[0].setAsString("pending");
-    table->Delete();
-    QCOMPARE(table->State(), TDataSetState::dsBrowse);
-    QCOMPARE(table->Fields[0].AsString(), "r1");
-    QCOMPARE(storedNames(fixture.path()), names(2));
-}
-
-void TestTable::deleteInEditModeDeletesRecord()
-{
-    TableFixture fixture(names(3));
-    auto table = openTable(fixture.path());
-    table->MoveBy(1);
-    table->Edit();
-    table->Fields[0].setAsString("abandoned");
-    table->Delete();
-    QCOMPARE(table->State(), TDataSetState::dsBrowse);
-    QCOMPARE(table->Fields[0].AsString(), "r2");
-    QCOMPARE(storedNames(fixture.path()), QStringList({"r0", "r2"}));
 }
 
 void TestTable::closedTableRefusesOperations_data()

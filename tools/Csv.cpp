@@ -1,0 +1,158 @@
+#include "Csv.h"
+
+#include <array>
+
+namespace csv {
+
+namespace {
+
+constexpr QChar kQuote(u'"');
+constexpr QChar kGuard(u'\'');
+
+bool needsGuard(QStringView value)
+{
+    static constexpr std::array<char16_t, 7> kLeads{u'=', u'+', u'-', u'@', u'\t', u'\r', u'\''};
+    return !value.isEmpty() &&
+           std::find(kLeads.begin(), kLeads.end(), value.front().unicode()) != kLeads.end();
+}
+
+// Length of the line break at i (CR LF, LF or a lone CR), 0 when there is none.
+qsizetype lineBreakAt(QStringView text, qsizetype i)
+{
+    if (i >= text.size()) {
+        return 0;
+    }
+    if (text[i] == u'\n') {
+        return 1;
+    }
+    if (text[i] == u'\r') {
+        return i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void appendField(QString& out, QStringView value, QChar delimiter)
+{
+    const bool guarded = needsGuard(value);
+    if (!guarded && !value.contains(delimiter) && !value.contains(kQuote) &&
+        !value.contains(u'\r') && !value.contains(u'\n')) {
+        out += value;
+        return;
+    }
+    out += kQuote;
+    if (guarded) {
+        out += kGuard;
+    }
+    for (const QChar c : value) {
+        if (c == kQuote) {
+            out += kQuote;
+        }
+        out += c;
+    }
+    out += kQuote;
+}
+
+QString unguard(const QString& field)
+{
+    return field.startsWith(kGuard) ? field.mid(1) : field;
+}
+
+QChar detectDelimiter(QStringView text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && lineBreakAt(text, end) == 0) {
+        ++end;
+    }
+    const QStringView header = text.first(end);
+    QChar best(u';');
+    qsizetype bestCount = 0;
+    for (const QChar candidate : {QChar(u';'), QChar(u','), QChar(u'\t')}) {
+        const qsizetype count = header.count(candidate);
+        if (count > bestCount) {
+            best = candidate;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+std::vector<Record> parse(QStringView text, QChar delimiter)
+{
+    std::vector<Record> records;
+    int line = 1;
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    while (i < size) {
+        if (const qsizetype empty = lineBreakAt(text, i)) {
+            i += empty;
+            ++line;
+            continue;
+        }
+        Record record{line, {}};
+        for (;;) {
+            QString field;
+            if (text[i] == kQuote) {
+                const int opened = line;
+                ++i;
+                for (;;) {
+                    if (i == size) {
+                        throw ParseError(opened,
+                                         QStringLiteral("the quoted field that begins here is "
+                                                        "never closed"));
+                    }
+                    if (text[i] == kQuote) {
+                        if (i + 1 < size && text[i + 1] == kQuote) {
+                            field += kQuote;
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    if (const qsizetype lineBreak = lineBreakAt(text, i)) {
+                        field += text.sliced(i, lineBreak);
+                        i += lineBreak;
+                        ++line;
+                        continue;
+                    }
+                    field += text[i++];
+                }
+                if (i < size && text[i] != delimiter && lineBreakAt(text, i) == 0) {
+                    throw ParseError(line, QStringLiteral("text follows the closing quote of a "
+                                                          "field"));
+                }
+            } else {
+                const qsizetype start = i;
+                while (i < size && text[i] != delimiter && lineBreakAt(text, i) == 0) {
+                    if (text[i] == kQuote) {
+                        throw ParseError(line,
+                                         QStringLiteral("a quote inside a field that does not "
+                                                        "begin with one"));
+                    }
+                    ++i;
+                }
+                field = text.sliced(start, i - start).toString();
+            }
+            record.fields.append(std::move(field));
+            if (i < size && text[i] == delimiter) {
+                ++i;
+                if (i == size || lineBreakAt(text, i) != 0) {
+                    record.fields.append(QString()); // a delimiter at the end: one more, empty
+                    break;
+                }
+                continue;
+            }
+            break;
+        }
+        records.push_back(std::move(record));
+        if (const qsizetype lineBreak = lineBreakAt(text, i)) {
+            i += lineBreak;
+            ++line;
+        }
+    }
+    return records;
+}
+
+} // namespace csv

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <stdexcept>
+#include <vector>
+
+// Comma-separated values as RFC 4180 has them, with any one-character delimiter: a field that
+// holds the delimiter, a quote or a line break is quoted and its quotes doubled.
+//
+// Spreadsheets take a cell that begins with = + - @ (or a tab or carriage return, which some
+// skip first) as a formula. Such a value is written with one "'" in front, which makes a
+// spreadsheet show it as text; a value that itself begins with "'" gets one too, so reading
+// back strips exactly one leading "'" from every value that has one and gives the value again.
+namespace csv {
+
+// A malformed record: line is the 1-based line of the text where the fault lies.
+class ParseError : public std::runtime_error
+{
+public:
+    ParseError(int line, const QString& reason)
+        : std::runtime_error(reason.toStdString()), m_line(line), m_reason(reason)
+    {
+    }
+    int line() const { return m_line; }
+    const QString& reason() const { return m_reason; }
+
+private:
+    int m_line;
+    QString m_reason;
+};
+
+struct Record
+{
+    int line = 0; // where the record begins, 1-based
+    QStringList fields;
+};
+
+// Appends value as one field: guarded against formulas, quoted where it must be.
+void appendField(QString& out, QStringView value, QChar delimiter);
+
+// The value a field written by appendField was made from.
+QString unguard(const QString& field);
+
+// The delimiter of a text whose first line is a header: the most frequent of ';', ',' and tab
+// in that line, ';' when it has none.
+QChar detectDelimiter(QStringView text);
+
+// Splits text into records at CR LF, LF or a lone CR outside quotes; empty lines are skipped.
+// Quoted fields keep their line breaks exactly. Throws ParseError for a quoted field that
+// never closes, a quote inside an unquoted field, or text after a closing quote.
+std::vector<Record> parse(QStringView text, QChar delimiter);
+
+} // namespace csv

@@ -1,0 +1,234 @@
+#include "CsvTransfer.h"
+
+#include "Csv.h"
+#include "Organization.h"
+#include "TableTool.h"
+#include "TextEncoding.h"
+
+#include <QFile>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <array>
+#include <optional>
+
+namespace tabletool {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 2000;
+constexpr const char* kInsert = "INSERT INTO \"table\" (Name, Adress, Rek, Tel1, Tel2, Prim) "
+                                "VALUES (?, ?, ?, ?, ?, ?)";
+
+QString columnList()
+{
+    QStringList names;
+    for (const char* column : kOrganizationColumns) {
+        names << QString::fromLatin1(column);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// "U+1F600" for the character that begins at index in text.
+QString codePointAt(QStringView text, qsizetype index)
+{
+    char32_t code = text[index].unicode();
+    if (text[index].isHighSurrogate() && index + 1 < text.size() &&
+        text[index + 1].isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(text[index], text[index + 1]);
+    }
+    return QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QChar(u'0')).toUpper();
+}
+
+// Names the field and the character of a record that windows-1251 cannot hold.
+QString windows1251Fault(const Organization& organization)
+{
+    QByteArray scratch;
+    for (int position = 0; position < kOrganizationFieldCount; ++position) {
+        const QString& value = organization.*kOrganizationFields[position];
+        if (const qsizetype at = textencoding::appendWindows1251(value, scratch); at >= 0) {
+            return QStringLiteral("its %1 holds %2, which windows-1251 cannot hold")
+                .arg(QLatin1String(kOrganizationColumns[position]), codePointAt(value, at));
+        }
+    }
+    return QString();
+}
+
+qsizetype characterCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Which field each column of the header feeds, if any.
+std::vector<std::optional<int>> mapHeader(const csv::Record& header,
+                                          const std::function<void(const QString&)>& warn)
+{
+    std::vector<std::optional<int>> positions;
+    std::array<int, kOrganizationFieldCount> columnOf{};
+    for (qsizetype column = 0; column < header.fields.size(); ++column) {
+        const QString name = header.fields[column].trimmed();
+        std::optional<int> found;
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            if (name.compare(QLatin1String(kOrganizationColumns[position]), Qt::CaseInsensitive) ==
+                0) {
+                found = position;
+            }
+        }
+        if (!found) {
+            warn(QStringLiteral("column %1 \"%2\" names no field (%3); it is ignored")
+                     .arg(column + 1)
+                     .arg(name, columnList()));
+        } else if (columnOf[*found] != 0) {
+            throw csv::ParseError(header.line, QStringLiteral("columns %1 and %2 both name %3")
+                                                   .arg(columnOf[*found])
+                                                   .arg(column + 1)
+                                                   .arg(QLatin1String(kOrganizationColumns[*found])));
+        } else {
+            columnOf[*found] = static_cast<int>(column + 1);
+        }
+        positions.push_back(found);
+    }
+    if (std::all_of(columnOf.begin(), columnOf.end(), [](int column) { return column == 0; })) {
+        throw csv::ParseError(
+            header.line,
+            QStringLiteral("the header names none of the fields %1").arg(columnList()));
+    }
+    return positions;
+}
+
+std::vector<Organization> readCsv(const QString& csvPath,
+                                  const std::function<void(const QString&)>& warn)
+{
+    QFile file(csvPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw TableToolError(QStringLiteral("cannot read %1: %2").arg(csvPath, file.errorString()));
+    }
+    const QString text = textencoding::decodeDetected(file.readAll());
+    try {
+        const std::vector<csv::Record> records = csv::parse(text, csv::detectDelimiter(text));
+        if (records.empty()) {
+            throw csv::ParseError(1, QStringLiteral("there is no header line"));
+        }
+        const std::vector<std::optional<int>> positions = mapHeader(records.front(), warn);
+        std::vector<Organization> organizations;
+        organizations.reserve(records.size() - 1);
+        for (auto record = records.begin() + 1; record != records.end(); ++record) {
+            if (record->fields.size() != static_cast<qsizetype>(positions.size())) {
+                throw csv::ParseError(record->line,
+                                      QStringLiteral("%1 field(s) where the header has %2")
+                                          .arg(record->fields.size())
+                                          .arg(positions.size()));
+            }
+            Organization& organization = organizations.emplace_back();
+            for (std::size_t column = 0; column < positions.size(); ++column) {
+                if (!positions[column]) {
+                    continue;
+                }
+                const int position = *positions[column];
+                QString value = csv::unguard(record->fields[static_cast<qsizetype>(column)]);
+                if (!isMemoField(position) && characterCount(value) > kStringFieldLength) {
+                    throw csv::ParseError(record->line,
+                                          QStringLiteral("%1 has %2 characters; the table holds "
+                                                         "at most %3")
+                                              .arg(QLatin1String(kOrganizationColumns[position]))
+                                              .arg(characterCount(value))
+                                              .arg(kStringFieldLength));
+                }
+                organization.*kOrganizationFields[position] = std::move(value);
+            }
+        }
+        return organizations;
+    } catch (const csv::ParseError& e) {
+        throw TableToolError(QStringLiteral("%1, line %2: %3. Nothing was imported.")
+                                 .arg(csvPath)
+                                 .arg(e.line())
+                                 .arg(e.reason()));
+    }
+}
+
+} // namespace
+
+QByteArray exportCsv(const QString& tablePath, const CsvOptions& options)
+{
+    const bool utf8 = options.encoding == CsvEncoding::Utf8;
+    QByteArray out = utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    QString line;
+    const auto endLine = [&](const auto& fault) {
+        line += QLatin1String("\r\n");
+        if (utf8) {
+            out += line.toUtf8();
+        } else if (textencoding::appendWindows1251(line, out) >= 0) {
+            throw TableToolError(fault());
+        }
+        line.clear();
+    };
+
+    for (int position = 0; position < kOrganizationFieldCount; ++position) {
+        if (position > 0) {
+            line += options.delimiter;
+        }
+        line += QLatin1String(kOrganizationColumns[position]);
+    }
+    endLine([] { return QString(); });
+
+    int recordNumber = 0;
+    readOrganizations(tablePath, [&](const Organization& organization) {
+        ++recordNumber;
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            if (position > 0) {
+                line += options.delimiter;
+            }
+            csv::appendField(line, organization.*kOrganizationFields[position],
+                             options.delimiter);
+        }
+        endLine([&] {
+            return QStringLiteral("cannot export %1 in windows-1251: record %2 \"%3\": %4. "
+                                  "Export it in UTF-8.")
+                .arg(tablePath)
+                .arg(recordNumber)
+                .arg(organization.Name, windows1251Fault(organization));
+        });
+    });
+    return out;
+}
+
+int importCsv(const QString& tablePath, const QString& csvPath,
+              const std::function<void(const QString&)>& warn)
+{
+    try {
+        SQLite::Database db(nativePath(tablePath), SQLite::OPEN_READWRITE);
+        db.setBusyTimeout(kBusyTimeoutMs);
+        std::optional<SQLite::Statement> insert;
+        try {
+            insert.emplace(db, kInsert);
+        } catch (const SQLite::Exception& e) {
+            throw TableToolError(QStringLiteral("%1 has no organization table \"table\" with the "
+                                                "columns %2 (%3)")
+                                     .arg(tablePath, columnList(), QString::fromUtf8(e.what())));
+        }
+        const std::vector<Organization> organizations = readCsv(csvPath, warn);
+
+        SQLite::Transaction transaction(db);
+        for (const Organization& organization : organizations) {
+            for (int position = 0; position < kOrganizationFieldCount; ++position) {
+                insert->bind(position + 1,
+                             (organization.*kOrganizationFields[position]).toStdString());
+            }
+            insert->exec();
+            insert->reset();
+        }
+        transaction.commit();
+        return static_cast<int>(organizations.size());
+    } catch (const SQLite::Exception& e) {
+        throw TableToolError(QStringLiteral("cannot import into %1: %2. Nothing was imported.")
+                                 .arg(tablePath, QString::fromUtf8(e.what())));
+    }
+}
+
+} // namespace tabletool

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <functional>
+
+// Moving the organization table to and from the CSV files an office's spreadsheet opens.
+// Failures throw tabletool::TableToolError with a message naming the file and the reason.
+namespace tabletool {
+
+enum class CsvEncoding
+{
+    Utf8,       // with a byte-order mark, which tells a spreadsheet the encoding
+    Windows1251 // without one
+};
+
+struct CsvOptions
+{
+    CsvEncoding encoding = CsvEncoding::Utf8;
+    QChar delimiter = u';';
+};
+
+// The whole table as CSV: a header row of the six column names, then every record in table
+// order, lines ended by CR LF. A character that windows-1251 cannot hold fails the export,
+// naming the record by its position and name.
+QByteArray exportCsv(const QString& tablePath, const CsvOptions& options);
+
+// Appends the records of the CSV file at csvPath to the organization table of the existing
+// file tablePath, all of them or, on any fault, none. The encoding and the delimiter are
+// detected; header columns are matched to fields by name, ignoring case. A column that names
+// no field is reported through warn and ignored; a field without a column stays empty.
+// Returns the number of records added.
+int importCsv(const QString& tablePath, const QString& csvPath,
+              const std::function<void(const QString&)>& warn);
+
+} // namespace tabletool

@@ -1,0 +1,345 @@
+#include "RegistryPdf.h"
+
+#include "Organization.h"
+#include "TableTool.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextLayout>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace tabletool {
+
+namespace {
+
+const QString kFamily = QStringLiteral("DejaVu Sans");
+constexpr int kDotsPerInch = 720; // ten device units to the point
+constexpr qreal kMarginMm = 15;
+constexpr qreal kPoint = kDotsPerInch / 72.0;
+
+// The captions the program shows beside the fields.
+const QString kNameCaption = QStringLiteral("Назнание фирмы:");
+const QString kAdressCaption = QStringLiteral("Адрес:");
+const QString kRekCaption = QStringLiteral("Реквизиты:");
+const QString kTel1Caption = QStringLiteral("Телефон №1");
+const QString kTel2Caption = QStringLiteral("Телефон №2");
+const QString kPrimCaption = QStringLiteral("Примечания:");
+
+QFont font(qreal points, bool bold = false)
+{
+    QFont result(kFamily);
+    result.setPointSizeF(points);
+    result.setBold(bold);
+    return result;
+}
+
+// One text laid out in a column: stored line breaks (CR LF, LF, CR) break the line, long lines
+// wrap at word boundaries or, for a word wider than the column, anywhere.
+// Cells share their layout, so a text that repeats (a caption) is laid out once.
+struct Cell
+{
+    qreal x;
+    std::shared_ptr<QTextLayout> layout;
+    qreal height = 0;
+};
+using Row = std::vector<Cell>;
+
+qreal heightOf(const Row& row)
+{
+    qreal height = 0;
+    for (const Cell& cell : row) {
+        height = std::max(height, cell.height);
+    }
+    return height;
+}
+
+// A column title repeated on every page; its column's edges are fractions of the page width.
+struct ColumnHead
+{
+    QString caption;
+    qreal left;
+    qreal right;
+};
+
+// Places rows of cells on A4 pages, each page with a header and its number. A row moves to a
+// new page when it does not fit on the current one; a row taller than a page is split between
+// lines.
+class PageComposer
+{
+public:
+    PageComposer(QPdfWriter& writer, QString title, std::vector<ColumnHead> heads)
+        : m_writer(writer), m_title(std::move(title)), m_heads(std::move(heads)),
+          m_date(QDate::currentDate().toString(Qt::ISODate)), m_painter(&writer)
+    {
+        if (!m_painter.isActive()) {
+            throw TableToolError(QStringLiteral("cannot start writing the PDF"));
+        }
+        m_width = m_writer.width();
+        m_bottom = m_writer.height() - 6 * kPoint - cell(QString(), m_small, 0, m_width).height;
+        newPage();
+    }
+
+    void finish()
+    {
+        if (!m_painter.end()) {
+            throw TableToolError(QStringLiteral("cannot finish writing the PDF"));
+        }
+    }
+
+    qreal width() const { return m_width; }
+
+    Cell cell(QString text, const QFont& cellFont, qreal x, qreal width,
+              Qt::Alignment alignment = Qt::AlignLeft)
+    {
+        text.replace(QStringLiteral("\r\n"), QChar(QChar::LineSeparator));
+        text.replace(u'\r', QChar(QChar::LineSeparator));
+        text.replace(u'\n', QChar(QChar::LineSeparator));
+        Cell result{x, std::make_shared<QTextLayout>(text, cellFont, &m_writer)};
+        QTextOption option(alignment);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        result.layout->setTextOption(option);
+        result.layout->beginLayout();
+        for (QTextLine line = result.layout->createLine(); line.isValid();
+             line = result.layout->createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, result.height));
+            result.height += line.height();
+        }
+        result.layout->endLayout();
+        return result;
+    }
+
+    // Starts a new page unless height fits below what is already on this one, or fits on no
+    // page at all.
+    void keepTogether(qreal height)
+    {
+        if (m_y + height > m_bottom && height <= m_bottom - m_top && m_y > m_top) {
+            newPage();
+        }
+    }
+
+    void place(const Row& row)
+    {
+        const qreal height = heightOf(row);
+        keepTogether(height);
+        qreal offset = 0;
+        for (;;) {
+            const qreal room = m_bottom - m_y;
+            if (height - offset <= room) {
+                draw(row, offset, height, m_y);
+                m_y += height - offset;
+                return;
+            }
+            qreal cut = cutBefore(row, offset + room);
+            if (cut <= offset) {
+                if (m_y > m_top) {
+                    newPage();
+                    continue;
+                }
+                cut = offset + room; // one line taller than a page: it is clipped
+            }
+            draw(row, offset, cut, m_y);
+            offset = cut;
+            newPage();
+        }
+    }
+
+    void skip(qreal gap) { m_y += gap; }
+
+    // Skips gap with a thin rule across the page in its middle.
+    void rule(qreal gap)
+    {
+        if (m_y + gap <= m_bottom) {
+            m_painter.setPen(QPen(QColor(160, 160, 160), 0.5 * kPoint));
+            m_painter.drawLine(QPointF(0, m_y + gap / 2), QPointF(m_width, m_y + gap / 2));
+            m_painter.setPen(Qt::black);
+        }
+        m_y += gap;
+    }
+
+private:
+    // The lowest position at or above limit that no line of the row straddles.
+    static qreal cutBefore(const Row& row, qreal limit)
+    {
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const Cell& cell : row) {
+                for (int i = 0; i < cell.layout->lineCount(); ++i) {
+                    const QTextLine line = cell.layout->lineAt(i);
+                    if (line.y() < limit && line.y() + line.height() > limit) {
+                        limit = line.y();
+                        moved = true;
+                    }
+                }
+            }
+        }
+        return limit;
+    }
+
+    // Draws the lines of the row that begin in [from, to), from at top.
+    void draw(const Row& row, qreal from, qreal to, qreal top)
+    {
+        for (const Cell& cell : row) {
+            for (int i = 0; i < cell.layout->lineCount(); ++i) {
+                const QTextLine line = cell.layout->lineAt(i);
+                if (line.y() >= from && line.y() < to) {
+                    line.draw(&m_painter, QPointF(cell.x, top - from));
+                }
+            }
+        }
+    }
+
+    void newPage()
+    {
+        if (m_page > 0 && !m_writer.newPage()) {
+            throw TableToolError(QStringLiteral("cannot start page %1").arg(m_page + 1));
+        }
+        ++m_page;
+        m_y = 0;
+        Row header;
+        header.push_back(cell(m_title, font(10, true), 0, m_width * 0.7));
+        header.push_back(cell(m_date, m_small, m_width * 0.7, m_width * 0.3, Qt::AlignRight));
+        drawWhole(header, 0);
+        m_y += heightOf(header);
+        rule(8 * kPoint);
+        if (!m_heads.empty()) {
+            Row heads;
+            for (const auto& [text, left, right] : m_heads) {
+                heads.push_back(cell(text, font(8, true), left * m_width, (right - left) * m_width));
+            }
+            drawWhole(heads, m_y);
+            m_y += heightOf(heads);
+            rule(6 * kPoint);
+        }
+        m_top = m_y;
+
+        Row number;
+        number.push_back(cell(QString::number(m_page), m_small, 0, m_width, Qt::AlignHCenter));
+        drawWhole(number, m_writer.height() - heightOf(number));
+    }
+
+    void drawWhole(const Row& row, qreal top) { draw(row, 0, heightOf(row) + 1, top); }
+
+    QPdfWriter& m_writer;
+    const QString m_title;
+    const std::vector<ColumnHead> m_heads;
+    const QString m_date;
+    const QFont m_small = font(8);
+    QPainter m_painter;
+    qreal m_width = 0;
+    qreal m_top = 0;
+    qreal m_bottom = 0;
+    qreal m_y = 0;
+    int m_page = 0;
+};
+
+// Left edges of the list's columns as fractions of the page width.
+constexpr qreal kListName = 0, kListAdress = 0.33, kListTel1 = 0.62, kListTel2 = 0.81;
+
+void composeList(PageComposer& composer, const QString& tablePath)
+{
+    const QFont body = font(8);
+    const qreal width = composer.width();
+    const qreal gap = 2 * kPoint;
+    readOrganizations(tablePath, [&](const Organization& organization) {
+        Row row;
+        const auto add = [&](const QString& text, qreal left, qreal right) {
+            row.push_back(composer.cell(text, body, left * width, (right - left) * width - gap));
+        };
+        add(organization.Name, kListName, kListAdress);
+        add(organization.Adress, kListAdress, kListTel1);
+        add(organization.Tel1, kListTel1, kListTel2);
+        add(organization.Tel2, kListTel2, 1);
+        composer.place(row);
+        composer.rule(4 * kPoint);
+    });
+}
+
+void composeCards(PageComposer& composer, const QString& tablePath)
+{
+    const QFont nameFont = font(11, true), captionFont = font(8, true), body = font(9);
+    const qreal width = composer.width();
+    const qreal valueLeft = 0.22 * width;
+    const qreal rowGap = 2 * kPoint, cardGap = 10 * kPoint;
+    constexpr int kShown = 5; // every field but the name, which heads the card
+    const std::array<const QString*, kShown> captionTexts{&kAdressCaption, &kTel1Caption,
+                                                          &kTel2Caption, &kRekCaption, &kPrimCaption};
+    constexpr std::array<QString Organization::*, kShown> fields{
+        &Organization::Adress, &Organization::Tel1, &Organization::Tel2, &Organization::Rek,
+        &Organization::Prim};
+    std::array<Cell, kShown> captions;
+    for (int i = 0; i < kShown; ++i) {
+        captions[i] = composer.cell(*captionTexts[i], captionFont, 0, valueLeft - rowGap);
+    }
+    readOrganizations(tablePath, [&](const Organization& organization) {
+        std::vector<Row> rows;
+        rows.emplace_back().push_back(composer.cell(organization.Name, nameFont, 0, width));
+        for (int i = 0; i < kShown; ++i) {
+            rows.push_back({captions[i], composer.cell(organization.*fields[i], body, valueLeft,
+                                                       width - valueLeft)});
+        }
+        qreal height = 0;
+        for (const Row& row : rows) {
+            height += heightOf(row) + rowGap;
+        }
+        composer.keepTogether(height);
+        for (const Row& row : rows) {
+            composer.place(row);
+            composer.skip(rowGap);
+        }
+        composer.rule(cardGap);
+    });
+}
+
+} // namespace
+
+void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout)
+{
+    if (!QFontDatabase::families().contains(kFamily)) {
+        throw TableToolError(QStringLiteral("the font %1 is missing (Debian package "
+                                            "fonts-dejavu-core)")
+                                 .arg(kFamily));
+    }
+    QSaveFile file(pdfPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw TableToolError(
+            QStringLiteral("cannot write %1: %2").arg(pdfPath, file.errorString()));
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                              QPageLayout::Millimeter);
+        writer.setResolution(kDotsPerInch);
+        const QString title = QFileInfo(tablePath).fileName();
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("lorven-table"));
+
+        std::vector<ColumnHead> heads;
+        if (layout == PdfLayout::List) {
+            heads = {{kNameCaption, kListName, kListAdress},
+                     {kAdressCaption, kListAdress, kListTel1},
+                     {kTel1Caption, kListTel1, kListTel2},
+                     {kTel2Caption, kListTel2, 1}};
+        }
+        PageComposer composer(writer, title, std::move(heads));
+        if (layout == PdfLayout::List) {
+            composeList(composer, tablePath);
+        } else {
+            composeCards(composer, tablePath);
+        }
+        composer.finish();
+    }
+    if (!file.commit()) {
+        throw TableToolError(
+            QStringLiteral("cannot write %1: %2").arg(pdfPath, file.errorString()));
+    }
+}
+
+} // namespace tabletool

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The registry printed: an A4 PDF with the fonts embedded, so its text is selectable and
+// searchable. Needs a QGuiApplication (any platform, offscreen included) for its fonts.
+// Failures throw tabletool::TableToolError.
+namespace tabletool {
+
+enum class PdfLayout
+{
+    List, // one line of name, address and telephones per record, column titles on every page
+    Cards // every record whole, requisites and notes included; a card stays on one page when
+          // it fits on one
+};
+
+// Writes the records of the table at tablePath, in table order, to pdfPath. The file appears
+// only when it is complete.
+void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout);
+
+} // namespace tabletool

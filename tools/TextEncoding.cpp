@@ -1,0 +1,97 @@
+#include "TextEncoding.h"
+
+#include <QStringDecoder>
+#include <array>
+
+namespace textencoding {
+
+namespace {
+
+// Code points of the bytes 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F in order.
+constexpr std::array<char16_t, 64> kUpperHalf{
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
+};
+constexpr char16_t kFirstLetter = 0x0410;
+constexpr char16_t kLastLetter = 0x044F;
+
+int windows1251Byte(char16_t unit)
+{
+    if (unit < 0x80) {
+        return unit;
+    }
+    if (unit >= kFirstLetter && unit <= kLastLetter) {
+        return 0xC0 + (unit - kFirstLetter);
+    }
+    for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
+        if (kUpperHalf[i] == unit) {
+            return static_cast<int>(0x80 + i);
+        }
+    }
+    return -1;
+}
+
+bool startsWith(QByteArrayView bytes, std::initializer_list<unsigned char> prefix)
+{
+    return bytes.size() >= static_cast<qsizetype>(prefix.size()) &&
+           std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+                      [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
+}
+
+} // namespace
+
+qsizetype appendWindows1251(QStringView text, QByteArray& out)
+{
+    const qsizetype start = out.size();
+    out.reserve(start + text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int byte = windows1251Byte(text[i].unicode());
+        if (byte < 0) {
+            out.truncate(start);
+            return i;
+        }
+        out.append(static_cast<char>(byte));
+    }
+    return -1;
+}
+
+QString fromWindows1251(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* to = text.data();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *to++ = byte < 0x80   ? QChar(byte)
+                : byte < 0xC0 ? QChar(kUpperHalf[byte - 0x80])
+                              : QChar(static_cast<char16_t>(kFirstLetter + (byte - 0xC0)));
+    }
+    return text;
+}
+
+QString decodeDetected(QByteArrayView bytes)
+{
+    const struct
+    {
+        std::initializer_list<unsigned char> mark;
+        QStringConverter::Encoding encoding;
+    } marks[] = {{{0xEF, 0xBB, 0xBF}, QStringConverter::Utf8},
+                 {{0xFF, 0xFE}, QStringConverter::Utf16LE},
+                 {{0xFE, 0xFF}, QStringConverter::Utf16BE}};
+    for (const auto& [mark, encoding] : marks) {
+        if (startsWith(bytes, mark)) {
+            QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+            return decoder.decode(bytes.sliced(static_cast<qsizetype>(mark.size())));
+        }
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? fromWindows1251(bytes) : text;
+}
+
+} // namespace textencoding
