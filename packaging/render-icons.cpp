@@ -37,9 +37,8 @@ int main(int argc, char* argv[])
             err << "not a size: " << argument << '\n';
             return 2;
         }
-        const Qt::TransformationMode mode = size % natural.width() == 0
-                                                ? Qt::FastTransformation
-                                                : Qt::SmoothTransformation;
+        const Qt::TransformationMode mode =
+            size % natural.width() == 0 ? Qt::FastTransformation : Qt::SmoothTransformation;
         const QString path = dir.filePath(QStringLiteral("lorven-%1.png").arg(size));
         if (!image.scaled(size, size, Qt::IgnoreAspectRatio, mode).save(path, "PNG")) {
             err << "cannot write " << path << '\n';

@@ -21,8 +21,7 @@ class ParseError : public std::runtime_error
 public:
     ParseError(int line, const QString& reason)
         : std::runtime_error(reason.toStdString()), m_line(line), m_reason(reason)
-    {
-    }
+    {}
     int line() const { return m_line; }
     const QString& reason() const { return m_reason; }
 

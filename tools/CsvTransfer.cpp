@@ -85,10 +85,11 @@ std::vector<std::optional<int>> mapHeader(const csv::Record& header,
                      .arg(column + 1)
                      .arg(name, columnList()));
         } else if (columnOf[*found] != 0) {
-            throw csv::ParseError(header.line, QStringLiteral("columns %1 and %2 both name %3")
-                                                   .arg(columnOf[*found])
-                                                   .arg(column + 1)
-                                                   .arg(QLatin1String(kOrganizationColumns[*found])));
+            throw csv::ParseError(header.line,
+                                  QStringLiteral("columns %1 and %2 both name %3")
+                                      .arg(columnOf[*found])
+                                      .arg(column + 1)
+                                      .arg(QLatin1String(kOrganizationColumns[*found])));
         } else {
             columnOf[*found] = static_cast<int>(column + 1);
         }
@@ -184,8 +185,7 @@ QByteArray exportCsv(const QString& tablePath, const CsvOptions& options)
             if (position > 0) {
                 line += options.delimiter;
             }
-            csv::appendField(line, organization.*kOrganizationFields[position],
-                             options.delimiter);
+            csv::appendField(line, organization.*kOrganizationFields[position], options.delimiter);
         }
         endLine([&] {
             return QStringLiteral("cannot export %1 in windows-1251: record %2 \"%3\": %4. "

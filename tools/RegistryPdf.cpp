@@ -211,7 +211,8 @@ private:
         if (!m_heads.empty()) {
             Row heads;
             for (const auto& [text, left, right] : m_heads) {
-                heads.push_back(cell(text, font(8, true), left * m_width, (right - left) * m_width));
+                heads.push_back(
+                    cell(text, font(8, true), left * m_width, (right - left) * m_width));
             }
             drawWhole(heads, m_y);
             m_y += heightOf(heads);
@@ -268,8 +269,8 @@ void composeCards(PageComposer& composer, const QString& tablePath)
     const qreal valueLeft = 0.22 * width;
     const qreal rowGap = 2 * kPoint, cardGap = 10 * kPoint;
     constexpr int kShown = 5; // every field but the name, which heads the card
-    const std::array<const QString*, kShown> captionTexts{&kAdressCaption, &kTel1Caption,
-                                                          &kTel2Caption, &kRekCaption, &kPrimCaption};
+    const std::array<const QString*, kShown> captionTexts{
+        &kAdressCaption, &kTel1Caption, &kTel2Caption, &kRekCaption, &kPrimCaption};
     constexpr std::array<QString Organization::*, kShown> fields{
         &Organization::Adress, &Organization::Tel1, &Organization::Tel2, &Organization::Rek,
         &Organization::Prim};

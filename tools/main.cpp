@@ -107,8 +107,8 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
                         .arg(positional.size()));
     }
     for (QCommandLineOption Options::*option :
-         {&Options::fill, &Options::seed, &Options::output, &Options::encoding,
-          &Options::delimiter, &Options::cards}) {
+         {&Options::fill, &Options::seed, &Options::output, &Options::encoding, &Options::delimiter,
+          &Options::cards}) {
         const QCommandLineOption& set = options.*option;
         if (parser.isSet(set) && std::find(command->options.begin(), command->options.end(),
                                            option) == command->options.end()) {
@@ -153,8 +153,8 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
         } else if (delimiter == u";" || delimiter == u",") {
             arguments.csv.delimiter = delimiter.front();
         } else {
-            return fail(QStringLiteral("--delimiter wants ';', ',' or tab, not '%1'")
-                            .arg(delimiter));
+            return fail(
+                QStringLiteral("--delimiter wants ';', ',' or tab, not '%1'").arg(delimiter));
         }
     }
     if (arguments.command == u"pdf" && arguments.output.isEmpty()) {
@@ -190,8 +190,7 @@ void run(const Arguments& arguments)
     QTextStream out(stdout);
     if (arguments.command == u"create") {
         tabletool::create(arguments.path, arguments.fill, arguments.seed);
-        out << "Created " << arguments.path << " with " << arguments.fill
-            << " organization(s).\n";
+        out << "Created " << arguments.path << " with " << arguments.fill << " organization(s).\n";
     } else if (arguments.command == u"show") {
         tabletool::print(arguments.path, out);
     } else if (arguments.command == u"export") {
