@@ -1,0 +1,38 @@
+// Feeds every file under the directories given (the fuzzer's seeds and every input that ever
+// broke it) to the same walk as the fuzzer. Exit status 0 when each came through, 1 when one
+// raised anything but the table's or the engine's error, 2 when there was nothing to feed.
+#include "TableInput.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QStringList>
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char* argv[])
+{
+    QStringList inputs;
+    for (int i = 1; i < argc; ++i) {
+        QDirIterator files(QString::fromLocal8Bit(argv[i]), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            inputs << files.next();
+    }
+    inputs.sort();
+    for (const QString& input : inputs) {
+        QFile file(input);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(input));
+            return 1;
+        }
+        const QByteArray bytes = file.readAll();
+        try {
+            walkTableFile(bytes);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(input), error.what());
+            return 1;
+        }
+    }
+    std::printf("replayed %lld inputs\n", static_cast<long long>(inputs.size()));
+    return inputs.isEmpty() ? 2 : 0;
+}
