@@ -1,11 +1,11 @@
 // Runs the built lorven-table as a process, as a user would, and checks the files it makes
 // with SQLite directly.
 
+#include "ToolFixture.h"
 #include "Unit2.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -13,42 +13,13 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+using namespace toolfixture;
+
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-using Row = QStringList;
 
 QString columnText(const SQLite::Statement& query, int column)
 {
     return QString::fromUtf8(query.getColumn(column).getText());
-}
-
-QList<Row> readRows(const QString& path)
-{
-    SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement query(
-        db, "SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" ORDER BY rowid");
-    QList<Row> rows;
-    while (query.executeStep()) {
-        Row row;
-        for (int column = 0; column < query.getColumnCount(); ++column) {
-            row << columnText(query, column);
-        }
-        rows << row;
-    }
-    return rows;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -77,18 +48,7 @@ private:
 
 Run TestTool::run(const QStringList& arguments)
 {
-    const QString tool = qEnvironmentVariable("LORVEN_TABLE_TOOL");
-    if (tool.isEmpty()) {
-        qFatal("LORVEN_TABLE_TOOL is not set");
-    }
-    QProcess process;
-    process.setWorkingDirectory(m_dir->path());
-    process.start(tool, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        qFatal("lorven-table did not finish normally");
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runTool(arguments, m_dir->path());
 }
 
 void TestTool::init()
@@ -168,7 +128,7 @@ void TestTool::refusesWithAMessage()
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.err.startsWith(QStringLiteral("lorven-table: ")), qPrintable(result.err));
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
-    QCOMPARE(result.out, QString());
+    QCOMPARE(result.out, QByteArray());
     QCOMPARE(readFile(path(QStringLiteral("existing.db"))), existing);
     QVERIFY(!QFile::exists(path(QStringLiteral("a.db"))));
 }
@@ -236,6 +196,7 @@ void TestTool::showPrintsEveryRecordInTableOrder()
     const Run result = run({QStringLiteral("show"), QStringLiteral("table.db")});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.err, QString());
+    const QString out = QString::fromUtf8(result.out);
 
     qsizetype at = 0;
     const QList<int> rowids{1, 3, 4, 5};
@@ -245,11 +206,11 @@ void TestTool::showPrintsEveryRecordInTableOrder()
                               QStringLiteral("Name:   ") + rows[i][0] + u'\n' +
                               QStringLiteral("Adress: ") + rows[i][1] + u'\n' +
                               QStringLiteral("Rek:    ") + rek.join(u"\n        ") + u'\n';
-        at = result.out.indexOf(block, at);
+        at = out.indexOf(block, at);
         QVERIFY2(at >= 0, qPrintable(block));
         at += block.size();
     }
-    QVERIFY(result.out.contains(QStringLiteral("Tel2:   <b>x</b>\nPrim:\n")));
+    QVERIFY(out.contains(QStringLiteral("Tel2:   <b>x</b>\nPrim:\n")));
 }
 
 void TestTool::theProgramsStoreReadsAFilledTable()

@@ -1,0 +1,92 @@
+#include "ToolFixture.h"
+
+#include "TableTool.h"
+
+#include <QFile>
+#include <QProcess>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+namespace toolfixture {
+
+Run runProgram(const QString& program, const QStringList& arguments, const QString& directory,
+               const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setWorkingDirectory(directory);
+    if (!environment.isEmpty()) {
+        process.setProcessEnvironment(environment);
+    }
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        qFatal("%s did not finish normally: %s", qPrintable(program),
+               qPrintable(process.errorString()));
+    }
+    return {process.exitCode(), process.readAllStandardOutput(),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+Run runTool(const QStringList& arguments, const QString& directory,
+            const QProcessEnvironment& environment)
+{
+    const QString tool = qEnvironmentVariable("LORVEN_TABLE_TOOL");
+    if (tool.isEmpty()) {
+        qFatal("LORVEN_TABLE_TOOL is not set");
+    }
+    return runProgram(tool, arguments, directory, environment);
+}
+
+void writeTable(const QString& path, const QList<Row>& rows)
+{
+    tabletool::create(path, 0, 1);
+    appendRows(path, rows);
+}
+
+void appendRows(const QString& path, const QList<Row>& rows)
+{
+    SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Transaction transaction(db);
+    SQLite::Statement insert(db, "INSERT INTO \"table\" (Name, Adress, Rek, Tel1, Tel2, Prim) "
+                                 "VALUES (?, ?, ?, ?, ?, ?)");
+    for (const Row& row : rows) {
+        for (int field = 0; field < row.size(); ++field) {
+            insert.bind(field + 1, row[field].toStdString());
+        }
+        insert.exec();
+        insert.reset();
+    }
+    transaction.commit();
+}
+
+QList<Row> readRows(const QString& path)
+{
+    SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(
+        db, "SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" ORDER BY rowid");
+    QList<Row> rows;
+    while (query.executeStep()) {
+        Row row;
+        for (int column = 0; column < query.getColumnCount(); ++column) {
+            row << QString::fromUtf8(query.getColumn(column).getText());
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+}
+
+} // namespace toolfixture

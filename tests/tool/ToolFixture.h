@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// What the tool's suites share: running programs as a user would (the built lorven-table
+// above all), and making and reading table files with SQLite directly, apart from the tool.
+namespace toolfixture {
+
+using Row = QStringList; // the six fields of a record, by position
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+// Runs program in directory and waits for it; an empty environment means the test's own.
+// Ends the suite when the program cannot start or does not end normally within two minutes.
+Run runProgram(const QString& program, const QStringList& arguments, const QString& directory,
+               const QProcessEnvironment& environment = {});
+
+// Runs the lorven-table that LORVEN_TABLE_TOOL names.
+Run runTool(const QStringList& arguments, const QString& directory,
+            const QProcessEnvironment& environment = {});
+
+// Makes a new table file at path, as lorven-table creates it, holding rows in table order.
+void writeTable(const QString& path, const QList<Row>& rows);
+
+// Adds rows after the records of the table file at path.
+void appendRows(const QString& path, const QList<Row>& rows);
+
+// Every record of the table file at path in table order; NULL reads as an empty text.
+QList<Row> readRows(const QString& path);
+
+QByteArray readFile(const QString& path); // empty when it cannot be read
+void writeFile(const QString& path, const QByteArray& bytes);
+
+} // namespace toolfixture

@@ -1,0 +1,314 @@
+// lorven-table export and import, run as a user would, checked byte by byte and against the
+// table file read with SQLite directly.
+
+#include "TextEncoding.h"
+#include "ToolFixture.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace toolfixture;
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+const QByteArray kHeader("Name;Adress;Rek;Tel1;Tel2;Prim\r\n");
+
+Row row(const QString& name, const QString& adress = {}, const QString& rek = {},
+        const QString& tel1 = {}, const QString& tel2 = {}, const QString& prim = {})
+{
+    return {name, adress, rek, tel1, tel2, prim};
+}
+
+// Values a spreadsheet or a careless export would spoil, all of which windows-1251 can hold.
+QList<Row> hostileRows1251()
+{
+    return {
+        row("<b>ООО</b> &amp; «Ёлка»", "ул. \"Мира\"; д. 1, к. 2", "ИНН 1\r\nКПП 2\r\n",
+            "+7 (495) 123-45-67", "-1", "=1+2\r\n'строка"),
+        row("@дом", "'=A1", "\r\nс пустой первой строки", "'", "''", "\"\""),
+        row("", "", "", "", "", ""),
+        row("\tтабуляция", "a\tb", "перевод\nстроки\rи возврат", " пробелы ", "'+", "№ € ™ •"),
+        row(QString(50, u'Ж'), QString(50, u';'), QString(3000, u'м'), "=", "+", "-"),
+    };
+}
+
+// Texts beyond windows-1251: outside the Basic Multilingual Plane, right to left, CJK.
+QList<Row> hostileRowsUnicode()
+{
+    QString fiftyOutsideTheBmp;
+    for (int i = 0; i < 50; ++i) {
+        fiftyOutsideTheBmp += QString::fromUcs4(U"\U0001F600");
+    }
+    return hostileRows1251() +
+           QList<Row>{row("😀 Смайл 𝄞", "שלום עולם", "مرحبا\r\nبالعالم", "漢字", "", "אבג 123"),
+                      row(fiftyOutsideTheBmp, "\u200F\u202Eобратно", "", "", "", "\U0010FFFF")};
+}
+
+} // namespace
+
+class TestCsv : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void exportWritesTheseBytes_data();
+    void exportWritesTheseBytes();
+    void exportRefusesWhatWindows1251CannotHold();
+    void windows1251MatchesTheSystemConverter();
+    void importDetectsEncodingAndDelimiter_data();
+    void importDetectsEncodingAndDelimiter();
+    void roundTripGivesBackEveryValue_data();
+    void roundTripGivesBackEveryValue();
+    void importFaultLeavesTheTableUntouched_data();
+    void importFaultLeavesTheTableUntouched();
+    void importNeedsAnExistingTable();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    Run run(const QStringList& arguments) { return runTool(arguments, m_dir->path()); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCsv::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestCsv::exportWritesTheseBytes_data()
+{
+    QTest::addColumn<QList<Row>>("rows");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("empty table: header only, UTF-8 with a byte-order mark")
+        << QList<Row>{} << QStringList{} << kBom + kHeader;
+    QTest::newRow("quotes, delimiters and memo line breaks are quoted")
+        << QList<Row>{row("ООО \"Ромашка\"; филиал", "ул. Мира, 1", "ИНН 1\r\nКПП 2", "", "",
+                          "одна\nстрока")}
+        << QStringList{}
+        << kBom + kHeader +
+               QString("\"ООО \"\"Ромашка\"\"; филиал\";ул. Мира, 1;\"ИНН 1\r\nКПП 2\";;;"
+                       "\"одна\nстрока\"\r\n")
+                   .toUtf8();
+    QTest::newRow("comma: fields with commas are quoted, semicolons are not")
+        << QList<Row>{row("А;Б", "ул. Мира, 1")} << QStringList{"--delimiter", ","}
+        << kBom + "Name,Adress,Rek,Tel1,Tel2,Prim\r\n" +
+               QString("А;Б,\"ул. Мира, 1\",,,,\r\n").toUtf8();
+    QTest::newRow("tab: fields with tabs are quoted")
+        << QList<Row>{row("a\tb", "c;d")} << QStringList{"--delimiter", "tab"}
+        << kBom + "Name\tAdress\tRek\tTel1\tTel2\tPrim\r\n\"a\tb\"\tc;d\t\t\t\t\r\n";
+    QTest::newRow("formula guard: = + - @ tab CR and ' get one ' in front, and quotes")
+        << QList<Row>{row("=1+2", "+7 (495) 123-45-67", "-5", "@SUM(A1)", "'=x", "'ok"),
+                      row("\tx", "\r\ny", "a=b", "1+1", "o'clock", "5-")}
+        << QStringList{}
+        << kBom + kHeader +
+               "\"'=1+2\";\"'+7 (495) 123-45-67\";\"'-5\";\"'@SUM(A1)\";\"''=x\";\"''ok\"\r\n"
+               "\"'\tx\";\"'\r\ny\";a=b;1+1;o'clock;5-\r\n";
+    QTest::newRow("windows-1251: its own bytes and no byte-order mark")
+        << QList<Row>{row("Ромашка", "№ 5", "Ёё\r\n€", "«»", "", "")}
+        << QStringList{"--encoding", "windows-1251"}
+        << kHeader + "\xD0\xEE\xEC\xE0\xF8\xEA\xE0;\xB9 5;\"\xA8\xB8\r\n\x88\";\xAB\xBB;;\r\n";
+}
+
+void TestCsv::exportWritesTheseBytes()
+{
+    QFETCH(QList<Row>, rows);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, expected);
+    writeTable(path("table.db"), rows);
+
+    const Run toStdout = run(QStringList{"export", "table.db"} + options);
+    QCOMPARE(toStdout.err, QString());
+    QCOMPARE(toStdout.exitCode, 0);
+    QCOMPARE(toStdout.out, expected);
+
+    const Run toFile = run(QStringList{"export", "table.db", "-o", "out.csv"} + options);
+    QCOMPARE(toFile.exitCode, 0);
+    QCOMPARE(toFile.out, QByteArray());
+    QCOMPARE(readFile(path("out.csv")), expected);
+}
+
+void TestCsv::exportRefusesWhatWindows1251CannotHold()
+{
+    writeTable(path("table.db"),
+               {row("ООО Первое"), row("ООО «Смайл»", "Москва", "", "", "", "рад 😀 видеть")});
+
+    for (const QStringList& output : {QStringList{"-o", "out.csv"}, QStringList{}}) {
+        const Run result =
+            run(QStringList{"export", "table.db", "--encoding", "windows-1251"} + output);
+        QCOMPARE(result.exitCode, 1);
+        for (const char* part : {"record 2", "ООО «Смайл»", "Prim", "U+1F600"}) {
+            QVERIFY2(result.err.contains(QString::fromUtf8(part)), qPrintable(result.err));
+        }
+        QCOMPARE(result.out, QByteArray());
+        QVERIFY(!QFile::exists(path("out.csv")));
+    }
+}
+
+void TestCsv::windows1251MatchesTheSystemConverter()
+{
+    // An independent table (ICU's) finds a slip in ours; 0x98 is unassigned, ICU differs there.
+    QStringDecoder system("windows-1251");
+    if (!system.isValid()) {
+        QSKIP("Qt has no windows-1251 converter here");
+    }
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (byte == 0x98) {
+            continue;
+        }
+        const QByteArray bytes(1, static_cast<char>(byte));
+        const QString ours = textencoding::fromWindows1251(bytes);
+        QCOMPARE(ours, system.decode(bytes));
+        QByteArray back;
+        QCOMPARE(textencoding::appendWindows1251(ours, back), qsizetype(-1));
+        QCOMPARE(back, bytes);
+    }
+}
+
+void TestCsv::importDetectsEncodingAndDelimiter_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<Row>>("expected");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("UTF-8 with a byte-order mark, ';', CR LF")
+        << kBom + kHeader +
+               QString("ООО Ромашка;Москва;\"ИНН 1\r\nКПП 2\";\"'+7 1\";;\r\n").toUtf8()
+        << QList<Row>{row("ООО Ромашка", "Москва", "ИНН 1\r\nКПП 2", "+7 1")} << QString();
+    QTest::newRow("UTF-8 without a mark, ',', LF, columns in any order and case")
+        << QString("tel1,NAME,adress\n+7 2,\"Ромашка, ООО\",Тверь\n\n").toUtf8()
+        << QList<Row>{row("Ромашка, ООО", "Тверь", "", "+7 2")} << QString();
+    QTest::newRow("windows-1251, tab")
+        << QByteArray("Name\tPrim\r\n\xD0\xEE\xEC\xE0\xF8\xEA\xE0\t\xB9 1\r\n")
+        << QList<Row>{row("Ромашка", "", "", "", "", "№ 1")} << QString();
+    QTest::newRow("UTF-16 with a byte-order mark, tab, as a spreadsheet's Unicode text")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)
+                          .encode(QStringLiteral("Name\tAdress\r\nЯ 😀\tЁ\r\n")))
+        << QList<Row>{row("Я 😀", "Ё")} << QString();
+    QTest::newRow("a column of another name is named and ignored")
+        << QByteArray("Name;E-mail;Prim\r\nA;a@b.ru;c\r\n")
+        << QList<Row>{row("A", "", "", "", "", "c")} << "column 2 \"E-mail\"";
+    QTest::newRow("header only") << kHeader << QList<Row>{} << QString();
+}
+
+void TestCsv::importDetectsEncodingAndDelimiter()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<Row>, expected);
+    QFETCH(QString, warning);
+    writeTable(path("table.db"), {});
+    writeFile(path("in.csv"), file);
+
+    const Run result = run({"import", "table.db", "in.csv"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(result.out),
+             QString("Imported %1 organization(s) into table.db.\n").arg(expected.size()));
+    if (warning.isEmpty()) {
+        QCOMPARE(result.err, QString());
+    } else {
+        QVERIFY2(result.err.startsWith("lorven-table: warning: ") && result.err.contains(warning),
+                 qPrintable(result.err));
+    }
+    QCOMPARE(readRows(path("table.db")), expected);
+}
+
+void TestCsv::roundTripGivesBackEveryValue_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QList<Row>>("rows");
+
+    QTest::newRow("UTF-8, ';'") << QStringList{} << hostileRowsUnicode();
+    QTest::newRow("UTF-8, ','") << QStringList{"--delimiter", ","} << hostileRowsUnicode();
+    QTest::newRow("UTF-8, tab") << QStringList{"--delimiter", "tab"} << hostileRowsUnicode();
+    QTest::newRow("windows-1251, ';'")
+        << QStringList{"--encoding", "windows-1251"} << hostileRows1251();
+}
+
+void TestCsv::roundTripGivesBackEveryValue()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QList<Row>, rows);
+    writeTable(path("from.db"), rows);
+    writeTable(path("to.db"), {});
+
+    QCOMPARE(run(QStringList{"export", "from.db", "-o", "out.csv"} + options).exitCode, 0);
+    const Run result = run({"import", "to.db", "out.csv"});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(readRows(path("to.db")), rows);
+}
+
+void TestCsv::importFaultLeavesTheTableUntouched_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason"); // the whole message after "in.csv, "
+
+    QTest::newRow("quote never closed")
+        << "Name;Prim\r\nА;б\r\nВ;\"не закрыта\r\nГ;д\r\n"
+        << "line 3: the quoted field that begins here is never closed";
+    QTest::newRow("too many fields") << "Name;Prim\r\nА;б\r\nВ;г;д\r\n"
+                                     << "line 3: 3 field(s) where the header has 2";
+    QTest::newRow("too few fields") << "Name;Prim\r\nА\r\n"
+                                    << "line 2: 1 field(s) where the header has 2";
+    QTest::newRow("name of 51 characters") << "Name\r\n" + QString(51, u'Я')
+                                           << "line 2: Name has 51 characters; the table holds "
+                                              "at most 50";
+    QTest::newRow("telephone too long, after a memo of three lines")
+        << "Name;Rek;Tel2\r\nА;\"1\r\n2\n3\";ok\r\nБ;;" + QString(60, u'7')
+        << "line 5: Tel2 has 60 characters; the table holds at most 50";
+    QTest::newRow("quote inside a field")
+        << "Name\r\nООО \"Ромашка\"\r\n"
+        << "line 2: a quote inside a field that does not begin with one";
+    QTest::newRow("text after a closing quote")
+        << "Name\r\n\"ООО\" Ромашка\r\n"
+        << "line 2: text follows the closing quote of a field";
+    QTest::newRow("a field named twice") << "Name;Prim;name\r\nА;б;в\r\n"
+                                         << "line 1: columns 1 and 3 both name Name";
+    QTest::newRow("no field named")
+        << "Фирма;Телефон\r\nА;б\r\n"
+        << "line 1: the header names none of the fields Name, Adress, Rek, Tel1, Tel2, Prim";
+    QTest::newRow("empty file") << ""
+                                << "line 1: there is no header line";
+}
+
+void TestCsv::importFaultLeavesTheTableUntouched()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    const QList<Row> before{row("ООО Было", "Москва", "ИНН\r\nКПП")};
+    writeTable(path("table.db"), before);
+    writeFile(path("in.csv"), file.toUtf8());
+
+    const Run result = run({"import", "table.db", "in.csv"});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.endsWith(", " + reason + ". Nothing was imported.\n"),
+             qPrintable(result.err));
+    QCOMPARE(readRows(path("table.db")), before);
+}
+
+void TestCsv::importNeedsAnExistingTable()
+{
+    writeFile(path("in.csv"), kHeader + "А;;;;;\r\n");
+    writeFile(path("empty.db"), QByteArray());
+
+    const Run missing = run({"import", "missing.db", "in.csv"});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.err.contains("missing.db"), qPrintable(missing.err));
+    QVERIFY(!QFile::exists(path("missing.db")));
+
+    const Run noTable = run({"import", "empty.db", "in.csv"});
+    QCOMPARE(noTable.exitCode, 1);
+    QVERIFY2(noTable.err.contains("empty.db has no organization table"), qPrintable(noTable.err));
+    QCOMPARE(readFile(path("empty.db")), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestCsv)
+#include "tst_csv.moc"

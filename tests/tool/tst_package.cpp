@@ -1,0 +1,232 @@
+// The Debian package as CPack makes it from this build, unpacked into a temporary root and
+// checked there: its files, its metadata, the desktop entry, the icons and the manual pages.
+
+#include "Pictures.h"
+#include "ToolFixture.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace toolfixture;
+
+namespace {
+
+const QList<int> kIconSizes{16, 32, 48, 64, 128};
+
+QString iconPath(int size)
+{
+    return QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/lorven.png").arg(size);
+}
+
+// "Key: value" lines, as dpkg-deb -f and the desktop entry's group have them (with '=').
+QMap<QString, QString> keyValues(const QString& text, QChar separator)
+{
+    QMap<QString, QString> values;
+    for (const QString& line : text.split(u'\n')) {
+        const qsizetype at = line.indexOf(separator);
+        if (at > 0 && !line.startsWith(u'#')) {
+            values.insert(line.first(at).trimmed(), line.sliced(at + 1).trimmed());
+        }
+    }
+    return values;
+}
+
+// The program and arguments an Exec value stands for: the desktop entry's escapes (\\ for \)
+// undone first, then its double quotes, inside which \ takes the next character literally.
+QStringList execArguments(const QString& exec)
+{
+    QString value;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        if (exec[i] == u'\\' && i + 1 < exec.size()) {
+            const QChar next = exec[++i];
+            value += next == u's' ? QChar(u' ') : next == u'n' ? QChar(u'\n') : next;
+        } else {
+            value += exec[i];
+        }
+    }
+    QStringList arguments;
+    QString current;
+    bool quoted = false, started = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (quoted && c == u'\\' && i + 1 < value.size()) {
+            current += value[++i];
+        } else if (c == u'"') {
+            quoted = !quoted;
+            started = true;
+        } else if (c == u' ' && !quoted) {
+            if (started) {
+                arguments << current;
+            }
+            current.clear();
+            started = false;
+        } else {
+            current += c;
+            started = true;
+        }
+    }
+    if (started) {
+        arguments << current;
+    }
+    return arguments;
+}
+
+} // namespace
+
+class TestPackage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void holdsExactlyTheProgramsFiles();
+    void metadataNamesThePackageAndItsDependencies();
+    void desktopEntryIsValidAndStartsLorvenInTheHomeFolder();
+    void iconsAreTheProgramsIconAtEachSize();
+    void manualPagesAreCompressedAndWellFormed();
+    void installedToolRuns();
+
+private:
+    QString root(const QString& relative = {}) const { return m_work.filePath("root/" + relative); }
+
+    QTemporaryDir m_work;
+    QMap<QString, QString> m_control;
+};
+
+void TestPackage::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    const QString cpack = qEnvironmentVariable("LORVEN_CPACK");
+    const QString config = qEnvironmentVariable("LORVEN_CPACK_CONFIG");
+    QVERIFY2(!cpack.isEmpty() && !config.isEmpty(), "LORVEN_CPACK(_CONFIG) is not set");
+
+    const QString out = m_work.filePath("out");
+    const Run made = runProgram(cpack, {"--config", config, "-G", "DEB", "-B", out}, {});
+    QVERIFY2(made.exitCode == 0, qPrintable(QString::fromUtf8(made.out) + made.err));
+    const QStringList debs = QDir(out).entryList({"*.deb"}, QDir::Files);
+    QCOMPARE(debs.size(), 1);
+    QVERIFY2(debs.front().startsWith("lorven_1.0_"), qPrintable(debs.front()));
+    const QString deb = QDir(out).filePath(debs.front());
+
+    const Run unpacked = runProgram("dpkg-deb", {"-x", deb, root()}, {});
+    QVERIFY2(unpacked.exitCode == 0, qPrintable(unpacked.err));
+    const Run fields = runProgram("dpkg-deb", {"-f", deb}, {});
+    QCOMPARE(fields.exitCode, 0);
+    m_control = keyValues(QString::fromUtf8(fields.out), u':');
+}
+
+void TestPackage::holdsExactlyTheProgramsFiles()
+{
+    QStringList expected{"usr/bin/lorven", "usr/bin/lorven-table",
+                         "usr/share/applications/lorven.desktop", "usr/share/man/man1/lorven.1.gz",
+                         "usr/share/man/man1/lorven-table.1.gz"};
+    for (int size : kIconSizes) {
+        expected << iconPath(size);
+    }
+    QStringList files;
+    for (QDirIterator it(root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        files << QDir(root()).relativeFilePath(it.next());
+    }
+    files.sort();
+    expected.sort();
+    QCOMPARE(files, expected);
+    for (const char* program : {"usr/bin/lorven", "usr/bin/lorven-table"}) {
+        QVERIFY(QFileInfo(root(program)).isExecutable());
+    }
+}
+
+void TestPackage::metadataNamesThePackageAndItsDependencies()
+{
+    QCOMPARE(m_control.value("Package"), QString("lorven"));
+    QCOMPARE(m_control.value("Version"), QString("1.0"));
+    QCOMPARE(m_control.value("Maintainer"), QString("Lorven developers"));
+    const QString depends = m_control.value("Depends");
+    // Computed from the executables, and what they load at run time.
+    for (const char* package : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libsqlite3-0",
+                                "qt6-qpa-plugins", "fonts-dejavu-core"}) {
+        QVERIFY2(depends.contains(package), qPrintable(depends));
+    }
+}
+
+void TestPackage::desktopEntryIsValidAndStartsLorvenInTheHomeFolder()
+{
+    const QString entry = root("usr/share/applications/lorven.desktop");
+    const Run validated = runProgram("desktop-file-validate", {entry}, {});
+    QVERIFY2(validated.exitCode == 0 && validated.out.isEmpty() && validated.err.isEmpty(),
+             qPrintable(QString::fromUtf8(validated.out) + validated.err));
+
+    const QMap<QString, QString> keys = keyValues(QString::fromUtf8(readFile(entry)), u'=');
+    QCOMPARE(keys.value("Type"), QString("Application"));
+    QCOMPARE(keys.value("Name"), QString("Lorven"));
+    QCOMPARE(keys.value("Icon"), QString("lorven"));
+    QVERIFY(keys.value("Categories").split(u';').contains("Office"));
+
+    // A stand-in lorven that tells where it was started; the entry is run from elsewhere.
+    const QString bin = m_work.filePath("bin"), home = m_work.filePath("home");
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(home));
+    writeFile(bin + "/lorven", "#!/bin/sh\npwd\n");
+    QVERIFY(QFile::setPermissions(bin + "/lorven", QFile::ReadOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.insert("PATH", bin + ":" + environment.value("PATH"));
+    const QStringList exec = execArguments(keys.value("Exec"));
+    QVERIFY(!exec.isEmpty());
+    const Run started = runProgram(exec.front(), exec.sliced(1), m_work.path(), environment);
+    QCOMPARE(started.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(started.out).trimmed(), QDir(home).canonicalPath());
+}
+
+void TestPackage::iconsAreTheProgramsIconAtEachSize()
+{
+    const QImage drawn =
+        pictures::mainIcon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int size : kIconSizes) {
+        const QImage icon(root(iconPath(size)));
+        QCOMPARE(icon.size(), QSize(size, size));
+        QVERIFY(icon.hasAlphaChannel());
+        QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
+        if (size == 32) {
+            QCOMPARE(icon.convertToFormat(QImage::Format_ARGB32), drawn);
+        }
+    }
+}
+
+void TestPackage::manualPagesAreCompressedAndWellFormed()
+{
+    QVERIFY2(!QStandardPaths::findExecutable("groff").isEmpty(),
+             "groff is missing: run scripts/bootstrap");
+    for (const QString& program : {QString("lorven"), QString("lorven-table")}) {
+        const Run page =
+            runProgram("gzip", {"-dc", root("usr/share/man/man1/" + program + ".1.gz")}, {});
+        QCOMPARE(page.exitCode, 0);
+        const QString text = QString::fromUtf8(page.out);
+        QVERIFY2(text.startsWith(".TH " + program.toUpper() + " 1 "), qPrintable(program));
+        QVERIFY2(text.contains(".SH NAME\n" + program + " \\- "), qPrintable(program));
+
+        const QString plain = m_work.filePath(program + ".1");
+        writeFile(plain, page.out);
+        const Run formatted = runProgram("groff", {"-man", "-Tutf8", "-ww", "-z", plain}, {});
+        QCOMPARE(formatted.exitCode, 0);
+        QCOMPARE(formatted.err, QString());
+    }
+}
+
+void TestPackage::installedToolRuns()
+{
+    const QString tool = root("usr/bin/lorven-table");
+    const Run help = runProgram(tool, {"--help"}, {});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.contains("export"));
+    const Run created = runProgram(tool, {"create", "table.db", "--fill", "3"}, m_work.path());
+    QCOMPARE(created.exitCode, 0);
+    QCOMPARE(readRows(m_work.filePath("table.db")).size(), 3);
+}
+
+QTEST_MAIN(TestPackage)
+#include "tst_package.moc"

@@ -1,0 +1,169 @@
+// lorven-table pdf, run headless as a user would, its output read back by a real PDF reader
+// (poppler's pdftotext, pdfinfo and pdffonts).
+
+#include "ToolFixture.h"
+
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace toolfixture;
+
+namespace {
+
+QString compact(QString text)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return text.remove(space);
+}
+
+} // namespace
+
+class TestPdf : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void printsEveryRecordInTableOrder_data();
+    void printsEveryRecordInTableOrder();
+    void aCardTallerThanAPageGoesOnOverPages();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    // Prints table.db to out.pdf with no display and no platform named.
+    void print(const QStringList& options);
+    QString text(int page = 0); // of out.pdf, in drawing order; page 0: every page
+    int pageCount();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestPdf::initTestCase()
+{
+    for (const char* reader : {"pdftotext", "pdfinfo", "pdffonts"}) {
+        QVERIFY2(!QStandardPaths::findExecutable(reader).isEmpty(),
+                 "poppler-utils is missing: run scripts/bootstrap");
+    }
+}
+
+void TestPdf::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestPdf::print(const QStringList& options)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        environment.remove(name);
+    }
+    const Run result = runTool(QStringList{"pdf", "table.db", "-o", "out.pdf"} + options,
+                               m_dir->path(), environment);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY(readFile(path("out.pdf")).startsWith("%PDF-"));
+}
+
+QString TestPdf::text(int page)
+{
+    QStringList arguments{"-raw", "-enc", "UTF-8"};
+    if (page > 0) {
+        arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
+    }
+    const Run result =
+        runProgram("pdftotext", arguments + QStringList{"out.pdf", "-"}, m_dir->path());
+    return result.exitCode == 0 ? QString::fromUtf8(result.out) : QString();
+}
+
+int TestPdf::pageCount()
+{
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)$"),
+                                          QRegularExpression::MultilineOption);
+    const QString info = QString::fromUtf8(runProgram("pdfinfo", {"out.pdf"}, m_dir->path()).out);
+    return pages.match(info).captured(1).toInt();
+}
+
+void TestPdf::printsEveryRecordInTableOrder_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QList<int>>("fields"); // printed, in the order they are drawn
+
+    QTest::newRow("list") << QStringList{} << QList<int>{0, 1, 3, 4};
+    QTest::newRow("cards") << QStringList{"--cards"} << QList<int>{0, 1, 3, 4, 2, 5};
+}
+
+void TestPdf::printsEveryRecordInTableOrder()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QList<int>, fields);
+    QCOMPARE(runTool({"create", "table.db", "--fill", "150"}, m_dir->path()).exitCode, 0);
+    appendRows(path("table.db"),
+               {{"<b>ООО «Ёлка»</b>", "ул. Мира, д. 1 &amp;", "ИНН 7701\r\nКПП 7702",
+                 "+7 (495) 123-45-67", "", "<i>курсив</i> &amp; «кавычки»"},
+                {"ИП Длинноимённый Константин Константинович ЛТД", "", "", "", "", ""}});
+    const QList<Row> rows = readRows(path("table.db"));
+
+    print(options);
+
+    const QString all = compact(text());
+    qsizetype at = 0;
+    for (const Row& row : rows) {
+        for (int field : fields) {
+            const QString value = compact(row[field]);
+            const qsizetype found = all.indexOf(value, at);
+            QVERIFY2(found >= 0, qPrintable(QStringLiteral("missing or out of order: ") + value));
+            at = found + value.size();
+        }
+    }
+
+    const int pages = pageCount();
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    for (int page = 1; page <= pages; ++page) {
+        const QStringList lines = text(page).split(u'\n');
+        QVERIFY2(lines.contains(QString::number(page)), qPrintable(QString::number(page)));
+        QVERIFY(lines.contains("table.db " + QDate::currentDate().toString(Qt::ISODate)));
+        if (options.isEmpty()) {
+            QVERIFY(lines.contains("Назнание фирмы: Адрес: Телефон №1 Телефон №2"));
+        }
+    }
+
+    const QStringList fonts =
+        QString::fromUtf8(runProgram("pdffonts", {"out.pdf"}, m_dir->path()).out)
+            .split(u'\n', Qt::SkipEmptyParts)
+            .sliced(2);
+    QVERIFY(!fonts.isEmpty());
+    QVERIFY2(fonts.front().startsWith("DejaVuSans"), qPrintable(fonts.front()));
+    static const QRegularExpression embedded(QStringLiteral(" yes +(yes|no) +yes +\\d+ +\\d+$"));
+    for (const QString& font : fonts) {
+        QVERIFY2(font.contains(embedded), qPrintable(font)); // embedded, with a Unicode map
+    }
+}
+
+void TestPdf::aCardTallerThanAPageGoesOnOverPages()
+{
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i) {
+        lines << QStringLiteral("строка %1").arg(i);
+    }
+    writeTable(path("table.db"), {{"ООО Первое", "", "", "", "", lines.join("\r\n")},
+                                  {"ООО Второе", "", "", "", "", ""}});
+
+    print({"--cards"});
+
+    QVERIFY2(pageCount() >= 3, qPrintable(QString::number(pageCount())));
+    const QString all = text();
+    qsizetype at = all.indexOf("ООО Первое");
+    QVERIFY(at >= 0);
+    for (const QString& line : lines + QStringList{"ООО Второе"}) {
+        const qsizetype found = all.indexOf(line + u'\n', at);
+        QVERIFY2(found >= 0, qPrintable(line));
+        at = found + line.size();
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPdf)
+#include "tst_pdf.moc"
