@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -72,7 +73,7 @@ struct Command
     const char16_t* name;
     const char16_t* operands; // what follows the command, for messages
     qsizetype operandCount;
-    std::initializer_list<QCommandLineOption Options::*> options;
+    std::vector<QCommandLineOption Options::*> options; // the options it takes
 };
 
 const Command kCommands[] = {
@@ -235,10 +236,13 @@ int main(int argc, char* argv[])
             "pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The table file."));
     const bool parsed = parser.parse(argumentList);
+    const bool help = parsed && parser.isSet(helpOption);
+    const std::optional<Arguments> arguments =
+        parsed && !help ? validate(parser, options) : std::nullopt;
 
     // The pdf command's fonts need the GUI application; it runs headless unless told otherwise.
     std::unique_ptr<QCoreApplication> application;
-    if (parsed && parser.positionalArguments().value(0) == u"pdf") {
+    if (arguments && arguments->command == u"pdf") {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
@@ -251,11 +255,10 @@ int main(int argc, char* argv[])
         printError(parser.errorText() + QStringLiteral("\nTry 'lorven-table --help'."));
         return kBadArguments;
     }
-    if (parser.isSet(helpOption)) {
+    if (help) {
         QTextStream(stdout) << parser.helpText();
         return 0;
     }
-    const std::optional<Arguments> arguments = validate(parser, options);
     if (!arguments) {
         return kBadArguments;
     }

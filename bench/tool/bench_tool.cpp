@@ -1,0 +1,166 @@
+// lorven-table's export, import and printing of 100,000 generated records, each against a
+// floor measured in the same run: reading every record (export), inserting the same records
+// with bound parameters (import), and drawing the printed texts on PDF pages without laying
+// them out (the list and the cards).
+#include "CsvTransfer.h"
+#include "Organization.h"
+#include "RegistryPdf.h"
+#include "TableTool.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int Records = 100000;
+
+// The best of `rounds` runs of `run`, in milliseconds; `prepare` runs untimed before each.
+template <typename Prepare, typename Run> double bestOf(int rounds, Prepare&& prepare, Run&& run)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int round = 0; round < rounds; ++round) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+bool figure(const char* name, double ms, double floor, double target)
+{
+    const double ratio = ms / floor;
+    const bool met = ratio <= target;
+    std::printf("figure: %s %.0f ms, floor %.0f ms, ratio=%.2f target<=%g %s\n", name, ms, floor,
+                ratio, target, met ? "ok" : "MISSED");
+    return met;
+}
+
+void insertAll(const QString& path, const std::vector<Organization>& organizations)
+{
+    SQLite::Database db(tabletool::nativePath(path), SQLite::OPEN_READWRITE);
+    SQLite::Transaction transaction(db);
+    SQLite::Statement insert(db, "INSERT INTO \"table\" (Name, Adress, Rek, Tel1, Tel2, Prim) "
+                                 "VALUES (?, ?, ?, ?, ?, ?)");
+    for (const Organization& organization : organizations) {
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            insert.bind(position + 1, (organization.*kOrganizationFields[position]).toStdString());
+        }
+        insert.exec();
+        insert.reset();
+    }
+    transaction.commit();
+}
+
+// The given fields of every record drawn one to a line, no wrapping or measuring, 60 lines
+// to the page: what putting the same text into a PDF costs at the least.
+void drawPlain(const QString& path, const std::vector<Organization>& organizations,
+               std::initializer_list<int> fields)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(720);
+    QPainter painter(&writer);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+    const int lineHeight = writer.height() / 60;
+    int line = 0;
+    for (const Organization& organization : organizations) {
+        for (int position : fields) {
+            if (line == 60) {
+                writer.newPage();
+                line = 0;
+            }
+            painter.drawText(0, ++line * lineHeight, organization.*kOrganizationFields[position]);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary directory\n");
+        return 1;
+    }
+    const QString table = dir.filePath(QStringLiteral("table.db"));
+    const QString csv = dir.filePath(QStringLiteral("table.csv"));
+    const QString target = dir.filePath(QStringLiteral("target.db"));
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    const auto freshTarget = [&] {
+        QFile::remove(target);
+        tabletool::create(target, 0, 1);
+    };
+    try {
+        tabletool::create(table, Records, 1);
+
+        std::vector<Organization> organizations;
+        const double read = bestOf(
+            3, [&] { organizations.clear(); },
+            [&] {
+                tabletool::readOrganizations(table, [&](const Organization& organization) {
+                    organizations.push_back(organization);
+                });
+            });
+        QByteArray bytes;
+        const double exported = bestOf(
+            3, [] {}, [&] { bytes = tabletool::exportCsv(table, tabletool::CsvOptions()); });
+        QFile file(csv);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(csv));
+            return 1;
+        }
+        file.close();
+
+        const double inserted = bestOf(3, freshTarget, [&] { insertAll(target, organizations); });
+        int imported = 0;
+        const double importing = bestOf(3, freshTarget, [&] {
+            imported = tabletool::importCsv(target, csv, [](const QString&) {});
+        });
+        if (imported != Records) {
+            std::fprintf(stderr, "imported %d records of %d\n", imported, Records);
+            return 1;
+        }
+
+        const double listFloor = bestOf(
+            1, [] {},
+            [&] {
+                drawPlain(pdf, organizations, {0, 1, 3, 4});
+            });
+        const double list = bestOf(
+            1, [] {}, [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::List); });
+        const double cardsFloor = bestOf(
+            1, [] {},
+            [&] {
+                drawPlain(pdf, organizations, {0, 1, 3, 4, 2, 5});
+            });
+        const double cards = bestOf(
+            1, [] {}, [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::Cards); });
+
+        std::printf("%d records\n", Records);
+        figure("export", exported, read, 3);
+        figure("import", importing, inserted, 3);
+        figure("pdf-list", list, listFloor, 3);
+        figure("pdf-cards", cards, cardsFloor, 3);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
