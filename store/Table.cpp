@@ -51,6 +51,8 @@ public:
     void added(qint64 rowid);
     void removed(qint64 rowid);
     void cacheAroundCurrent() const;
+    void remember(qint64 rowid, Row values);
+    bool isMemo(int index) const { return m_table.Fields[index].DataType() == TFieldType::ftMemo; }
     QString storedValue(int index) const;
 
     TTable& m_table;
@@ -61,7 +63,7 @@ public:
     qsizetype m_pos = -1;
     bool m_bof = false;
     bool m_eof = false;
-    mutable RowCache m_cache;
+    mutable RowCache m_cache; // memos stay out of it: they are read when asked for
     Row m_pending;
     qint64 m_pendingRowid = 0; // in edit mode: the record under change
     bool m_modified = false;   // the changed mark
@@ -133,7 +135,7 @@ void TTable::Impl::post()
         rowid = m_file->insert(m_pending);
     else
         m_file->update(rowid, m_pending);
-    m_cache.put(rowid, m_pending);
+    remember(rowid, m_pending);
     dropPending();
     if (inserting)
         added(rowid);
@@ -180,13 +182,26 @@ void TTable::Impl::cacheAroundCurrent() const
                                 m_rowids[static_cast<std::size_t>(last)]);
 }
 
+// Puts a record's values into the cache, its memos left out.
+void TTable::Impl::remember(qint64 rowid, Row values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        if (isMemo(i))
+            values[i] = QString();
+    }
+    m_cache.put(rowid, values);
+}
+
 // The stored value of a field of the current record; empty when there is no current record
-// (or another program has deleted it since the last check).
+// (or another program has deleted it since the last check). A memo is read from the file
+// each time: one lookup by rowid, which a listing of names never makes.
 QString TTable::Impl::storedValue(int index) const
 {
     if (m_state == TDataSetState::dsInactive || m_pos < 0)
         return QString();
     const qint64 rowid = m_rowids[static_cast<std::size_t>(m_pos)];
+    if (isMemo(index))
+        return m_file->readValue(rowid, index).value_or(QString());
     std::optional<QString> value = m_cache.value(rowid, index);
     if (!value) {
         cacheAroundCurrent();
@@ -313,7 +328,7 @@ void TTable::Edit()
     std::optional<Row> stored = d.m_file->readRow(rowid);
     if (!stored)
         throw d.m_file->recordGone();
-    d.m_cache.put(rowid, *stored);
+    d.remember(rowid, *stored);
     d.m_pending = std::move(*stored);
     d.m_pendingRowid = rowid;
     d.m_modified = false;

@@ -36,8 +36,9 @@ private:
 //
 // The table keeps an ordered list of rowids in memory, reloaded only when another program
 // has changed the file (seen at the next First, MoveBy or RecordCount), so positioning is
-// arithmetic and a field read is one lookup in a cache of consecutive records. No lock is
-// held between calls, not even between Edit and the commit.
+// arithmetic and a string field read is one lookup in a cache of consecutive records; a memo
+// is read from the file by rowid when asked for, so that long memos never weigh on a listing.
+// No lock is held between calls, not even between Edit and the commit.
 class TTable : public QObject
 {
     Q_OBJECT

@@ -137,6 +137,7 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
         }
     }
     QStringList bound;
+    QStringList blockColumns; // memo columns as NULL
     for (int i = 0; i < fields.Count(); ++i) {
         const TField& field = fields[i];
         const auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
@@ -153,6 +154,8 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
                                 fieldTypeName(*column->kind)));
         }
         bound << quoted(column->name);
+        blockColumns << (field.DataType() == TFieldType::ftMemo ? QStringLiteral("NULL")
+                                                                : bound.last());
     }
     m_columnCount = static_cast<int>(bound.size());
 
@@ -162,15 +165,18 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
         parameters << QStringLiteral(", ?%1").arg(i + 1);
         assignments << QStringLiteral("%1 = ?%2").arg(bound[i]).arg(i + 1);
     }
-    const QString columnList =
-        bound.isEmpty() ? QString() : QStringLiteral(", ") + bound.join(", ");
+    // ", a, b" after the rowid, or nothing.
+    const auto following = [](const QStringList& names) {
+        return names.isEmpty() ? QString() : QStringLiteral(", ") + names.join(", ");
+    };
+    const QString columnList = following(bound);
     const auto prepare = [&](std::optional<SQLite::Statement>& statement, const QString& sql) {
         statement.emplace(m_db, sql.toStdString());
     };
     {
         const std::string range =
             QStringLiteral("SELECT rowid%1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
-                .arg(columnList, table)
+                .arg(following(blockColumns), table)
                 .toStdString();
         sqlite3_stmt* statement = nullptr;
         const int prepared = sqlite3_prepare_v2(handle, range.c_str(), -1, &statement, nullptr);
@@ -180,6 +186,11 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
     }
     prepare(m_selectRow,
             QStringLiteral("SELECT rowid%1 FROM %2 WHERE rowid = ?1").arg(columnList, table));
+    for (const QString& column : bound) {
+        m_selectValue.push_back(std::make_unique<SQLite::Statement>(
+            m_db,
+            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(column, table).toStdString()));
+    }
     // The new rowid lies above every stored one; past the largest rowid the sum stops being an
     // integer and the engine refuses the insert.
     prepare(m_insert, QStringLiteral("INSERT INTO %1 (rowid%2) SELECT ifnull(max(rowid), 0) + 1%3 "
@@ -277,6 +288,18 @@ std::optional<Row> TableFile::readRow(qint64 rowid)
         if (!m_selectRow->executeStep())
             return std::nullopt;
         return readValues(*m_selectRow, 1, m_columnCount);
+    });
+}
+
+std::optional<QString> TableFile::readValue(qint64 rowid, int column)
+{
+    return guarded([&]() -> std::optional<QString> {
+        SQLite::Statement& select = *m_selectValue[static_cast<std::size_t>(column)];
+        const StatementReset reset(select);
+        select.bind(1, static_cast<std::int64_t>(rowid));
+        if (!select.executeStep())
+            return std::nullopt;
+        return readValues(select, 0, 1).constFirst();
     });
 }
 

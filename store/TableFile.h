@@ -40,9 +40,12 @@ public:
     bool changedElsewhere();
     // Every rowid in ascending order; synchronises the change check with what it read.
     std::vector<qint64> loadRowids();
-    // The records with rowids from `first` to `last`, ascending.
+    // The records with rowids from `first` to `last`, ascending, with every memo column left
+    // empty: a block costs the same however long the memos are (read them with readValue).
     RowCache readRange(qint64 first, qint64 last);
     std::optional<Row> readRow(qint64 rowid);
+    // One column of one record; nothing when the record does not exist.
+    std::optional<QString> readValue(qint64 rowid, int column);
 
     // Stores a new record above every existing rowid; returns its rowid.
     qint64 insert(const Row& values);
@@ -74,6 +77,7 @@ private:
     };
     std::unique_ptr<sqlite3_stmt, Finalize> m_selectRange;
     std::optional<SQLite::Statement> m_selectRow;
+    std::vector<std::unique_ptr<SQLite::Statement>> m_selectValue; // per bound column
     std::optional<SQLite::Statement> m_insert;
     std::optional<SQLite::Statement> m_update;
     std::optional<SQLite::Statement> m_delete;

@@ -1,0 +1,210 @@
+// Texts that could break or mislead a reader: markup, right-to-left and zero-width marks,
+// characters outside the Basic Multilingual Plane, control characters, and memos of many
+// megabytes written by another program. The store keeps each exactly, cuts string fields at
+// 50 characters (code points) only, and lists names without reading the memos.
+#include "TableFixture.h"
+#include "Workload.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+
+namespace {
+
+QString text(const char32_t* codePoints)
+{
+    return QString::fromUcs4(codePoints);
+}
+
+// The first 50 code points of `written`: what a string field keeps.
+QString first50(const QString& written)
+{
+    const QList<uint> codePoints = written.toUcs4();
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()),
+                             qMin<qsizetype>(codePoints.size(), 50));
+}
+
+// Stores a record with these six values past the store, as another program would.
+void storeElsewhere(const QString& path, const QStringList& values)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Statement insert(db, R"(INSERT INTO "table" (Name, Adress, Rek, Tel1, Tel2, Prim) )"
+                                 "VALUES (?, ?, ?, ?, ?, ?)");
+    for (int i = 0; i < values.size(); ++i)
+        insert.bind(i + 1, values[i].toStdString());
+    insert.exec();
+}
+
+constexpr qsizetype LargeMemo = 10 * 1024 * 1024;
+
+// A memo of `size` UTF-8 bytes, mostly two-byte Cyrillic letters, with CR LF line breaks
+// and characters outside the BMP.
+QString largeMemo(qsizetype size)
+{
+    const QString line =
+        QStringLiteral("Реквизиты: р/с 40702810 😀 ‮обратно‬\r\n");
+    return line.repeated(size / line.toUtf8().size());
+}
+
+qint64 sqliteMemoryHighwater(bool reset)
+{
+    sqlite3_int64 current = 0;
+    sqlite3_int64 highwater = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highwater, reset ? 1 : 0);
+    return highwater;
+}
+
+} // namespace
+
+class TestHostileText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keptExactly_data();
+    void keptExactly();
+    void stringFieldsKeep50CodePoints_data();
+    void stringFieldsKeep50CodePoints();
+    void largeMemoWrittenElsewhere();
+    void listingLeavesLargeMemosUnread();
+};
+
+void TestHostileText::keptExactly_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("markup") << QStringLiteral("<b>ООО</b> <i>x</i> &amp; <script>a()</script>");
+    QTest::newRow("right to left")
+        << text(U"\u202EООО «Ромашка» \u200Fשלום עולם مرحبا\u202C\u200E");
+    QTest::newRow("zero width") << text(U"О\u200BО\u200CО\u200D\uFEFF\u2060Ромашка\u00AD");
+    QTest::newRow("outside the BMP")
+        << text(U"😀 𝐀𝐁𝐂 𝔘 𠀋𠀌 🏳️‍🌈 👨‍👩‍👧‍👦");
+    QTest::newRow("combining marks") << text(U"И\u0306 e\u0301 Z\u0335\u0321\u0358a\u0337lgo");
+    QTest::newRow("controls") << text(U"a\tb\u0001c\u001Bd\u007F\u0085e\u2028f\u2029g\rh");
+    QTest::newRow("embedded NUL") << QString::fromUtf16(u"до\0после", 8);
+    QTest::newRow("specials") << text(U"\uFFFD\uFFFF\U0010FFFF\uE000 %s %n '\"; --");
+}
+
+// Written by another program, through an add, and through a save: the value reads back
+// exactly, in string and memo fields alike.
+void TestHostileText::keptExactly()
+{
+    QFETCH(QString, value);
+    QVERIFY(value.toUcs4().size() <= 50);
+    const QString memo = value + QStringLiteral("\r\n") + value;
+    const QStringList values = {value, value, memo, value, value, memo};
+    TableFixture fixture;
+    storeElsewhere(fixture.path(), values);
+    {
+        auto table = openTable(fixture.path());
+        QCOMPARE(currentRecord(*table), values);
+        addRecord(*table, values);
+        table->First();
+        saveRecord(*table, recordFor("before"));
+        saveRecord(*table, values);
+    }
+    QCOMPARE(recordsThroughTable(fixture.path()), QList<QStringList>({values, values}));
+}
+
+void TestHostileText::stringFieldsKeep50CodePoints_data()
+{
+    QTest::addColumn<QString>("written");
+    const QString a49 = QString(49, QLatin1Char('a'));
+    QTest::newRow("family emoji, cut inside the sequence")
+        << text(U"👨‍👩‍👧‍👦").repeated(8);
+    QTest::newRow("right to left with marks") << text(U"\u202Bשלום\u200F ").repeated(9);
+    QTest::newRow("zero width at 50 and 51") << a49 + text(U"\u200B\u200Db");
+    QTest::newRow("flag split by the cut") << a49 + text(U"🇷🇺");
+    QTest::newRow("combining mark after the cut") << a49 + text(U"e\u0301");
+    QTest::newRow("markup") << QStringLiteral("<a href='x'>").repeated(6);
+}
+
+// The cut falls after the 50th code point, never inside one: a pair of UTF-16 surrogates is
+// one code point, while a grapheme of several code points may be cut.
+void TestHostileText::stringFieldsKeep50CodePoints()
+{
+    QFETCH(QString, written);
+    QVERIFY(written.toUcs4().size() > 50);
+    const QString kept = first50(written);
+    TableFixture fixture({"first"});
+    {
+        auto table = openTable(fixture.path());
+        QStringList values = recordFor(written);
+        addRecord(*table, values);
+        table->First();
+        values[3] = written; // Tel1 through a save
+        saveRecord(*table, values);
+    }
+    const QList<QStringList> records = recordsThroughTable(fixture.path());
+    QCOMPARE(records.at(0).at(0), kept);
+    QCOMPARE(records.at(0).at(3), kept);
+    QCOMPARE(records.at(1).at(0), kept);
+    QCOMPARE(records.at(1).at(2), recordFor(written).at(2)); // a memo is never cut
+}
+
+// A 10 MB memo from another program reads back exactly and goes back unchanged through a
+// save of the record.
+void TestHostileText::largeMemoWrittenElsewhere()
+{
+    TableFixture fixture;
+    const QString memo = largeMemo(LargeMemo);
+    QStringList values = recordFor("большая");
+    values[5] = memo;
+    storeElsewhere(fixture.path(), values);
+    auto table = openTable(fixture.path());
+    QCOMPARE(table->Fields[5].AsString(), memo);
+    values[0] = QStringLiteral("сохранена");
+    saveRecord(*table, values);
+    QCOMPARE(recordsThroughTable(fixture.path()), QList<QStringList>{values});
+}
+
+// The main window's listing reads every name; memos of many megabytes among the records must
+// not be read for it (the engine would have to hold each one whole in memory).
+void TestHostileText::listingLeavesLargeMemosUnread()
+{
+    constexpr int Records = 300;
+    constexpr int Large = 4;
+    TableFixture fixture;
+    QStringList names;
+    {
+        SQLite::Database db(fixture.path().toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Transaction transaction(db);
+        SQLite::Statement insert(db, R"(INSERT INTO "table" (Name, Adress, Rek, Tel1, Tel2, )"
+                                     "Prim) VALUES (?, ?, ?, ?, ?, ?)");
+        const std::string memo = largeMemo(LargeMemo).toStdString();
+        for (int i = 0; i < Records; ++i) {
+            names << QStringLiteral("организация %1").arg(i);
+            const QStringList values = recordFor(names.last());
+            for (int field = 0; field < values.size(); ++field)
+                insert.bind(field + 1, values[field].toStdString());
+            if (i % (Records / Large) == 1)
+                insert.bind(3, memo);
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+    }
+    sqliteMemoryHighwater(true);
+    QElapsedTimer timer;
+    timer.start();
+    auto table = openTable(fixture.path());
+    QCOMPARE(listing(*table), names);
+    const qint64 elapsed = timer.elapsed();
+    const qint64 listingMemory = sqliteMemoryHighwater(true);
+
+    // The record view reads a large memo whole: the measure sees it.
+    table->First();
+    table->MoveBy(1);
+    QCOMPARE(table->Fields[2].AsString().size(), largeMemo(LargeMemo).size());
+    const qint64 memoMemory = sqliteMemoryHighwater(false);
+    qInfo("listing %d names among %d memos of 10 MB: %lld ms, engine memory peak %lld KB; "
+          "reading one such memo: %lld KB",
+          Records, Large, elapsed, listingMemory / 1024, memoMemory / 1024);
+    QVERIFY(memoMemory >= LargeMemo);
+    QVERIFY2(listingMemory < LargeMemo / 2, QByteArray::number(listingMemory));
+}
+
+QTEST_GUILESS_MAIN(TestHostileText)
+#include "tst_hostile_text.moc"
