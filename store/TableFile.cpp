@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -106,12 +107,14 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
       m_watch(path, m_db)
 {
     sqlite3* handle = m_db.getHandle();
-    // The file comes from outside: run no code its schema carries, allow no write that
-    // could damage it.
-    const int defensive =
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, static_cast<int*>(nullptr));
-    if (defensive != SQLITE_OK)
-        throw SQLite::Exception(handle, defensive);
+    // The file comes from outside: run no code its schema carries (no trigger, no function
+    // that is not innocuous), allow no write that could damage it.
+    for (const auto& [option, value] :
+         {std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}, std::pair{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}}) {
+        const int configured = sqlite3_db_config(handle, option, value, static_cast<int*>(nullptr));
+        if (configured != SQLITE_OK)
+            throw SQLite::Exception(handle, configured);
+    }
     m_db.exec("PRAGMA trusted_schema = OFF; PRAGMA synchronous = FULL");
     m_readOnly = sqlite3_db_readonly(handle, "main") == 1;
 
