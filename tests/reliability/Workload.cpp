@@ -11,7 +11,9 @@ QStringList workloadRecord(const QString& name)
     int padding = 0;
     for (const QChar character : name)
         padding += character.unicode();
-    values[5] += QString(padding % 4 * 1500, QChar(0x043F)); // 'п'
+    // 'п': a quarter of the records span some fifty pages, so that a kill can land between
+    // the writes of one commit.
+    values[5] += QString(padding % 4 == 3 ? 50000 : padding % 4 * 1500, QChar(0x043F));
     return values;
 }
 

@@ -13,7 +13,7 @@
 // taking the call and returning its result), so that a caller can time the calls one by one.
 
 // The six values of the record named `name`: the fixture's record with its notes padded by
-// 0 to 4,500 characters, so that many commits span several pages.
+// 0 to 50,000 characters, so that many commits span several pages.
 QStringList workloadRecord(const QString& name);
 
 // The six field writes: string fields through AsString, memo fields through Assign.

@@ -69,7 +69,9 @@ void TestKilledWriter::killedWriterLosesNothing()
 
         // The next program opens the file through the store, which rolls back what the killed
         // one left half-done.
-        const QList<QStringList> records = recordsThroughTable(fixture.path());
+        QList<QStringList> records;
+        const Raised failure = raised([&] { records = recordsThroughTable(fixture.path()); });
+        QVERIFY2(failure.kind.isEmpty(), context + ": " + failure.message.toUtf8());
         QStringList found;
         for (const QStringList& record : records)
             found << record.at(0);
