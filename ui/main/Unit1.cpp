@@ -14,6 +14,7 @@
 #include "kit/StatusBar.h"
 
 #include <QDate>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -83,6 +84,9 @@ TForm1::TForm1(QWidget* parent) : kit::MainForm(parent)
     StatusBar1 = new kit::StatusBar(this);
     StatusBar1->setFixedHeight(19);
     attachStatusBar(StatusBar1);
+    // The window's fixed size must settle first: settling it later resizes the window
+    // and Qt then takes the position for the inside instead of the frame.
+    layout()->activate();
     moveOuter(241, 138);
 
     kit::runHandler([this] { FormCreate(); });
