@@ -63,6 +63,10 @@ struct Options
                                             "included, instead of the list.")};
 };
 
+constexpr QCommandLineOption Options::*kAllOptions[] = {&Options::fill,      &Options::seed,
+                                                        &Options::output,    &Options::encoding,
+                                                        &Options::delimiter, &Options::cards};
+
 void printError(const QString& message)
 {
     QTextStream(stderr) << "lorven-table: " << message << '\n';
@@ -107,9 +111,7 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
                         .arg(QString::fromUtf16(command ? command->operands : u"a file"))
                         .arg(positional.size()));
     }
-    for (QCommandLineOption Options::*option :
-         {&Options::fill, &Options::seed, &Options::output, &Options::encoding, &Options::delimiter,
-          &Options::cards}) {
+    for (QCommandLineOption Options::*option : kAllOptions) {
         const QCommandLineOption& set = options.*option;
         if (parser.isSet(set) && std::find(command->options.begin(), command->options.end(),
                                            option) == command->options.end()) {
@@ -223,8 +225,9 @@ int main(int argc, char* argv[])
         "Lorven."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const Options options;
-    parser.addOptions({options.fill, options.seed, options.output, options.encoding,
-                       options.delimiter, options.cards});
+    for (QCommandLineOption Options::*option : kAllOptions) {
+        parser.addOption(options.*option);
+    }
     parser.addPositionalArgument(
         QStringLiteral("command"),
         QStringLiteral(

@@ -107,6 +107,15 @@ void TestTool::refusesWithAMessage_data()
         << QStringList{"create", "a.db", "--seed", "x"} << 2 << "--seed";
     QTest::newRow("fill with show")
         << QStringList{"show", "existing.db", "--fill", "3"} << 2 << "--fill";
+    QTest::newRow("option of another command") << QStringList{"export", "existing.db", "--cards"}
+                                               << 2 << "--cards does not belong to export";
+    QTest::newRow("import without the CSV file")
+        << QStringList{"import", "existing.db"} << 2 << "a table file and a CSV file";
+    QTest::newRow("unknown encoding")
+        << QStringList{"export", "existing.db", "--encoding", "koi8-r"} << 2 << "koi8-r";
+    QTest::newRow("unknown delimiter")
+        << QStringList{"export", "existing.db", "--delimiter", "|"} << 2 << "--delimiter";
+    QTest::newRow("pdf without its file") << QStringList{"pdf", "existing.db"} << 2 << "-o OUT.pdf";
     QTest::newRow("show a missing file") << QStringList{"show", "a.db"} << 1 << "a.db";
     QTest::newRow("show a file without the table")
         << QStringList{"show", "existing.db"} << 1 << "existing.db";
