@@ -42,10 +42,9 @@ Application::~Application()
 QString Application::titleFor(const QString& programFilePath)
 {
     const QString fileName = QFileInfo(programFilePath).fileName();
-    QString title = fileName.left(fileName.indexOf(u'.')).toLower();
-    if (!title.isEmpty())
-        title[0] = title[0].toUpper();
-    return title;
+    const QString name = fileName.left(fileName.indexOf(u'.'));
+    // The first character stays as written; only the rest is folded to lower case.
+    return name.left(1) + name.mid(1).toLower();
 }
 
 template <class T> void Application::create(T*& reference)

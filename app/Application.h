@@ -20,7 +20,8 @@ public:
     Application& operator=(const Application&) = delete;
 
     // The title for a program file name: without its directory, cut at its first dot,
-    // the first character in capitals and the rest in lower case ("LORVEN.EXE" -> "Lorven").
+    // the first character as written and the rest in lower case ("LORVEN.EXE" -> "Lorven",
+    // "lorven" -> "lorven").
     static QString titleFor(const QString& programFilePath);
 
     // Creates the program's objects in order. On a failure shows the last-chance report

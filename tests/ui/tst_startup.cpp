@@ -62,11 +62,11 @@ private slots:
         QTest::addColumn<QString>("programFile");
         QTest::addColumn<QString>("title");
         QTest::newRow("plain") << "/usr/bin/lorven"
-                               << "Lorven";
+                               << "lorven";
         QTest::newRow("capitals, extension") << "C:/PROG/LORVEN.EXE"
                                              << "Lorven";
         QTest::newRow("cut at the first dot") << "/opt/my.prog.exe"
-                                              << "My";
+                                              << "my";
         QTest::newRow("mixed case") << "Project1.exe"
                                     << "Project1";
     }
@@ -87,7 +87,7 @@ private slots:
         int status = -1;
         {
             Application application;
-            QCOMPARE(kit::applicationTitle(), QStringLiteral("Tst_startup"));
+            QCOMPARE(kit::applicationTitle(), QStringLiteral("tst_startup"));
             QTimer::singleShot(0, [&running] {
                 running = observe();
                 Form1->close(); // the window's close box
