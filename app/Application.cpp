@@ -3,6 +3,9 @@
 #include "Exception.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "Unit3.h"
+#include "Unit5.h"
+#include "Unit6.h"
 #include "kit/Fonts.h"
 #include "kit/MessageBoxes.h"
 
@@ -61,7 +64,9 @@ bool Application::startUp()
     try {
         create(Form1);
         create(DataModule2);
-        // The dialogs follow here, in this order: Form5, AboutBox, Form3.
+        create(Form5);
+        create(AboutBox);
+        create(Form3);
         return true;
     } catch (const Exception& failure) {
         kindName = QString::fromLatin1(failure.kindName());

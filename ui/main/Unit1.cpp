@@ -2,6 +2,9 @@
 
 #include "Pictures.h"
 #include "Unit2.h"
+#include "Unit3.h"
+#include "Unit5.h"
+#include "Unit6.h"
 #include "kit/Button.h"
 #include "kit/DatePicker.h"
 #include "kit/EventEntry.h"
@@ -299,12 +302,12 @@ void TForm1::select()
 
 void TForm1::BitBtn6Click()
 {
-    // the search dialog lands here
+    Form5->showModal();
 }
 
 void TForm1::N6Click()
 {
-    // the about box lands here
+    AboutBox->showModal();
 }
 
 void TForm1::BitBtn7Click()
@@ -325,5 +328,5 @@ void TForm1::FormCreate()
 
 void TForm1::BitBtn8Click()
 {
-    // the add-record dialog lands here
+    Form3->showModal();
 }

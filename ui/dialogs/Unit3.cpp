@@ -1,0 +1,118 @@
+#include "Unit3.h"
+
+#include "PendingRecord.h"
+#include "Pictures.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "kit/Button.h"
+#include "kit/Label.h"
+#include "kit/LabeledEdit.h"
+#include "kit/MemoEdit.h"
+#include "kit/MessageBoxes.h"
+#include "kit/StatusBar.h"
+
+TForm3* Form3 = nullptr;
+
+namespace {
+
+kit::LabeledEdit* makeEdit(const QString& caption, int top, QWidget* parent)
+{
+    auto* edit = new kit::LabeledEdit(caption, parent);
+    edit->setGeometry(0, top, 329, 21);
+    edit->setTypingLimit(50);
+    return edit;
+}
+
+kit::MemoEdit* makeMemo(QRect geometry, QWidget* parent)
+{
+    auto* memo = new kit::MemoEdit(parent);
+    memo->setGeometry(geometry);
+    memo->setTypingLimit(100);
+    return memo;
+}
+
+kit::Button* makeButton(const QString& caption, const QPixmap& picture, QRect geometry,
+                        QWidget* parent)
+{
+    auto* button = new kit::Button(caption, parent);
+    button->setPicture(picture.toImage());
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace
+
+TForm3::TForm3() : kit::DialogForm(kit::Placement::OverMainForm)
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("Добавление записи в базу."));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    // The client area of an outer 347 x 417 on a frame like the main window's. The frame
+    // stays resizable; the controls keep their places.
+    resize(329, 386);
+
+    LabeledEdit1 = makeEdit(QStringLiteral("Назнание фирмы:"), 16, this);
+    LabeledEdit2 = makeEdit(QStringLiteral("Адрес:"), 56, this);
+    Memo1 = makeMemo({0, 104, 329, 81}, this);
+    LabeledEdit4 = makeEdit(QStringLiteral("Телефон №1"), 208, this);
+    LabeledEdit3 = makeEdit(QStringLiteral("Телефон №2"), 248, this);
+    Memo2 = makeMemo({0, 288, 329, 49}, this);
+    BitBtn5 = makeButton(QStringLiteral("Отмена"), pictures::exit(), {232, 352, 97, 25}, this);
+    BitBtn2 = makeButton(QStringLiteral("Добавить"), pictures::add(), {8, 352, 99, 25}, this);
+    BitBtn7 = makeButton(QStringLiteral("Очистить"), pictures::clear(), {120, 352, 99, 25}, this);
+    Label7 = new kit::Label(QStringLiteral("Реквизиты:"), this);
+    Label7->move(0, 88);
+    Label8 = new kit::Label(QStringLiteral("Примечания:"), this);
+    Label8->move(0, 272);
+
+    // Down the record view, then "Отмена" before "Добавить" and "Очистить".
+    QWidget* const cycle[] = {LabeledEdit1, LabeledEdit2, Memo1,   LabeledEdit4, LabeledEdit3,
+                              Memo2,        BitBtn5,      BitBtn2, BitBtn7};
+    for (std::size_t i = 0; i + 1 < std::size(cycle); ++i)
+        QWidget::setTabOrder(cycle[i], cycle[i + 1]);
+
+    BitBtn5->onClick([this] { BitBtn5Click(); });
+    BitBtn2->onClick([this] { BitBtn2Click(); });
+    BitBtn7->onClick([this] { BitBtn7Click(); });
+}
+
+void TForm3::BitBtn5Click()
+{
+    close();
+}
+
+void TForm3::BitBtn2Click()
+{
+    if (LabeledEdit1->text().isEmpty()) {
+        kit::errorBox(QStringLiteral("Не введён идендифицирующий параметр записи."));
+        return;
+    }
+    TTable& table = *DataModule2->Table1;
+    table.Insert();
+    {
+        PendingRecord pending(table);
+        table.Fields[0].setAsString(LabeledEdit1->text());
+        table.Fields[1].setAsString(LabeledEdit2->text());
+        table.Fields[2].Assign(Memo1->Lines());
+        table.Fields[3].setAsString(LabeledEdit4->text());
+        table.Fields[4].setAsString(LabeledEdit3->text());
+        table.Fields[5].Assign(Memo2->Lines());
+        pending.commit();
+    }
+    Form1->clearall();
+    Form1->BitBtn1->Click();
+    Form1->StatusBar1->setPanelText(QStringLiteral("Запись добавленна в базу."));
+    BitBtn7->Click();
+    close();
+}
+
+void TForm3::BitBtn7Click()
+{
+    LabeledEdit1->clear();
+    LabeledEdit2->clear();
+    LabeledEdit3->clear();
+    LabeledEdit4->clear();
+    Memo1->setText(QString());
+    Memo2->setText(QString());
+}
