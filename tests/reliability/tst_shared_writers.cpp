@@ -47,6 +47,14 @@ void TestSharedWriters::concurrentWritersKeepEveryCommit()
                        QStringLiteral("p%1").arg(i), QString::number(Operations)});
     }
     const QDeadlineTimer deadline(OverallTimeoutMs);
+    std::vector<QByteArray> outputs(workers.size());
+    for (std::size_t i = 0; i < workers.size(); ++i) {
+        // Opened before anyone takes the file: an opening that meets the lock fails as well.
+        while (!outputs[i].startsWith("ready\n")) {
+            QVERIFY2(workers[i]->waitForReadyRead(30000), workers[i]->readAllStandardError());
+            outputs[i] += workers[i]->readAllStandardOutput();
+        }
+    }
     for (int hold = 0; hold < Holds; ++hold) {
         QThread::msleep(300);
         SQLite::Database holder(fixture.path().toStdString(), SQLite::OPEN_READWRITE,
@@ -70,7 +78,8 @@ void TestSharedWriters::concurrentWritersKeepEveryCommit()
     int refused = 0;
     for (int i = 0; i < Workers; ++i) {
         QProcess& worker = *workers[static_cast<std::size_t>(i)];
-        const QByteArray output = worker.readAllStandardOutput();
+        const QByteArray output =
+            outputs[static_cast<std::size_t>(i)] + worker.readAllStandardOutput();
         QVERIFY2(worker.exitStatus() == QProcess::NormalExit && worker.exitCode() == 0,
                  output.right(500) + worker.readAllStandardError());
         const WorkerLog log(output);
