@@ -40,7 +40,11 @@ public:
     quint64 stamp();
     quint64 seen() const { return m_seen; }
     bool changed() { return stamp() != m_seen; }
-    void sync(quint64 stamp) { m_seen = stamp; }
+    // After reading, with the stamp taken before: the owner has seen the file as it was then.
+    // When the file changed meanwhile the next check reports a change, since what was read may
+    // be older; so does the rollback of what a writer that died left half-done, which takes the
+    // counter back to a value that the next commit reaches again.
+    void sync(quint64 before) { m_seen = stamp() == before ? before : Unsynced; }
     // `before` was taken inside our committed write transaction; `wrote` tells whether that
     // transaction changed anything (only then does the counter move on).
     void ownCommit(quint64 before, bool wrote);
@@ -50,5 +54,6 @@ private:
     const uchar* m_header = nullptr;
     SQLite::Database& m_db;
     std::unique_ptr<SQLite::Statement> m_dataVersion; // prepared on first use
+    static constexpr quint64 Unsynced = ~quint64{0}; // never a stamp
     quint64 m_seen = 0;
 };

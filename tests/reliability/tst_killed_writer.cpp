@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
+#include <optional>
 
 namespace {
 
@@ -15,6 +17,42 @@ constexpr int Kills = 40;
 constexpr quint32 Seed = 20240611;
 // The longest the worker runs before it is killed; its first commits take a few milliseconds.
 constexpr int LongestRunMs = 150;
+
+// Starts a worker that adds, saves and deletes on `path` until it is killed, lets it run for
+// `runMs` after it has opened the table, kills it (SIGKILL) and returns what it reported.
+std::optional<QByteArray> killedWorkerOutput(const QString& path, quint32 seed,
+                                             const QString& prefix, unsigned long runMs)
+{
+    QProcess worker;
+    worker.start(QStringLiteral(RELIABILITY_WORKER),
+                 {"crash", path, QString::number(seed), prefix});
+    QByteArray output;
+    while (!output.startsWith("ready\n")) {
+        if (!worker.waitForReadyRead(30000)) {
+            qWarning("worker did not start: %s", worker.readAllStandardError().constData());
+            return std::nullopt;
+        }
+        output += worker.readAllStandardOutput();
+    }
+    QThread::msleep(runMs);
+    worker.kill();
+    worker.waitForFinished(30000);
+    output += worker.readAllStandardOutput();
+    if (worker.exitStatus() != QProcess::CrashExit) {
+        qWarning("worker ended before it was killed: %s", output.right(300).constData());
+        return std::nullopt;
+    }
+    return output;
+}
+
+// SQLite's file change counter, read from the file's header.
+quint32 changeCounter(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(24))
+        return 0;
+    return qFromBigEndian<quint32>(file.read(4).constData());
+}
 
 } // namespace
 
@@ -24,6 +62,7 @@ class TestKilledWriter : public QObject
 
 private slots:
     void killedWriterLosesNothing();
+    void watcherSeesCommitsAfterRollback();
 };
 
 // A worker adds, saves and deletes through the windows' sequences and reports each commit
@@ -41,22 +80,12 @@ void TestKilledWriter::killedWriterLosesNothing()
     int commits = 0;
     for (int round = 0; round < Kills; ++round) {
         const QByteArray context = QByteArray("after kill ") + QByteArray::number(round);
-        QProcess worker;
-        worker.start(QStringLiteral(RELIABILITY_WORKER),
-                     {"crash", fixture.path(), QString::number(Seed + round),
-                      QStringLiteral("k%1").arg(round)});
-        QByteArray output;
-        while (!output.startsWith("ready\n")) {
-            QVERIFY2(worker.waitForReadyRead(30000), context + worker.readAllStandardError());
-            output += worker.readAllStandardOutput();
-        }
-        QThread::msleep(random.bounded(1, LongestRunMs));
-        worker.kill();
-        QVERIFY(worker.waitForFinished(30000));
-        output += worker.readAllStandardOutput();
-        QVERIFY2(worker.exitStatus() == QProcess::CrashExit, context + output.right(300));
+        const std::optional<QByteArray> output =
+            killedWorkerOutput(fixture.path(), Seed + round, QStringLiteral("k%1").arg(round),
+                               random.bounded(1, LongestRunMs));
+        QVERIFY2(output, context);
 
-        const WorkerLog log(output);
+        const WorkerLog log(*output);
         for (const QStringList& operation : log.done)
             applyOperation(names, operation);
         commits += static_cast<int>(log.done.size());
@@ -90,6 +119,36 @@ void TestKilledWriter::killedWriterLosesNothing()
           "landed), %d left a journal to roll back; %lld records at the end",
           Kills, commits, inFlight, inFlightLanded, journals, static_cast<long long>(names.size()));
     QVERIFY2(inFlight > 0, "no kill met a write in flight");
+}
+
+// A program that has the file open while a writer dies inside its commit reads the file as the
+// writer left it, rolled back, and still sees the next commit. The dying writer may already
+// have moved the header's change counter on, and the next commit moves it to the same value.
+void TestKilledWriter::watcherSeesCommitsAfterRollback()
+{
+    TableFixture fixture({"a"});
+    auto watcher = openTable(fixture.path());
+    const QString journal = fixture.path() + QStringLiteral("-journal");
+    QRandomGenerator random(Seed);
+    quint32 interim = 0;
+    for (int round = 0;; ++round) {
+        QVERIFY2(round < 200, "no kill came after the writer had written the file's header");
+        QVERIFY(killedWorkerOutput(fixture.path(), Seed + round, QStringLiteral("w%1").arg(round),
+                                   random.bounded(1, LongestRunMs)));
+        if (!QFile::exists(journal))
+            continue;
+        interim = changeCounter(fixture.path());
+        watcher->RecordCount(); // finds the file changed and rolls the journal back
+        if (changeCounter(fixture.path()) != interim) {
+            qInfo("kill %d left the header written and a journal to roll back", round + 1);
+            break;
+        }
+    }
+    auto writer = openTable(fixture.path());
+    addRecord(*writer, recordFor("after"));
+    QCOMPARE(changeCounter(fixture.path()), interim);
+    QCOMPARE(watcher->RecordCount(), writer->RecordCount());
+    QCOMPARE(listing(*watcher), storedNames(fixture.path()));
 }
 
 QTEST_GUILESS_MAIN(TestKilledWriter)
