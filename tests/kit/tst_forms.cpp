@@ -68,6 +68,7 @@ private slots:
     void dialogPlacedAtFirstShowingThenKeptWhereLeft_data();
     void dialogPlacedAtFirstShowingThenKeptWhereLeft();
 
+    void mainFormKeepsItsClientSize_data();
     void mainFormKeepsItsClientSize();
 
     void shortcutsReachWindowBeforeFocusedEdit_data();
@@ -260,13 +261,25 @@ void TestForms::dialogPlacedAtFirstShowingThenKeptWhereLeft()
     QCOMPARE(second, QPoint(20, 30));
 }
 
+void TestForms::mainFormKeepsItsClientSize_data()
+{
+    QTest::addColumn<bool>("barFirst");
+    QTest::newRow("status bar, then client size") << true;
+    QTest::newRow("client size, then status bar") << false;
+}
+
 void TestForms::mainFormKeepsItsClientSize()
 {
+    QFETCH(bool, barFirst);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("[Nn]egative")));
     kit::MainForm form;
     auto* bar = new kit::StatusBar;
     bar->setFixedHeight(19);
-    form.attachStatusBar(bar);
+    if (barFirst)
+        form.attachStatusBar(bar);
     form.setClientSize(675, 404);
+    if (!barFirst)
+        form.attachStatusBar(bar);
     form.menuBar()->addMenu(QStringLiteral("File"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

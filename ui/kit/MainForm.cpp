@@ -49,7 +49,10 @@ void MainForm::attachStatusBar(StatusBar* bar)
 
 void MainForm::moveOuter(int x, int y)
 {
-    move(x, y); // a window's position is that of its frame
+    // A window's position is that of its frame, but on X11 a move made while the fixed-size
+    // layout still has to resize the window is taken for the inside: settle the size first.
+    layout()->activate();
+    move(x, y);
 }
 
 void MainForm::applyClientSize()

@@ -27,7 +27,8 @@ public:
     QWidget* client() const { return m_client; }
 
     // The client area: the controls' area plus the status bar, if one is attached,
-    // along its bottom edge; the menu bar lies outside it.
+    // along its bottom edge; the menu bar lies outside it. Either order of setClientSize
+    // and attachStatusBar gives the same window.
     void setClientSize(int width, int height);
     QSize clientSize() const { return m_clientSize; }
 
@@ -36,7 +37,9 @@ public:
     // window takes ownership.
     void attachStatusBar(StatusBar* bar);
 
-    // Places the window's outer (frame) top-left corner at x, y on the screen.
+    // Places the window's outer (frame) top-left corner at x, y on the screen, also before
+    // the window is first shown. Call it when the window's parts (client size, status bar,
+    // menus) are in place.
     void moveOuter(int x, int y);
 
 private:

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "PendingRecord.h"
 #include "Pictures.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -14,10 +15,11 @@
 #include "kit/ListBox.h"
 #include "kit/MemoEdit.h"
 #include "kit/MenuItem.h"
+#include "kit/MessageBoxes.h"
+#include "kit/ShortcutRouter.h"
 #include "kit/StatusBar.h"
 
 #include <QDate>
-#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -27,6 +29,7 @@ std::int32_t reccount = 0;
 namespace {
 
 const QString baseOpened = QStringLiteral("База открыта и готова к работе.");
+const QString noSelection = QStringLiteral("Не выбран элемент из списка");
 
 kit::Button* makeButton(const QString& caption, const QPixmap& picture, QRect geometry,
                         QWidget* parent)
@@ -69,6 +72,18 @@ kit::MenuItem* makeItem(const QString& caption, const QString& shortcutText, con
     return item;
 }
 
+// Writes the record view into the pending record, field by field; the telephones cross
+// (Tel1 from LabeledEdit4, Tel2 from LabeledEdit3) as the view shows them.
+void writeRecordView(const TForm1& form, TTable& table)
+{
+    table.Fields[0].setAsString(form.LabeledEdit1->text());
+    table.Fields[1].setAsString(form.LabeledEdit2->text());
+    table.Fields[2].Assign(form.Memo1->Lines());
+    table.Fields[3].setAsString(form.LabeledEdit4->text());
+    table.Fields[4].setAsString(form.LabeledEdit3->text());
+    table.Fields[5].Assign(form.Memo2->Lines());
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : kit::MainForm(parent)
@@ -87,9 +102,6 @@ TForm1::TForm1(QWidget* parent) : kit::MainForm(parent)
     StatusBar1 = new kit::StatusBar(this);
     StatusBar1->setFixedHeight(19);
     attachStatusBar(StatusBar1);
-    // The window's fixed size must settle first: settling it later resizes the window
-    // and Qt then takes the position for the inside instead of the frame.
-    layout()->activate();
     moveOuter(241, 138);
 
     kit::runHandler([this] { FormCreate(); });
@@ -182,6 +194,19 @@ void TForm1::buildMenus()
     PopupMenu1->addActions({N7, N8, N9});
     ListBox1->setPopupMenu(PopupMenu1);
 
+    // Ins, Del and Ctrl+S reach the commands before the focused control sees them; with the
+    // list focused its pop-up menu answers, elsewhere the main menu.
+    auto* shortcuts = new kit::ShortcutRouter(this);
+    const auto route = [this, shortcuts](QKeyCombination key, kit::MenuItem* listItem,
+                                         kit::MenuItem* windowItem) {
+        shortcuts->addShortcut(QKeySequence(key), [=, this](QWidget* focused) {
+            (focused == ListBox1 ? listItem : windowItem)->Click();
+        });
+    };
+    route(Qt::Key_Insert, N7, N2);
+    route(Qt::Key_Delete, N8, N3);
+    route(Qt::CTRL | Qt::Key_S, N9, N4);
+
     N2->onClick([this] { N2Click(); });
     N3->onClick([this] { N3Click(); });
     N4->onClick([this] { N4Click(); });
@@ -221,7 +246,26 @@ void TForm1::BitBtn1Click()
 
 void TForm1::BitBtn2Click()
 {
-    // the record commands land here
+    if (LabeledEdit1->text().isEmpty()) {
+        kit::errorBox(QStringLiteral("Не введён идендифицирующий параметр записи."));
+        return;
+    }
+    // Equal means exactly equal: letter case and blanks count.
+    const int listed = ListBox1->count();
+    for (int i = 0; i < listed; ++i) {
+        if (LabeledEdit1->text() == ListBox1->item(i)) {
+            kit::errorBox(QStringLiteral("Такая запись уже существует."));
+            return;
+        }
+    }
+    TTable& table = *DataModule2->Table1;
+    table.Insert();
+    PendingRecord pending(table);
+    writeRecordView(*this, table);
+    pending.commit();
+    clearall();
+    BitBtn1->Click();
+    StatusBar1->setPanelText(QStringLiteral("Запись добавленна в базу."));
 }
 
 void TForm1::clearall()
@@ -237,52 +281,74 @@ void TForm1::ListBox1Click()
 
 void TForm1::BitBtn3Click()
 {
-    // the record commands land here
+    if (ListBox1->itemIndex() == -1) {
+        kit::errorBox(noSelection);
+        return;
+    }
+    const QString question = QStringLiteral("Вы действительно желаете") + u'\r' +
+                             QStringLiteral("удалить запись - ") + LabeledEdit1->text();
+    if (kit::warningQuestion(question) != kit::AnswerYes)
+        return;
+    DataModule2->Table1->Delete();
+    clearall();
+    BitBtn1->Click();
+    StatusBar1->setPanelText(QStringLiteral("Запись удалена из базы."));
 }
 
 void TForm1::BitBtn4Click()
 {
-    // the record commands land here
+    if (ListBox1->itemIndex() == -1) {
+        kit::errorBox(noSelection);
+        return;
+    }
+    TTable& table = *DataModule2->Table1;
+    table.setActive(true);
+    table.Edit();
+    PendingRecord pending(table);
+    writeRecordView(*this, table);
+    pending.commit();
+    StatusBar1->setPanelText(QStringLiteral("Изменения в базе сохранены."));
 }
 
 void TForm1::BitBtn5Click()
 {
-    // the record commands land here
+    DataModule2->Table1->Close();
+    close(); // the main window's closing ends the program
 }
 
 void TForm1::N7Click()
 {
-    // the record commands land here
+    BitBtn2->Click();
 }
 
 void TForm1::N8Click()
 {
-    // the record commands land here
+    BitBtn3->Click();
 }
 
 void TForm1::N9Click()
 {
-    // the record commands land here
+    BitBtn4->Click();
 }
 
 void TForm1::N2Click()
 {
-    // the record commands land here
+    BitBtn2->Click();
 }
 
 void TForm1::N3Click()
 {
-    // the record commands land here
+    BitBtn3->Click();
 }
 
 void TForm1::N4Click()
 {
-    // the record commands land here
+    BitBtn4->Click();
 }
 
 void TForm1::N5Click()
 {
-    // the record commands land here
+    BitBtn5->Click();
 }
 
 void TForm1::select()
