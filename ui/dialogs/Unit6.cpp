@@ -57,11 +57,7 @@ TAboutBox::TAboutBox() : kit::DialogForm(kit::Placement::ScreenCenter), m_openUr
     ProgramIcon->setScaledContents(true);
     ProgramIcon->setPixmap(pictures::programPicture(32));
 
-    OKButton = new kit::Button(QStringLiteral("OK"), this);
-    OKButton->setGeometry(119, 220, 75, 25);
-    setColour(OKButton, QPalette::ButtonText, blue);
-    setDefaultButton(OKButton);
-
+    // The memo comes before "OK" in tab order, the panel taking no focus itself.
     Memo1 = new kit::MemoEdit(Panel1, kit::MemoEdit::Mode::ReadOnly);
     Memo1->setGeometry(8, 48, 265, 137);
     Memo1->setText(QStringLiteral("Программа написана Vexlo`ом.\r\n"
@@ -71,6 +67,11 @@ TAboutBox::TAboutBox() : kit::DialogForm(kit::Placement::ScreenCenter), m_openUr
     memoColours.setColor(QPalette::Base, Qt::black);
     memoColours.setColor(QPalette::Text, lime);
     Memo1->setPalette(memoColours);
+
+    OKButton = new kit::Button(QStringLiteral("OK"), this);
+    OKButton->setGeometry(119, 220, 75, 25);
+    setColour(OKButton, QPalette::ButtonText, blue);
+    setDefaultButton(OKButton);
 
     Label1 = new kit::Label(QString(), this);
     QFont link(QStringLiteral("Lucida Sans"));
@@ -93,8 +94,6 @@ TAboutBox::TAboutBox() : kit::DialogForm(kit::Placement::ScreenCenter), m_openUr
     Label2->move(48, 16);
     setColour(Label2, QPalette::WindowText, silver);
 
-    // The panel itself takes no focus, so the memo comes first, then "OK".
-    QWidget::setTabOrder(Memo1, OKButton);
     OKButton->onClick([this] { OKButtonClick(); });
 }
 
