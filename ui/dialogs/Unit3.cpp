@@ -52,6 +52,8 @@ TForm3::TForm3() : kit::DialogForm(kit::Placement::OverMainForm)
     // stays resizable; the controls keep their places.
     resize(329, 386);
 
+    // Created in tab order: down the record view, then "Отмена" before "Добавить" and
+    // "Очистить".
     LabeledEdit1 = makeEdit(QStringLiteral("Назнание фирмы:"), 16, this);
     LabeledEdit2 = makeEdit(QStringLiteral("Адрес:"), 56, this);
     Memo1 = makeMemo({0, 104, 329, 81}, this);
@@ -65,12 +67,6 @@ TForm3::TForm3() : kit::DialogForm(kit::Placement::OverMainForm)
     Label7->move(0, 88);
     Label8 = new kit::Label(QStringLiteral("Примечания:"), this);
     Label8->move(0, 272);
-
-    // Down the record view, then "Отмена" before "Добавить" and "Очистить".
-    QWidget* const cycle[] = {LabeledEdit1, LabeledEdit2, Memo1,   LabeledEdit4, LabeledEdit3,
-                              Memo2,        BitBtn5,      BitBtn2, BitBtn7};
-    for (std::size_t i = 0; i + 1 < std::size(cycle); ++i)
-        QWidget::setTabOrder(cycle[i], cycle[i + 1]);
 
     BitBtn5->onClick([this] { BitBtn5Click(); });
     BitBtn2->onClick([this] { BitBtn2Click(); });
@@ -90,16 +86,14 @@ void TForm3::BitBtn2Click()
     }
     TTable& table = *DataModule2->Table1;
     table.Insert();
-    {
-        PendingRecord pending(table);
-        table.Fields[0].setAsString(LabeledEdit1->text());
-        table.Fields[1].setAsString(LabeledEdit2->text());
-        table.Fields[2].Assign(Memo1->Lines());
-        table.Fields[3].setAsString(LabeledEdit4->text());
-        table.Fields[4].setAsString(LabeledEdit3->text());
-        table.Fields[5].Assign(Memo2->Lines());
-        pending.commit();
-    }
+    PendingRecord pending(table);
+    table.Fields[0].setAsString(LabeledEdit1->text());
+    table.Fields[1].setAsString(LabeledEdit2->text());
+    table.Fields[2].Assign(Memo1->Lines());
+    table.Fields[3].setAsString(LabeledEdit4->text());
+    table.Fields[4].setAsString(LabeledEdit3->text());
+    table.Fields[5].Assign(Memo2->Lines());
+    pending.commit();
     Form1->clearall();
     Form1->BitBtn1->Click();
     Form1->StatusBar1->setPanelText(QStringLiteral("Запись добавленна в базу."));

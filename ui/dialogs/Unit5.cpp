@@ -41,6 +41,7 @@ TForm5::TForm5() : kit::DialogForm(kit::Placement::OverMainForm)
     auto* area = new QWidget(this);
     area->setGeometry(3, 3, 203, 73);
 
+    // Created in tab order: Edit1, "Найти", "Найти далее", "Закрыть".
     Edit1 = new QLineEdit(area);
     Edit1->setGeometry(0, 32, 121, 21);
     Edit1->setMaxLength(std::numeric_limits<int>::max());
@@ -50,10 +51,6 @@ TForm5::TForm5() : kit::DialogForm(kit::Placement::OverMainForm)
     Button3 = makeButton(QStringLiteral("Закрыть"), 56, area);
     Label2 = new kit::Label(QStringLiteral("или начало названия:"), area);
     Label2->move(0, 16);
-
-    QWidget::setTabOrder(Edit1, Button1);
-    QWidget::setTabOrder(Button1, Button2);
-    QWidget::setTabOrder(Button2, Button3);
 
     // Only the user's edits search: textEdited, unlike textChanged, ignores setText.
     connect(Edit1, &QLineEdit::textEdited, this,
