@@ -5,10 +5,15 @@
 #include "Application.h"
 #include "TableFixture.h"
 #include "Unit1.h"
+#include "kit/LabeledEdit.h"
+#include "kit/ListBox.h"
+#include "kit/MemoEdit.h"
 
 #include <QDir>
 #include <QStringList>
 #include <QtTest>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 namespace uifixture {
 
@@ -49,5 +54,46 @@ struct Session
     Application application;
     bool started = false;
 };
+
+// The main window's record view in field order: Name, Adress, Rek, Tel1, Tel2, Prim.
+inline QStringList recordView()
+{
+    return {Form1->LabeledEdit1->text(), Form1->LabeledEdit2->text(), Form1->Memo1->text(),
+            Form1->LabeledEdit4->text(), Form1->LabeledEdit3->text(), Form1->Memo2->text()};
+}
+
+// The names the main window's list holds.
+inline QStringList listed()
+{
+    QStringList items;
+    for (int i = 0; i < Form1->ListBox1->count(); ++i)
+        items << Form1->ListBox1->item(i);
+    return items;
+}
+
+// A click on the name at `position` of the main window's list.
+inline void clickName(int position, Qt::MouseButton button = Qt::LeftButton)
+{
+    kit::ListBox* list = Form1->ListBox1;
+    const QRect row = list->visualRect(list->model()->index(position, 0));
+    QTest::mouseClick(list->viewport(), button, {}, row.center());
+}
+
+// Every record of the file in rowid order, its six values in field order, read past the
+// program with plain SQL.
+inline QList<QStringList> storedRecords(const QString& path)
+{
+    SQLite::Database db(path.toStdString());
+    SQLite::Statement select(
+        db, R"(SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM "table" ORDER BY rowid)");
+    QList<QStringList> records;
+    while (select.executeStep()) {
+        QStringList values;
+        for (int i = 0; i < 6; ++i)
+            values << QString::fromUtf8(select.getColumn(i).getText());
+        records << values;
+    }
+    return records;
+}
 
 } // namespace uifixture

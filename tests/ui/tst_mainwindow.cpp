@@ -14,6 +14,9 @@
 #include <SQLiteCpp/Database.h>
 #include <optional>
 
+using uifixture::clickName;
+using uifixture::listed;
+using uifixture::recordView;
 using uifixture::Session;
 
 namespace {
@@ -32,22 +35,7 @@ QStringList names(int count)
     return result;
 }
 
-// The record view in field order: Name, Adress, Rek, Tel1, Tel2, Prim.
-QStringList recordView()
-{
-    return {Form1->LabeledEdit1->text(), Form1->LabeledEdit2->text(), Form1->Memo1->text(),
-            Form1->LabeledEdit4->text(), Form1->LabeledEdit3->text(), Form1->Memo2->text()};
-}
-
 const QStringList emptyView(6, QString());
-
-QStringList listed()
-{
-    QStringList items;
-    for (int i = 0; i < Form1->ListBox1->count(); ++i)
-        items << Form1->ListBox1->item(i);
-    return items;
-}
 
 QString currentName()
 {
@@ -57,13 +45,6 @@ QString currentName()
 void click(QWidget* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void clickName(int position)
-{
-    kit::ListBox* list = Form1->ListBox1;
-    const QRect row = list->visualRect(list->model()->index(position, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
 }
 
 // Where a control sits in the client area, below the menu bar.
