@@ -33,10 +33,25 @@ const QString added = QStringLiteral("Запись добавленна в ба�
 const QString baseOpened = QStringLiteral("База открыта и готова к работе.");
 const QString noName = QStringLiteral("Не введён идендифицирующий параметр записи.");
 
-// Opens a dialog with a real click on `opener` and runs `inside` in the dialog's own loop.
-// Returns whether the dialog was still open when `inside` ended; it is closed then, so the
-// test goes on either way.
-bool withDialog(QWidget* opener, const std::function<void(QWidget* dialog)>& inside)
+using Action = std::function<void()>;
+
+// A real click on `control`.
+Action clickOn(QWidget* control)
+{
+    return [control] { QTest::mouseClick(control, Qt::LeftButton); };
+}
+
+// A real click on the main window's menu bar item "?".
+void chooseAboutItem()
+{
+    QMenuBar* bar = Form1->MainMenu1;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(Form1->N6).center());
+}
+
+// Opens a dialog by `open` and runs `inside` in the dialog's own loop. Returns whether the
+// dialog was still open when `inside` ended; it is closed then, so the test goes on either
+// way.
+bool withDialog(const Action& open, const std::function<void(QWidget* dialog)>& inside)
 {
     bool stillOpen = false;
     kitfixture::whenModalOpens([&](QWidget* dialog) {
@@ -45,7 +60,7 @@ bool withDialog(QWidget* opener, const std::function<void(QWidget* dialog)>& ins
         if (stillOpen)
             dialog->close();
     });
-    QTest::mouseClick(opener, Qt::LeftButton);
+    open();
     return stillOpen;
 }
 
@@ -183,7 +198,7 @@ SearchRun runSearch(const QStringList& steps, const QString& tablePath)
     bool reopened = false;
     do {
         reopened = false;
-        run.openAtEnd = withDialog(Form1->BitBtn6, [&](QWidget* dialog) {
+        run.openAtEnd = withDialog(clickOn(Form1->BitBtn6), [&](QWidget* dialog) {
             if (next > 0)
                 run.trace << QStringLiteral("reopened with ") + Form5->Edit1->text();
             BoxWatch watch(dialog, run.boxes);
@@ -200,22 +215,6 @@ SearchRun runSearch(const QStringList& steps, const QString& tablePath)
         });
     } while (reopened);
     return run;
-}
-
-void openAboutBoxFromMenu(const std::function<void(QWidget* dialog)>& inside,
-                          bool* stillOpen = nullptr)
-{
-    bool open = false;
-    kitfixture::whenModalOpens([&](QWidget* dialog) {
-        inside(dialog);
-        open = dialog->isVisible();
-        if (open)
-            dialog->close();
-    });
-    QMenuBar* bar = Form1->MainMenu1;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(Form1->N6).center());
-    if (stillOpen)
-        *stillOpen = open;
 }
 
 // One control of a dialog as the layout test compares it.
@@ -248,7 +247,7 @@ QImage pictureOf(const kit::Button* button)
 
 struct Layout
 {
-    QWidget* opener;
+    Action open;
     kit::DialogForm* dialog;
     QString title;
     QSize clientSize;
@@ -263,7 +262,7 @@ Layout layoutOf(const QString& dialog)
     if (dialog == u"Form3") {
         TForm3& f = *Form3;
         return {
-            Form1->BitBtn8,
+            clickOn(Form1->BitBtn8),
             Form3,
             QStringLiteral("Добавление записи в базу."),
             {329, 386},
@@ -291,7 +290,7 @@ Layout layoutOf(const QString& dialog)
     }
     if (dialog == u"Form5") {
         TForm5& f = *Form5;
-        return {Form1->BitBtn6,
+        return {clickOn(Form1->BitBtn6),
                 Form5,
                 QStringLiteral("Поиск"),
                 {209, 79},
@@ -309,7 +308,7 @@ Layout layoutOf(const QString& dialog)
                 {"Edit1", "Button1", "Button2", "Button3", "Edit1"}};
     }
     TAboutBox& f = *AboutBox;
-    return {nullptr,
+    return {chooseAboutItem,
             AboutBox,
             QStringLiteral("About"),
             {298, 254},
@@ -473,10 +472,7 @@ void DialogsTest::layout()
             visited << (at == expected.controls.end() ? QStringLiteral("?") : at->name);
         }
     };
-    if (expected.opener)
-        withDialog(expected.opener, inside);
-    else
-        openAboutBoxFromMenu(inside);
+    withDialog(expected.open, inside);
 
     QCOMPARE(seen, wanted);
     QCOMPARE(visited, expected.tabCycle);
@@ -540,7 +536,7 @@ void DialogsTest::addRecord()
     const QString statusBefore = Form1->StatusBar1->panelText();
 
     QList<ShownBox> boxes;
-    const bool open = withDialog(Form1->BitBtn8, [&](QWidget* dialog) {
+    const bool open = withDialog(clickOn(Form1->BitBtn8), [&](QWidget* dialog) {
         BoxWatch watch(dialog, boxes);
         typeRecord(typed);
         QTest::mouseClick(Form3->BitBtn2, Qt::LeftButton);
@@ -571,7 +567,7 @@ void DialogsTest::addRecord()
     QCOMPARE(DataModule2->Table1->State(), TDataSetState::dsBrowse);
     // The next showing starts empty.
     QStringList shownNext;
-    withDialog(Form1->BitBtn8, [&](QWidget*) { shownNext = addDialogTexts(); });
+    withDialog(clickOn(Form1->BitBtn8), [&](QWidget*) { shownNext = addDialogTexts(); });
     QCOMPARE(shownNext, QStringList(6, QString()));
 }
 
@@ -591,7 +587,7 @@ void DialogsTest::addDialogClosedOrClearedStoresNothing()
     const QStringList typed = {"Бета", "адрес", "р1\nр2", "1", "2", "прим"};
 
     bool openAfterKeys = false;
-    const bool open = withDialog(Form1->BitBtn8, [&](QWidget* dialog) {
+    const bool open = withDialog(clickOn(Form1->BitBtn8), [&](QWidget* dialog) {
         typeRecord(typed);
         // Neither key runs a command: there is no default and no cancel button.
         Form3->LabeledEdit1->setFocus();
@@ -612,7 +608,7 @@ void DialogsTest::addDialogClosedOrClearedStoresNothing()
     QCOMPARE(open, how == u"Очистить");
     QStringList shownNext;
     QWidget* focusNext = nullptr;
-    withDialog(Form1->BitBtn8, [&](QWidget*) {
+    withDialog(clickOn(Form1->BitBtn8), [&](QWidget*) {
         shownNext = addDialogTexts();
         focusNext = QApplication::focusWidget();
     });
@@ -639,7 +635,7 @@ void DialogsTest::addDialogFailedCommitLeavesNothingPending()
     QStringList textsAfterFailure;
     QStringList listedAfterFailure;
     QString statusAfterFailure;
-    const bool open = withDialog(Form1->BitBtn8, [&](QWidget* dialog) {
+    const bool open = withDialog(clickOn(Form1->BitBtn8), [&](QWidget* dialog) {
         BoxWatch watch(dialog, boxes);
         typeRecord({"Бета", "адрес", "", "", "", ""});
         QTest::mouseClick(Form3->BitBtn2, Qt::LeftButton);
@@ -773,7 +769,7 @@ void DialogsTest::aboutBoxTextsAndColours()
     Session session({});
     QVERIFY(session.started);
     QWidget* focused = nullptr;
-    openAboutBoxFromMenu([&](QWidget*) { focused = QApplication::focusWidget(); });
+    withDialog(chooseAboutItem, [&](QWidget*) { focused = QApplication::focusWidget(); });
     TAboutBox& box = *AboutBox;
 
     QCOMPARE(focused, box.Memo1);
@@ -805,14 +801,11 @@ void DialogsTest::aboutBoxLinkOpensAddress()
     QVERIFY(session.started);
     QStringList opened;
     AboutBox->setUrlOpener([&opened](const QString& address) { opened << address; });
-    bool open = false;
-    openAboutBoxFromMenu(
-        [&](QWidget*) {
-            const QPoint onLink = AboutBox->Label1->rect().center();
-            QTest::mouseClick(AboutBox->Label1, Qt::LeftButton, {}, onLink);
-            QTest::mouseClick(AboutBox->Label1, Qt::LeftButton, {}, onLink);
-        },
-        &open);
+    const bool open = withDialog(chooseAboutItem, [&](QWidget*) {
+        const QPoint onLink = AboutBox->Label1->rect().center();
+        QTest::mouseClick(AboutBox->Label1, Qt::LeftButton, {}, onLink);
+        QTest::mouseClick(AboutBox->Label1, Qt::LeftButton, {}, onLink);
+    });
     QCOMPARE(opened, QStringList(2, QStringLiteral("http://lorven.example.org")));
     QVERIFY(open);
 }
@@ -837,28 +830,25 @@ void DialogsTest::aboutBoxKeys()
     Session session({});
     QVERIFY(session.started);
     const QString text = AboutBox->Memo1->text();
-    bool open = false;
-    openAboutBoxFromMenu(
-        [&](QWidget* box) {
-            for (const QString& key : keys.split(u' ')) {
-                QWidget* target = kitfixture::keyTarget(box);
-                if (key == u"Enter")
-                    QTest::keyClick(target, Qt::Key_Return);
-                else if (key == u"Esc")
-                    QTest::keyClick(target, Qt::Key_Escape);
-                else if (key == u"Tab")
-                    QTest::keyClick(target, Qt::Key_Tab);
-                else if (key == u"Space")
-                    QTest::keyClick(target, Qt::Key_Space);
-                else if (key == u"click")
-                    QTest::mouseClick(AboutBox->OKButton, Qt::LeftButton);
-                else if (key == u"close")
-                    box->close();
-                else
-                    kitfixture::typeScript(target, key);
-            }
-        },
-        &open);
+    const bool open = withDialog(chooseAboutItem, [&](QWidget* box) {
+        for (const QString& key : keys.split(u' ')) {
+            QWidget* target = kitfixture::keyTarget(box);
+            if (key == u"Enter")
+                QTest::keyClick(target, Qt::Key_Return);
+            else if (key == u"Esc")
+                QTest::keyClick(target, Qt::Key_Escape);
+            else if (key == u"Tab")
+                QTest::keyClick(target, Qt::Key_Tab);
+            else if (key == u"Space")
+                QTest::keyClick(target, Qt::Key_Space);
+            else if (key == u"click")
+                QTest::mouseClick(AboutBox->OKButton, Qt::LeftButton);
+            else if (key == u"close")
+                box->close();
+            else
+                kitfixture::typeScript(target, key);
+        }
+    });
     QCOMPARE(open, !closes);
     QCOMPARE(AboutBox->Memo1->text(), text);
 }
