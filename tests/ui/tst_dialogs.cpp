@@ -25,7 +25,9 @@
 #include <optional>
 
 using kitfixture::ShownBox;
+using uifixture::listed;
 using uifixture::Session;
+using uifixture::storedRecords;
 
 namespace {
 
@@ -84,30 +86,6 @@ public:
 private:
     QTimer m_timer;
 };
-
-// Every record of the file in rowid order, field order, read past the program.
-QList<QStringList> storedRecords(const QString& path)
-{
-    SQLite::Database db(path.toStdString());
-    SQLite::Statement select(
-        db, R"(SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM "table" ORDER BY rowid)");
-    QList<QStringList> records;
-    while (select.executeStep()) {
-        QStringList values;
-        for (int i = 0; i < 6; ++i)
-            values << QString::fromUtf8(select.getColumn(i).getText());
-        records << values;
-    }
-    return records;
-}
-
-QStringList listed()
-{
-    QStringList items;
-    for (int i = 0; i < Form1->ListBox1->count(); ++i)
-        items << Form1->ListBox1->item(i);
-    return items;
-}
 
 // The add dialog's record view in field order: Name, Adress, Rek, Tel1, Tel2, Prim.
 QList<QWidget*> addDialogView()

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QShortcut>
 #include <QWidget>
 
 namespace kit {
@@ -24,29 +23,17 @@ void ShortcutRouter::addShortcut(const QKeySequence& key,
                                  std::function<void(QWidget* focused)> handler)
 {
     Q_ASSERT(key.count() == 1);
-    auto* layoutFree = new QShortcut(key, m_window.data()); // while the window is active
-    connect(layoutFree, &QShortcut::activated, this, [this, handler] {
-        QWidget* focused = QApplication::focusWidget();
-        if (!focused)
-            focused = m_window;
-        if (routing(focused))
-            runHandler([&] { handler(focused); });
-    });
     m_routes.push_back({key[0], std::move(handler)});
-}
-
-bool ShortcutRouter::routing(const QWidget* target) const
-{
-    return m_window && QApplication::activeWindow() == m_window &&
-           !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
-           target->window() == m_window;
 }
 
 const ShortcutRouter::Route* ShortcutRouter::routeFor(QObject* watched, QEvent* event) const
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return nullptr;
-    if (!watched->isWidgetType() || !routing(static_cast<QWidget*>(watched)))
+    if (!watched->isWidgetType() || !m_window || QApplication::activeWindow() != m_window ||
+        QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return nullptr;
+    if (static_cast<QWidget*>(watched)->window() != m_window)
         return nullptr;
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers =

@@ -13,16 +13,10 @@ namespace kit {
 // Routes a window's own shortcut keys before the focused control sees them. Installed as
 // an application event filter; it looks at KeyPress and ShortcutOverride events for
 // widgets inside `window` only while that window is the active window and no modal
-// widget or popup is open. A key that matches a registered key exactly (the same key with
-// exactly the same Shift/Ctrl/Alt/Meta modifiers; keypad counts as the plain key) runs its
+// widget is open. A key that matches a registered key exactly (the same key with exactly
+// the same Shift/Ctrl/Alt/Meta modifiers; keypad counts as the plain key) runs its
 // handler through runHandler on KeyPress and is consumed; the focused control never
 // receives it. Anything else passes untouched.
-//
-// A letter key is matched whatever the keyboard layout: Ctrl+S also answers to Ctrl with
-// the same physical key under a Cyrillic layout. The key code of such a press is the
-// Cyrillic letter; Qt's own shortcut matching knows the Latin key of the same physical key
-// (where the platform reports it), so each route also has a window shortcut of Qt's that
-// runs it when the key code did not match. No edit claims a Ctrl+letter for itself.
 class ShortcutRouter : public QObject
 {
     Q_OBJECT
@@ -47,8 +41,6 @@ private:
     };
 
     const Route* routeFor(QObject* watched, QEvent* event) const;
-    // Whether keys going to `target` are the window's to route now.
-    bool routing(const QWidget* target) const;
 
     QPointer<QWidget> m_window;
     std::vector<Route> m_routes;
