@@ -17,6 +17,10 @@ namespace kit {
 // the same Shift/Ctrl/Alt/Meta modifiers; keypad counts as the plain key) runs its
 // handler through runHandler on KeyPress and is consumed; the focused control never
 // receives it. Anything else passes untouched.
+//
+// Ctrl with a letter matches whatever the keyboard layout: with Ctrl held, Qt reports the
+// Latin key of the same physical key (Ctrl+S under a Cyrillic layout too), so the key code
+// alone is enough.
 class ShortcutRouter : public QObject
 {
     Q_OBJECT
