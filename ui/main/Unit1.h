@@ -70,14 +70,23 @@ public:
     // Open base: rebuilds the list from the table and takes the record count. A failure
     // while the names are read leaves the names read so far and the new count.
     void BitBtn1Click();
+    // Adds the record view as a new record, refusing an empty name and a name the list
+    // holds exactly. A field write or commit that fails stores nothing, leaves no record
+    // pending and ends the command with that failure; the record view stays as typed.
     void BitBtn2Click();
     // Empties the list and the record view; the labels, the status line, reccount and
     // the table stay as they are.
     void clearall();
     void ListBox1Click();
+    // Deletes the table's current record after the warning question, when a name is
+    // selected and the answer is Yes.
     void BitBtn3Click();
+    // Writes the record view over the table's current record when a name is selected; the
+    // list stays as read. Fails like the add, leaving the stored record as it was.
     void BitBtn4Click();
+    // Closes the table, then the main window, which ends the program.
     void BitBtn5Click();
+    // Each menu item clicks its button: N2, N7 add; N3, N8 delete; N4, N9 save; N5 exit.
     void N7Click();
     void N8Click();
     void N9Click();
