@@ -54,6 +54,6 @@ private:
     const uchar* m_header = nullptr;
     SQLite::Database& m_db;
     std::unique_ptr<SQLite::Statement> m_dataVersion; // prepared on first use
-    static constexpr quint64 Unsynced = ~quint64{0}; // never a stamp
+    static constexpr quint64 Unsynced = ~quint64{0};  // never a stamp
     quint64 m_seen = 0;
 };
