@@ -2,6 +2,7 @@
 
 #include "PendingRecord.h"
 #include "Pictures.h"
+#include "RecordView.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "kit/Button.h"
@@ -13,34 +14,10 @@
 
 TForm3* Form3 = nullptr;
 
-namespace {
-
-kit::LabeledEdit* makeEdit(const QString& caption, int top, QWidget* parent)
-{
-    auto* edit = new kit::LabeledEdit(caption, parent);
-    edit->setGeometry(0, top, 329, 21);
-    edit->setTypingLimit(50);
-    return edit;
-}
-
-kit::MemoEdit* makeMemo(QRect geometry, QWidget* parent)
-{
-    auto* memo = new kit::MemoEdit(parent);
-    memo->setGeometry(geometry);
-    memo->setTypingLimit(100);
-    return memo;
-}
-
-kit::Button* makeButton(const QString& caption, const QPixmap& picture, QRect geometry,
-                        QWidget* parent)
-{
-    auto* button = new kit::Button(caption, parent);
-    button->setPicture(picture.toImage());
-    button->setGeometry(geometry);
-    return button;
-}
-
-} // namespace
+using windows::makeButton;
+using windows::makeEdit;
+using windows::makeLabel;
+using windows::makeMemo;
 
 TForm3::TForm3() : kit::DialogForm(kit::Placement::OverMainForm)
 {
@@ -54,19 +31,17 @@ TForm3::TForm3() : kit::DialogForm(kit::Placement::OverMainForm)
 
     // Created in tab order: down the record view, then "Отмена" before "Добавить" and
     // "Очистить".
-    LabeledEdit1 = makeEdit(QStringLiteral("Назнание фирмы:"), 16, this);
-    LabeledEdit2 = makeEdit(QStringLiteral("Адрес:"), 56, this);
+    LabeledEdit1 = makeEdit(QStringLiteral("Назнание фирмы:"), {0, 16, 329, 21}, this);
+    LabeledEdit2 = makeEdit(QStringLiteral("Адрес:"), {0, 56, 329, 21}, this);
     Memo1 = makeMemo({0, 104, 329, 81}, this);
-    LabeledEdit4 = makeEdit(QStringLiteral("Телефон №1"), 208, this);
-    LabeledEdit3 = makeEdit(QStringLiteral("Телефон №2"), 248, this);
+    LabeledEdit4 = makeEdit(QStringLiteral("Телефон №1"), {0, 208, 329, 21}, this);
+    LabeledEdit3 = makeEdit(QStringLiteral("Телефон №2"), {0, 248, 329, 21}, this);
     Memo2 = makeMemo({0, 288, 329, 49}, this);
     BitBtn5 = makeButton(QStringLiteral("Отмена"), pictures::exit(), {232, 352, 97, 25}, this);
     BitBtn2 = makeButton(QStringLiteral("Добавить"), pictures::add(), {8, 352, 99, 25}, this);
     BitBtn7 = makeButton(QStringLiteral("Очистить"), pictures::clear(), {120, 352, 99, 25}, this);
-    Label7 = new kit::Label(QStringLiteral("Реквизиты:"), this);
-    Label7->move(0, 88);
-    Label8 = new kit::Label(QStringLiteral("Примечания:"), this);
-    Label8->move(0, 272);
+    Label7 = makeLabel(QStringLiteral("Реквизиты:"), {0, 88}, this);
+    Label8 = makeLabel(QStringLiteral("Примечания:"), {0, 272}, this);
 
     BitBtn5->onClick([this] { BitBtn5Click(); });
     BitBtn2->onClick([this] { BitBtn2Click(); });
@@ -87,12 +62,7 @@ void TForm3::BitBtn2Click()
     TTable& table = *DataModule2->Table1;
     table.Insert();
     PendingRecord pending(table);
-    table.Fields[0].setAsString(LabeledEdit1->text());
-    table.Fields[1].setAsString(LabeledEdit2->text());
-    table.Fields[2].Assign(Memo1->Lines());
-    table.Fields[3].setAsString(LabeledEdit4->text());
-    table.Fields[4].setAsString(LabeledEdit3->text());
-    table.Fields[5].Assign(Memo2->Lines());
+    windows::writeRecordView(*this, table);
     pending.commit();
     Form1->clearall();
     Form1->BitBtn1->Click();

@@ -2,6 +2,7 @@
 
 #include "PendingRecord.h"
 #include "Pictures.h"
+#include "RecordView.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit5.h"
@@ -28,40 +29,13 @@ std::int32_t reccount = 0;
 
 namespace {
 
+using windows::makeButton;
+using windows::makeEdit;
+using windows::makeLabel;
+using windows::makeMemo;
+
 const QString baseOpened = QStringLiteral("База открыта и готова к работе.");
 const QString noSelection = QStringLiteral("Не выбран элемент из списка");
-
-kit::Button* makeButton(const QString& caption, const QPixmap& picture, QRect geometry,
-                        QWidget* parent)
-{
-    auto* button = new kit::Button(caption, parent);
-    button->setPicture(picture.toImage());
-    button->setGeometry(geometry);
-    return button;
-}
-
-kit::LabeledEdit* makeEdit(const QString& caption, QRect geometry, QWidget* parent)
-{
-    auto* edit = new kit::LabeledEdit(caption, parent);
-    edit->setGeometry(geometry);
-    edit->setTypingLimit(50);
-    return edit;
-}
-
-kit::MemoEdit* makeMemo(QRect geometry, QWidget* parent)
-{
-    auto* memo = new kit::MemoEdit(parent);
-    memo->setGeometry(geometry);
-    memo->setTypingLimit(100);
-    return memo;
-}
-
-kit::Label* makeLabel(const QString& caption, QPoint position, QWidget* parent)
-{
-    auto* label = new kit::Label(caption, parent);
-    label->move(position);
-    return label;
-}
 
 kit::MenuItem* makeItem(const QString& caption, const QString& shortcutText, const QPixmap& picture,
                         QObject* parent)
@@ -70,18 +44,6 @@ kit::MenuItem* makeItem(const QString& caption, const QString& shortcutText, con
     item->setShortcutText(shortcutText);
     item->setPicture(picture.toImage());
     return item;
-}
-
-// Writes the record view into the pending record, field by field; the telephones cross
-// (Tel1 from LabeledEdit4, Tel2 from LabeledEdit3) as the view shows them.
-void writeRecordView(const TForm1& form, TTable& table)
-{
-    table.Fields[0].setAsString(form.LabeledEdit1->text());
-    table.Fields[1].setAsString(form.LabeledEdit2->text());
-    table.Fields[2].Assign(form.Memo1->Lines());
-    table.Fields[3].setAsString(form.LabeledEdit4->text());
-    table.Fields[4].setAsString(form.LabeledEdit3->text());
-    table.Fields[5].Assign(form.Memo2->Lines());
 }
 
 } // namespace
@@ -261,7 +223,7 @@ void TForm1::BitBtn2Click()
     TTable& table = *DataModule2->Table1;
     table.Insert();
     PendingRecord pending(table);
-    writeRecordView(*this, table);
+    windows::writeRecordView(*this, table);
     pending.commit();
     clearall();
     BitBtn1->Click();
@@ -305,7 +267,7 @@ void TForm1::BitBtn4Click()
     table.setActive(true);
     table.Edit();
     PendingRecord pending(table);
-    writeRecordView(*this, table);
+    windows::writeRecordView(*this, table);
     pending.commit();
     StatusBar1->setPanelText(QStringLiteral("Изменения в базе сохранены."));
 }

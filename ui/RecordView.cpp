@@ -1,0 +1,42 @@
+#include "RecordView.h"
+
+#include "kit/Button.h"
+#include "kit/Label.h"
+#include "kit/LabeledEdit.h"
+#include "kit/MemoEdit.h"
+
+namespace windows {
+
+kit::Label* makeLabel(const QString& caption, QPoint position, QWidget* parent)
+{
+    auto* label = new kit::Label(caption, parent);
+    label->move(position);
+    return label;
+}
+
+kit::LabeledEdit* makeEdit(const QString& caption, QRect geometry, QWidget* parent)
+{
+    auto* edit = new kit::LabeledEdit(caption, parent);
+    edit->setGeometry(geometry);
+    edit->setTypingLimit(50);
+    return edit;
+}
+
+kit::MemoEdit* makeMemo(QRect geometry, QWidget* parent)
+{
+    auto* memo = new kit::MemoEdit(parent);
+    memo->setGeometry(geometry);
+    memo->setTypingLimit(100);
+    return memo;
+}
+
+kit::Button* makeButton(const QString& caption, const QPixmap& picture, QRect geometry,
+                        QWidget* parent)
+{
+    auto* button = new kit::Button(caption, parent);
+    button->setPicture(picture.toImage());
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace windows

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Table.h"
+
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace kit {
+class Button;
+class Label;
+class LabeledEdit;
+class MemoEdit;
+} // namespace kit
+
+// What the program's windows share: the controls made the way every window makes them, and
+// the record view's pairing with the table's fields.
+namespace windows {
+
+kit::Label* makeLabel(const QString& caption, QPoint position, QWidget* parent);
+// A labelled edit that takes at most 50 typed characters.
+kit::LabeledEdit* makeEdit(const QString& caption, QRect geometry, QWidget* parent);
+// A multi-line edit that takes at most 100 typed characters, a line break counting as two.
+kit::MemoEdit* makeMemo(QRect geometry, QWidget* parent);
+kit::Button* makeButton(const QString& caption, const QPixmap& picture, QRect geometry,
+                        QWidget* parent);
+
+// Writes a record view into the table's pending record, field by field in field order. Both
+// record views (the main window's and the add-record dialog's) have controls of the same names;
+// the telephones cross: Tel1 comes from LabeledEdit4, Tel2 from LabeledEdit3, as the view
+// shows them.
+template <typename Form> void writeRecordView(const Form& form, TTable& table)
+{
+    table.Fields[0].setAsString(form.LabeledEdit1->text());
+    table.Fields[1].setAsString(form.LabeledEdit2->text());
+    table.Fields[2].Assign(form.Memo1->Lines());
+    table.Fields[3].setAsString(form.LabeledEdit4->text());
+    table.Fields[4].setAsString(form.LabeledEdit3->text());
+    table.Fields[5].Assign(form.Memo2->Lines());
+}
+
+} // namespace windows
