@@ -1,19 +1,17 @@
 // The table's speed against floors measured in the same run, on a table of 100,000 records:
 // the main window's listing (First, MoveBy(i), a field read, for every i) against one plain
 // SELECT of the names, and reaching the last record against reaching the first.
+#include "BenchSupport.h"
 #include "Unit2.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
-#include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -44,28 +42,6 @@ void createTable(const QString& path)
     transaction.commit();
 }
 
-// The best of `Rounds` runs of `run`, in milliseconds; `prepare` runs untimed before each.
-template <typename Prepare, typename Run> double bestOf(Prepare&& prepare, Run&& run)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int round = 0; round < Rounds; ++round) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
-bool figure(const char* name, double ratio, double target)
-{
-    const bool met = ratio <= target;
-    std::printf("figure: %s ratio=%.2f target<=%g %s\n", name, ratio, target,
-                met ? "ok" : "MISSED");
-    return met;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -81,19 +57,20 @@ int main(int argc, char* argv[])
 
         SQLite::Database db("table.db");
         QStringList floorNames;
-        const double floor =
-            bestOf([&] { floorNames.clear(); },
-                   [&] {
-                       SQLite::Statement select(db, R"(SELECT Name FROM "table" ORDER BY rowid)");
-                       while (select.executeStep())
-                           floorNames << QString::fromUtf8(select.getColumn(0).getText());
-                   });
+        const double floor = bench::bestOf(
+            Rounds, [&] { floorNames.clear(); },
+            [&] {
+                SQLite::Statement select(db, R"(SELECT Name FROM "table" ORDER BY rowid)");
+                while (select.executeStep())
+                    floorNames << QString::fromUtf8(select.getColumn(0).getText());
+            });
 
         // A freshly opened table each round, as the program has it when the listing starts:
         // nothing cached yet.
         std::unique_ptr<TDataModule2> module;
         QStringList tableNames;
-        const double listing = bestOf(
+        const double listing = bench::bestOf(
+            Rounds,
             [&] {
                 module.reset();
                 module = std::make_unique<TDataModule2>();
@@ -116,13 +93,14 @@ int main(int argc, char* argv[])
         constexpr int Repeats = 2000000;
         qint64 steps = 0;
         const auto reach = [&](int position) {
-            return bestOf([] {},
-                          [&] {
-                              for (int r = 0; r < Repeats; ++r) {
-                                  table.First();
-                                  steps += table.MoveBy(position);
-                              }
-                          });
+            return bench::bestOf(
+                Rounds, [] {},
+                [&] {
+                    for (int r = 0; r < Repeats; ++r) {
+                        table.First();
+                        steps += table.MoveBy(position);
+                    }
+                });
         };
         const double first = reach(0);
         const double last = reach(Records - 1);
@@ -136,8 +114,8 @@ int main(int argc, char* argv[])
             Records, listing, floor);
         std::printf("%d x First+MoveBy: to the last record %.2f ms, to the first %.2f ms\n",
                     Repeats, last, first);
-        figure("listing", listing / floor, 4);
-        figure("last-against-first", last / first, 2);
+        bench::figure("listing", listing / floor, 4);
+        bench::figure("last-against-first", last / first, 2);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -2,13 +2,13 @@
 // floor measured in the same run: reading every record (export), inserting the same records
 // with bound parameters (import), and drawing the printed texts on PDF pages without laying
 // them out (the list and the cards).
+#include "BenchSupport.h"
 #include "CsvTransfer.h"
 #include "Organization.h"
 #include "RegistryPdf.h"
 #include "TableTool.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -17,36 +17,18 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
-#include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <vector>
 
 namespace {
 
 constexpr int Records = 100000;
 
-// The best of `rounds` runs of `run`, in milliseconds; `prepare` runs untimed before each.
-template <typename Prepare, typename Run> double bestOf(int rounds, Prepare&& prepare, Run&& run)
+// Prints the timing, then the figure line.
+void figure(const char* name, double ms, double floor, double target)
 {
-    double best = std::numeric_limits<double>::max();
-    for (int round = 0; round < rounds; ++round) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
-bool figure(const char* name, double ms, double floor, double target)
-{
-    const double ratio = ms / floor;
-    const bool met = ratio <= target;
-    std::printf("figure: %s %.0f ms, floor %.0f ms, ratio=%.2f target<=%g %s\n", name, ms, floor,
-                ratio, target, met ? "ok" : "MISSED");
-    return met;
+    std::printf("%s: %.0f ms, floor %.0f ms\n", name, ms, floor);
+    bench::figure(name, ms / floor, target);
 }
 
 void insertAll(const QString& path, const std::vector<Organization>& organizations)
@@ -111,7 +93,7 @@ int main(int argc, char* argv[])
         tabletool::create(table, Records, 1);
 
         std::vector<Organization> organizations;
-        const double read = bestOf(
+        const double read = bench::bestOf(
             3, [&] { organizations.clear(); },
             [&] {
                 tabletool::readOrganizations(table, [&](const Organization& organization) {
@@ -119,7 +101,7 @@ int main(int argc, char* argv[])
                 });
             });
         QByteArray bytes;
-        const double exported = bestOf(
+        const double exported = bench::bestOf(
             3, [] {}, [&] { bytes = tabletool::exportCsv(table, tabletool::CsvOptions()); });
         QFile file(csv);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
@@ -128,9 +110,10 @@ int main(int argc, char* argv[])
         }
         file.close();
 
-        const double inserted = bestOf(3, freshTarget, [&] { insertAll(target, organizations); });
+        const double inserted =
+            bench::bestOf(3, freshTarget, [&] { insertAll(target, organizations); });
         int imported = 0;
-        const double importing = bestOf(3, freshTarget, [&] {
+        const double importing = bench::bestOf(3, freshTarget, [&] {
             imported = tabletool::importCsv(target, csv, [](const QString&) {});
         });
         if (imported != Records) {
@@ -138,19 +121,19 @@ int main(int argc, char* argv[])
             return 1;
         }
 
-        const double listFloor = bestOf(
+        const double listFloor = bench::bestOf(
             1, [] {},
             [&] {
                 drawPlain(pdf, organizations, {0, 1, 3, 4});
             });
-        const double list = bestOf(
+        const double list = bench::bestOf(
             1, [] {}, [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::List); });
-        const double cardsFloor = bestOf(
+        const double cardsFloor = bench::bestOf(
             1, [] {},
             [&] {
                 drawPlain(pdf, organizations, {0, 1, 3, 4, 2, 5});
             });
-        const double cards = bestOf(
+        const double cards = bench::bestOf(
             1, [] {}, [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::Cards); });
 
         std::printf("%d records\n", Records);
