@@ -1,7 +1,7 @@
 #include "Table.h"
 
+#include "ColumnCache.h"
 #include "Exception.h"
-#include "RowCache.h"
 #include "TableFile.h"
 
 #include <QFileInfo>
@@ -11,13 +11,15 @@
 namespace {
 
 // Records read together when a field read misses the cache: a listing that walks the table
-// costs about one scan.
+// costs about one scan. Opening reads this many rowids; the rest wait for the first move.
 constexpr qsizetype BlockSize = 256;
 
 } // namespace
 
 // The table's run-time state. m_pos indexes m_rowids (-1: no current record); while a record
-// is pending it still names the record that was current before.
+// is pending it still names the record that was current before. Until the table is listed,
+// m_rowids holds only the first rowids, and the current record is among them: opening makes
+// the first record current, and everything that moves elsewhere lists the table first.
 class TTable::Impl
 {
 public:
@@ -46,12 +48,18 @@ public:
     void open();
     void close();
     void refreshIfChanged();
+    void relist();
+    void listAll()
+    {
+        if (!m_listed)
+            relist();
+    }
     void post();
     void dropPending();
     void added(qint64 rowid);
     void removed(qint64 rowid);
-    void cacheAroundCurrent() const;
-    void remember(qint64 rowid, Row values);
+    void cacheAroundCurrent(int index) const;
+    void remember(qint64 rowid, const Row& values);
     bool isMemo(int index) const { return m_table.Fields[index].DataType() == TFieldType::ftMemo; }
     QString storedValue(int index) const;
 
@@ -60,10 +68,13 @@ public:
     std::unique_ptr<TableFile> m_file; // set exactly while the table is open
     TDataSetState m_state = TDataSetState::dsInactive;
     std::vector<qint64> m_rowids; // ascending: the table order
+    bool m_listed = false;        // m_rowids holds every rowid, not only the first ones
     qsizetype m_pos = -1;
     bool m_bof = false;
     bool m_eof = false;
-    mutable RowCache m_cache; // memos stay out of it: they are read when asked for
+    // Per field, values of records around those read last; memos stay out: they are read
+    // when asked for.
+    mutable std::vector<ColumnCache> m_cache;
     Row m_pending;
     qint64 m_pendingRowid = 0; // in edit mode: the record under change
     bool m_modified = false;   // the changed mark
@@ -73,15 +84,16 @@ void TTable::Impl::open()
 {
     const QString path = QFileInfo(m_tableName).absoluteFilePath();
     m_file = TableFile::open(path, m_table.objectName(), m_table.Fields);
-    m_cache = RowCache(m_table.Fields.Count());
+    m_cache.assign(static_cast<std::size_t>(m_table.Fields.Count()), ColumnCache());
     try {
-        m_rowids = m_file->loadRowids();
+        // A table of any size opens at once; reading the first rowids reads the table's root
+        // and first records, so a damaged file fails the opening.
+        m_rowids = m_file->loadRowids(BlockSize);
+        m_listed = size() < BlockSize;
         m_pos = m_rowids.empty() ? -1 : 0;
         m_bof = true;
         m_eof = m_rowids.empty();
         m_state = TDataSetState::dsBrowse;
-        if (m_pos >= 0)
-            cacheAroundCurrent(); // reads the first records: a damaged file fails the opening
     } catch (...) {
         close();
         throw;
@@ -93,6 +105,7 @@ void TTable::Impl::close()
     m_state = TDataSetState::dsInactive;
     m_file.reset();
     m_rowids.clear();
+    m_listed = false;
     m_cache.clear();
     m_pending.clear();
     m_pos = -1;
@@ -100,16 +113,24 @@ void TTable::Impl::close()
     m_modified = false;
 }
 
-// Reloads the rowids when another program has committed, and finds the current record again:
-// the same one if it is still there, else the one now at its place, else the previous one.
+// Lists the table when another program has committed, or when it is not listed yet.
 void TTable::Impl::refreshIfChanged()
 {
-    if (!m_file->changedElsewhere())
+    if (m_listed && !m_file->changedElsewhere())
         return;
+    relist();
+}
+
+// Loads every rowid and finds the current record again: the same one if it is still there,
+// else the one now at its place, else the previous one.
+void TTable::Impl::relist()
+{
     const bool hadCurrent = m_pos >= 0;
     const qint64 current = hadCurrent ? m_rowids[static_cast<std::size_t>(m_pos)] : 0;
     m_rowids = m_file->loadRowids();
-    m_cache.clear();
+    m_listed = true;
+    for (ColumnCache& column : m_cache)
+        column.clear();
     if (m_rowids.empty()) {
         m_pos = -1;
         m_bof = m_eof = true;
@@ -161,7 +182,8 @@ void TTable::Impl::added(qint64 rowid)
 // when it was the last, the one before it.
 void TTable::Impl::removed(qint64 rowid)
 {
-    m_cache.erase(rowid);
+    for (ColumnCache& column : m_cache)
+        column.erase(rowid);
     const auto at = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
     if (at != m_rowids.end() && *at == rowid) {
         const qsizetype index = at - m_rowids.begin();
@@ -173,23 +195,23 @@ void TTable::Impl::removed(qint64 rowid)
     m_bof = m_eof = m_rowids.empty();
 }
 
-// Reads the records around the current one into the cache, replacing what it held.
-void TTable::Impl::cacheAroundCurrent() const
+// Reads field `index` of the records around the current one into its cache, replacing what
+// it held.
+void TTable::Impl::cacheAroundCurrent(int index) const
 {
     const qsizetype first = m_pos / BlockSize * BlockSize;
     const qsizetype last = std::min(first + BlockSize, size()) - 1;
-    m_cache = m_file->readRange(m_rowids[static_cast<std::size_t>(first)],
-                                m_rowids[static_cast<std::size_t>(last)]);
+    m_cache[static_cast<std::size_t>(index)] = m_file->readRange(
+        m_rowids[static_cast<std::size_t>(first)], m_rowids[static_cast<std::size_t>(last)], index);
 }
 
-// Puts a record's values into the cache, its memos left out.
-void TTable::Impl::remember(qint64 rowid, Row values)
+// Puts a record's values into the caches, its memos left out.
+void TTable::Impl::remember(qint64 rowid, const Row& values)
 {
     for (int i = 0; i < values.size(); ++i) {
-        if (isMemo(i))
-            values[i] = QString();
+        if (!isMemo(i))
+            m_cache[static_cast<std::size_t>(i)].put(rowid, values[i]);
     }
-    m_cache.put(rowid, values);
 }
 
 // The stored value of a field of the current record; empty when there is no current record
@@ -202,10 +224,11 @@ QString TTable::Impl::storedValue(int index) const
     const qint64 rowid = m_rowids[static_cast<std::size_t>(m_pos)];
     if (isMemo(index))
         return m_file->readValue(rowid, index).value_or(QString());
-    std::optional<QString> value = m_cache.value(rowid, index);
+    const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
+    std::optional<QString> value = cache.value(rowid);
     if (!value) {
-        cacheAroundCurrent();
-        value = m_cache.value(rowid, index);
+        cacheAroundCurrent(index);
+        value = cache.value(rowid);
     }
     return value.value_or(QString());
 }
@@ -306,6 +329,7 @@ void TTable::Insert()
     Impl& d = *m_impl;
     CheckBrowseMode();
     d.requireModifiable();
+    d.listAll(); // the new record takes its place after every other
     d.m_pending = Row(Fields.Count());
     d.m_modified = false;
     d.m_state = TDataSetState::dsInsert;
@@ -368,6 +392,7 @@ void TTable::Delete()
     }
     if (d.m_state == TDataSetState::dsBrowse && d.m_pos < 0)
         d.fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    d.listAll(); // the record that becomes current may lie past the first ones
     const qint64 rowid = d.m_state == TDataSetState::dsEdit
                              ? d.m_pendingRowid
                              : d.m_rowids[static_cast<std::size_t>(d.m_pos)];

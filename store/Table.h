@@ -34,10 +34,13 @@ private:
 // to its columns by name. Table order is rowid order. Failures are EDatabaseError
 // ("Table1: ...") and EDBEngineError (the engine's text, then "File: ...").
 //
-// The table keeps an ordered list of rowids in memory, reloaded only when another program
-// has changed the file (seen at the next First, MoveBy or RecordCount), so positioning is
-// arithmetic and a string field read is one lookup in a cache of consecutive records; a memo
-// is read from the file by rowid when asked for, so that long memos never weigh on a listing.
+// The table keeps an ordered list of rowids in memory, read whole at the first First, MoveBy,
+// RecordCount, Insert or Delete (opening reads only the first ones, so a table of any size
+// opens at once) and reloaded only when another program has changed the file (seen at the
+// next First, MoveBy or RecordCount). So positioning is arithmetic, and a string field read is
+// one lookup in a cache of that field's values for consecutive records, which a listing of
+// names fills without reading any other column; a memo is read from the file by rowid when
+// asked for, so that long memos never weigh on a listing.
 // No lock is held between calls, not even between Edit and the commit.
 class TTable : public QObject
 {

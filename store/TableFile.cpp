@@ -123,7 +123,8 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
     // Preparing reads the schema: a missing table, or a file that is no database or is
     // damaged, fails here with the engine's own text.
     m_selectRowids.emplace(
-        m_db, QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(table).toStdString());
+        m_db,
+        QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid LIMIT ?1").arg(table).toStdString());
 
     struct Column
     {
@@ -140,7 +141,6 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
         }
     }
     QStringList bound;
-    QStringList blockColumns; // memo columns as NULL
     for (int i = 0; i < fields.Count(); ++i) {
         const TField& field = fields[i];
         const auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
@@ -157,8 +157,6 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
                                 fieldTypeName(*column->kind)));
         }
         bound << quoted(column->name);
-        blockColumns << (field.DataType() == TFieldType::ftMemo ? QStringLiteral("NULL")
-                                                                : bound.last());
     }
     m_columnCount = static_cast<int>(bound.size());
 
@@ -176,14 +174,14 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
     const auto prepare = [&](std::optional<SQLite::Statement>& statement, const QString& sql) {
         statement.emplace(m_db, sql.toStdString());
     };
-    {
+    for (const QString& column : bound) {
         const std::string range =
-            QStringLiteral("SELECT rowid%1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
-                .arg(following(blockColumns), table)
+            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+                .arg(column, table)
                 .toStdString();
         sqlite3_stmt* statement = nullptr;
         const int prepared = sqlite3_prepare_v2(handle, range.c_str(), -1, &statement, nullptr);
-        m_selectRange.reset(statement);
+        m_selectRange.emplace_back(statement);
         if (prepared != SQLITE_OK)
             throw SQLite::Exception(handle, prepared);
     }
@@ -244,12 +242,13 @@ bool TableFile::changedElsewhere()
     return guarded([this] { return m_watch.changed(); });
 }
 
-std::vector<qint64> TableFile::loadRowids()
+std::vector<qint64> TableFile::loadRowids(qsizetype limit)
 {
-    return guarded([this] {
+    return guarded([&] {
         const quint64 stamp = m_watch.stamp(); // before reading, so no later commit is missed
         std::vector<qint64> rowids;
         const StatementReset reset(*m_selectRowids);
+        m_selectRowids->bind(1, static_cast<std::int64_t>(limit)); // negative: no limit
         while (m_selectRowids->executeStep())
             rowids.push_back(m_selectRowids->getColumn(0).getInt64());
         m_watch.sync(stamp);
@@ -257,29 +256,24 @@ std::vector<qint64> TableFile::loadRowids()
     });
 }
 
-RowCache TableFile::readRange(qint64 first, qint64 last)
+ColumnCache TableFile::readRange(qint64 first, qint64 last, int column)
 {
     return guarded([&] {
-        sqlite3_stmt* statement = m_selectRange.get();
+        sqlite3_stmt* statement = m_selectRange[static_cast<std::size_t>(column)].get();
         const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> reset(statement, sqlite3_reset);
         sqlite3_bind_int64(statement, 1, first);
         sqlite3_bind_int64(statement, 2, last);
-        RowCache rows(m_columnCount);
-        std::vector<QByteArrayView> cells(static_cast<std::size_t>(m_columnCount));
+        ColumnCache values;
         int stepped = SQLITE_ROW;
         while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
-            for (int i = 0; i < m_columnCount; ++i) {
-                // The text first, then its length, as SQLite requires.
-                const auto* text =
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement, i + 1));
-                cells[static_cast<std::size_t>(i)] =
-                    QByteArrayView(text, sqlite3_column_bytes(statement, i + 1));
-            }
-            rows.append(sqlite3_column_int64(statement, 0), cells.data());
+            // The text first, then its length, as SQLite requires.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            values.append(sqlite3_column_int64(statement, 0),
+                          QByteArrayView(text, sqlite3_column_bytes(statement, 1)));
         }
         if (stepped != SQLITE_DONE)
             throw SQLite::Exception(m_db.getHandle(), stepped);
-        return rows;
+        return values;
     });
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ColumnCache.h"
 #include "Exception.h"
 #include "FileChangeWatch.h"
-#include "RowCache.h"
 
+#include <QList>
 #include <QString>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -13,6 +14,9 @@
 #include <vector>
 
 class TFields;
+
+// One record's values, in the order of the table's persistent fields.
+using Row = QList<QString>;
 
 // An open table file: one SQLite connection, the persistent fields bound to the SQL table's
 // columns, and the statements the table needs, all addressed by rowid. Knows nothing of
@@ -38,11 +42,12 @@ public:
 
     // Whether anyone else has committed to the file since loadRowids() or our last commit.
     bool changedElsewhere();
-    // Every rowid in ascending order; synchronises the change check with what it read.
-    std::vector<qint64> loadRowids();
-    // The records with rowids from `first` to `last`, ascending, with every memo column left
-    // empty: a block costs the same however long the memos are (read them with readValue).
-    RowCache readRange(qint64 first, qint64 last);
+    // The first `limit` rowids in ascending order, every one for a negative limit;
+    // synchronises the change check with what it read.
+    std::vector<qint64> loadRowids(qsizetype limit = -1);
+    // One column of the records with rowids from `first` to `last`: reading a listing's names
+    // reads no other column.
+    ColumnCache readRange(qint64 first, qint64 last, int column);
     std::optional<Row> readRow(qint64 rowid);
     // One column of one record; nothing when the record does not exist.
     std::optional<QString> readValue(qint64 rowid, int column);
@@ -75,7 +80,7 @@ private:
     {
         void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
     };
-    std::unique_ptr<sqlite3_stmt, Finalize> m_selectRange;
+    std::vector<std::unique_ptr<sqlite3_stmt, Finalize>> m_selectRange; // per bound column
     std::optional<SQLite::Statement> m_selectRow;
     std::vector<std::unique_ptr<SQLite::Statement>> m_selectValue; // per bound column
     std::optional<SQLite::Statement> m_insert;

@@ -47,6 +47,8 @@ private slots:
     void navigation_data();
     void navigation();
     void openingLeavesFirstRecordCurrent();
+    void commandsBeforeFirstMove_data();
+    void commandsBeforeFirstMove();
 
     void applyRangeStoresOnlyChangedRecords();
     void insertWhileChangedRecordPendingStoresItFirst();
@@ -133,6 +135,49 @@ void TestTable::openingLeavesFirstRecordCurrent()
     QVERIFY(table->Bof());
     QCOMPARE(current(*table), recordFor("r0"));
     QCOMPARE(listing(*table), names(300));
+}
+
+void TestTable::commandsBeforeFirstMove_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QString>("after"); // current name afterwards
+    QTest::addColumn<QStringList>("left");
+
+    const QStringList all = names(600);
+    QTest::newRow("MoveBy") << QStringList{"MoveBy"} << "r400" << all;
+    QTest::newRow("Insert") << QStringList{"Insert"} << "added" << all + QStringList{"added"};
+    QTest::newRow("Delete") << QStringList{"Delete"} << "r1" << all.mid(1);
+    QTest::newRow("Edit") << QStringList{"Edit"} << "saved" << QStringList{"saved"} + all.mid(1);
+    QTest::newRow("Insert, then Delete") << QStringList{"Insert", "Delete"} << "r599" << all;
+}
+
+// A table of several blocks, commanded before anything moved: as if it had been read whole.
+void TestTable::commandsBeforeFirstMove()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(QString, after);
+    QFETCH(QStringList, left);
+    TableFixture fixture(names(600));
+    auto table = openTable(fixture.path());
+    for (const QString& command : commands) {
+        if (command == u"MoveBy") {
+            QCOMPARE(table->MoveBy(400), 400);
+        } else if (command == u"Insert") {
+            table->Insert();
+            writeRecord(*table, recordFor("added"));
+            table->ApplyRange();
+        } else if (command == u"Edit") {
+            table->Edit();
+            writeRecord(*table, recordFor("saved"));
+            table->ApplyRange();
+        } else {
+            table->Delete();
+        }
+    }
+    QCOMPARE(current(*table), recordFor(after));
+    QCOMPARE(table->RecordCount(), left.size());
+    QCOMPARE(storedNames(fixture.path()), left);
+    QCOMPARE(listing(*table), left);
 }
 
 void TestTable::applyRangeStoresOnlyChangedRecords()

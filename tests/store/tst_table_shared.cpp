@@ -34,6 +34,7 @@ private slots:
     void changesShowAtNextCheck_data();
     void changesShowAtNextCheck();
     void currentRecordFoundAgainAfterReload();
+    void changeBeforeFirstMoveShows();
     void editOfRecordDeletedElsewhereFails();
     void postOfRecordDeletedElsewhereFails();
     void deleteOfRecordDeletedElsewhereCountsAsDone();
@@ -94,6 +95,22 @@ void TestTableShared::currentRecordFoundAgainAfterReload()
     one->Delete(); // "d", the last: the one before it
     QCOMPARE(other->RecordCount(), 1);
     QCOMPARE(other->Fields[0].AsString(), "b");
+}
+
+void TestTableShared::changeBeforeFirstMoveShows()
+{
+    QStringList names;
+    for (int i = 0; i < 600; ++i) // several blocks: opening reads only the first rowids
+        names << QStringLiteral("r%1").arg(i);
+    TableFixture fixture(names);
+    auto one = openTable(fixture.path());
+    auto other = openTable(fixture.path());
+    other->Delete(); // "r0", current for both
+    add(*other, "late");
+
+    QCOMPARE(one->RecordCount(), 600);
+    QCOMPARE(one->Fields[0].AsString(), "r1"); // the record now at the current one's place
+    QCOMPARE(listing(*one), names.mid(1) << "late");
 }
 
 void TestTableShared::editOfRecordDeletedElsewhereFails()

@@ -1,0 +1,61 @@
+#include "ColumnCache.h"
+
+#include <algorithm>
+
+std::optional<qsizetype> ColumnCache::indexOf(qint64 rowid) const
+{
+    const auto at = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
+    if (at == m_rowids.end() || *at != rowid)
+        return std::nullopt;
+    return at - m_rowids.begin();
+}
+
+void ColumnCache::append(qint64 rowid, QByteArrayView value)
+{
+    m_rowids.push_back(rowid);
+    m_bytes.append(value);
+    m_ends.push_back(m_bytes.size());
+}
+
+void ColumnCache::put(qint64 rowid, const QString& value)
+{
+    erase(rowid);
+    const qsizetype index =
+        std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid) - m_rowids.begin();
+    const QByteArray bytes = value.toUtf8();
+    m_bytes.insert(start(index), bytes);
+    for (auto end = m_ends.begin() + index; end != m_ends.end(); ++end)
+        *end += bytes.size();
+    m_ends.insert(m_ends.begin() + index, start(index) + bytes.size());
+    m_rowids.insert(m_rowids.begin() + index, rowid);
+}
+
+void ColumnCache::erase(qint64 rowid)
+{
+    const std::optional<qsizetype> index = indexOf(rowid);
+    if (!index)
+        return;
+    const qsizetype first = start(*index);
+    const qsizetype length = m_ends[*index] - first;
+    m_bytes.remove(first, length);
+    m_ends.erase(m_ends.begin() + *index);
+    for (auto end = m_ends.begin() + *index; end != m_ends.end(); ++end)
+        *end -= length;
+    m_rowids.erase(m_rowids.begin() + *index);
+}
+
+void ColumnCache::clear()
+{
+    m_rowids.clear();
+    m_ends.clear();
+    m_bytes.clear();
+}
+
+std::optional<QString> ColumnCache::value(qint64 rowid) const
+{
+    const std::optional<qsizetype> index = indexOf(rowid);
+    if (!index)
+        return std::nullopt;
+    const qsizetype first = start(*index);
+    return QString::fromUtf8(m_bytes.constData() + first, m_ends[*index] - first);
+}
