@@ -107,7 +107,7 @@ int ListBox::count() const
     return m_model->rowCount();
 }
 
-QString ListBox::item(int index) const
+const QString& ListBox::item(int index) const
 {
     if (index < 0 || index >= count())
         throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));

@@ -37,9 +37,9 @@ public:
     explicit ListBox(QWidget* parent = nullptr);
 
     int count() const;
-    // The name at `index`; a position the list does not hold throws EStringListError
-    // "List index out of bounds (<index>)".
-    QString item(int index) const;
+    // The name at `index`, valid until the list changes; a position the list does not hold
+    // throws EStringListError "List index out of bounds (<index>)".
+    const QString& item(int index) const;
     // Appends a name; throws EStringListError "Unable to insert a line" when the list
     // cannot take another.
     void addItem(const QString& text);

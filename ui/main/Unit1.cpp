@@ -208,14 +208,15 @@ void TForm1::BitBtn1Click()
 
 void TForm1::BitBtn2Click()
 {
-    if (LabeledEdit1->text().isEmpty()) {
+    const QString name = LabeledEdit1->text();
+    if (name.isEmpty()) {
         kit::errorBox(QStringLiteral("Не введён идендифицирующий параметр записи."));
         return;
     }
     // Equal means exactly equal: letter case and blanks count.
     const int listed = ListBox1->count();
     for (int i = 0; i < listed; ++i) {
-        if (LabeledEdit1->text() == ListBox1->item(i)) {
+        if (name == ListBox1->item(i)) {
             kit::errorBox(QStringLiteral("Такая запись уже существует."));
             return;
         }
