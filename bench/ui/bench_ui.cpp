@@ -32,8 +32,11 @@
 #include <QtTest>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -187,31 +190,61 @@ QString lateUniquePrefix(const QStringList& names)
     fail(QStringLiteral("no name near the end is unique"));
 }
 
-Measure openBase(const QString& tablePath)
+// What the commands that list the table take, each the best of its rounds.
+struct Listing
+{
+    double openBase = std::numeric_limits<double>::max();
+    double floor = std::numeric_limits<double>::max(); // one SELECT filling the same list
+    double add = std::numeric_limits<double>::max();
+    double remove = std::numeric_limits<double>::max();
+};
+
+// Times the commands in turn in every round, so that all meet the same conditions: the floor,
+// open base, an add of a new name from the record view, and its delete, the warning question
+// answered with Enter at once. Each starts with the whole list shown and nothing pending to
+// paint; the table ends as it began.
+Listing listingCommands(const QString& tablePath, int records)
 {
     kit::ListBox& list = *Form1->ListBox1;
     SQLite::Database db(tabletool::nativePath(tablePath), SQLite::OPEN_READONLY);
-    // Every round, the program's and the floor's, starts with the whole list shown.
+    // Keeps in `fastest` the least time that `run` and what it leaves to paint have taken.
+    const auto best = [](double& fastest, auto&& run) {
+        fastest = std::min(fastest, bench::elapsedMs([&] {
+                               run();
+                               settle();
+                           }));
+    };
+    Listing listing;
     Form1->BitBtn1->Click();
     settle();
-    const double program = bench::bestOf(
-        Rounds, [] {},
-        [] {
-            Form1->BitBtn1->Click();
-            settle();
-        });
-    const double floor = bench::bestOf(
-        Rounds, [] {},
-        [&] {
+    for (int round = 0; round < Rounds; ++round) {
+        best(listing.floor, [&] {
             list.clear();
             SQLite::Statement select(db, R"(SELECT Name FROM "table" ORDER BY rowid)");
             while (select.executeStep())
                 list.addItem(QString::fromUtf8(select.getColumn(0).getText()));
-            settle();
         });
-    Form1->BitBtn1->Click();
-    settle();
-    return {program, floor};
+        best(listing.openBase, [] { Form1->BitBtn1->Click(); });
+
+        Form1->LabeledEdit1->setText(QStringLiteral("Новая организация %1").arg(round));
+        settle();
+        best(listing.add, [] { Form1->BitBtn2->Click(); });
+        if (reccount != records + 1)
+            fail(QStringLiteral("the add listed %1 records").arg(reccount));
+
+        Form1->ListBox1->setItemIndex(reccount - 1);
+        Form1->select();
+        settle();
+        whenModalOpens([](QWidget* box) {
+            QWidget* focused = box->focusWidget();
+            QTest::keyClick(focused ? focused : box, Qt::Key_Return);
+        });
+        best(listing.remove, [] { Form1->BitBtn3->Click(); });
+        if (reccount != records ||
+            Form1->StatusBar1->panelText() != QStringLiteral("Запись удалена из базы."))
+            fail(QStringLiteral("the delete did not run"));
+    }
+    return listing;
 }
 
 // Milliseconds per select of the name at `position`.
@@ -224,37 +257,6 @@ double selectAt(int position)
                 Form1->select();
         });
     return ms / SelectRepeats;
-}
-
-// Adds a new name from the record view, then deletes it, answering the warning question
-// with Enter at once; the table ends as it began.
-std::pair<double, double> addAndDelete(int records)
-{
-    double add = std::numeric_limits<double>::max();
-    double remove = std::numeric_limits<double>::max();
-    for (int round = 0; round < Rounds; ++round) {
-        Form1->LabeledEdit1->setText(QStringLiteral("Новая организация %1").arg(round));
-        add = std::min(add, bench::elapsedMs([] {
-                           Form1->BitBtn2->Click();
-                           settle();
-                       }));
-        if (reccount != records + 1)
-            fail(QStringLiteral("the add listed %1 records").arg(reccount));
-        Form1->ListBox1->setItemIndex(reccount - 1);
-        Form1->select();
-        whenModalOpens([](QWidget* box) {
-            QWidget* focused = box->focusWidget();
-            QTest::keyClick(focused ? focused : box, Qt::Key_Return);
-        });
-        remove = std::min(remove, bench::elapsedMs([] {
-                              Form1->BitBtn3->Click();
-                              settle();
-                          }));
-        if (reccount != records ||
-            Form1->StatusBar1->panelText() != QStringLiteral("Запись удалена из базы."))
-            fail(QStringLiteral("the delete did not run"));
-    }
-    return {add, remove};
 }
 
 // One keystroke of the list's typed search: the last character of a name near the end,
@@ -488,14 +490,14 @@ int benchMain()
         tabletool::create(table, records, Seed);
         {
             const Session session(dir.path());
-            const Measure open = openBase(table);
-            results[OpenBase][s] = open;
+            const Listing listing = listingCommands(table, records);
+            results[OpenBase][s] = Measure{listing.openBase, listing.floor};
             if (s > 0)
-                results[OpenBaseGrowth][s] = Measure{open.value, results[OpenBase][s - 1]->value};
+                results[OpenBaseGrowth][s] =
+                    Measure{listing.openBase, results[OpenBase][s - 1]->value};
+            results[Add][s] = Measure{listing.add, listing.openBase};
+            results[Delete][s] = Measure{listing.remove, listing.openBase};
             results[SelectLast][s] = Measure{selectAt(records - 1), selectAt(0)};
-            const auto [add, remove] = addAndDelete(records);
-            results[Add][s] = Measure{add, open.value};
-            results[Delete][s] = Measure{remove, open.value};
             const QStringList names = listedNames();
             const QString prefix = lateUniquePrefix(names);
             results[ListSearch][s] = listSearch(names, prefix);
