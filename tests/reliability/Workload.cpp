@@ -3,6 +3,7 @@
 #include "TableFixture.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <stdexcept>
 
 QStringList workloadRecord(const QString& name)
@@ -47,6 +48,30 @@ QList<QStringList> recordsThroughTable(const QString& path)
         records << currentRecord(*table);
     }
     return records;
+}
+
+QString first50(const QString& written)
+{
+    const QList<uint> codePoints = written.toUcs4();
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()),
+                             qMin<qsizetype>(codePoints.size(), 50));
+}
+
+void storeElsewhere(const QString& path, const QStringList& values)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Statement insert(db, R"(INSERT INTO "table" (Name, Adress, Rek, Tel1, Tel2, Prim) )"
+                                 "VALUES (?, ?, ?, ?, ?, ?)");
+    for (int i = 0; i < values.size(); ++i)
+        insert.bind(i + 1, values[i].toStdString());
+    insert.exec();
+}
+
+QString largeMemo(qsizetype size)
+{
+    const QString line =
+        QStringLiteral("Реквизиты: р/с 40702810 😀 ‮обратно‬\r\n");
+    return line.repeated(size / line.toUtf8().size());
 }
 
 QString integrityCheck(const QString& path)

@@ -69,6 +69,18 @@ bool moveToName(TTable& table, const QString& name, Around&& around = {})
 // and shows each: the six values per record, in table order.
 QList<QStringList> recordsThroughTable(const QString& path);
 
+// The first 50 code points of `written`: what a string field keeps.
+QString first50(const QString& written);
+
+// Stores a record with these six values past the store, as another program would.
+void storeElsewhere(const QString& path, const QStringList& values);
+
+inline constexpr qsizetype LargeMemo = 10 * 1024 * 1024;
+
+// A memo of `size` UTF-8 bytes, mostly two-byte Cyrillic letters, with CR LF line breaks
+// and characters outside the BMP.
+QString largeMemo(qsizetype size);
+
 // The answer of PRAGMA integrity_check on the file, read past the store ("ok" when intact).
 QString integrityCheck(const QString& path);
 

@@ -19,36 +19,6 @@ QString text(const char32_t* codePoints)
     return QString::fromUcs4(codePoints);
 }
 
-// The first 50 code points of `written`: what a string field keeps.
-QString first50(const QString& written)
-{
-    const QList<uint> codePoints = written.toUcs4();
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()),
-                             qMin<qsizetype>(codePoints.size(), 50));
-}
-
-// Stores a record with these six values past the store, as another program would.
-void storeElsewhere(const QString& path, const QStringList& values)
-{
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
-    SQLite::Statement insert(db, R"(INSERT INTO "table" (Name, Adress, Rek, Tel1, Tel2, Prim) )"
-                                 "VALUES (?, ?, ?, ?, ?, ?)");
-    for (int i = 0; i < values.size(); ++i)
-        insert.bind(i + 1, values[i].toStdString());
-    insert.exec();
-}
-
-constexpr qsizetype LargeMemo = 10 * 1024 * 1024;
-
-// A memo of `size` UTF-8 bytes, mostly two-byte Cyrillic letters, with CR LF line breaks
-// and characters outside the BMP.
-QString largeMemo(qsizetype size)
-{
-    const QString line =
-        QStringLiteral("Реквизиты: р/с 40702810 😀 ‮обратно‬\r\n");
-    return line.repeated(size / line.toUtf8().size());
-}
-
 qint64 sqliteMemoryHighwater(bool reset)
 {
     sqlite3_int64 current = 0;

@@ -3,6 +3,7 @@
 // Runs the program's start-up in-process on a table made for the test.
 
 #include "Application.h"
+#include "KitFixture.h"
 #include "TableFixture.h"
 #include "Unit1.h"
 #include "kit/LabeledEdit.h"
@@ -77,6 +78,23 @@ inline void clickName(int position, Qt::MouseButton button = Qt::LeftButton)
     kit::ListBox* list = Form1->ListBox1;
     const QRect row = list->visualRect(list->model()->index(position, 0));
     QTest::mouseClick(list->viewport(), button, {}, row.center());
+}
+
+// Replaces the control's whole text by typing; an empty text erases it.
+inline void retype(QWidget* control, const QString& text)
+{
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    kitfixture::typeScript(control, text.isEmpty() ? QStringLiteral("\b") : text);
+}
+
+// Reads the next message box into `seen` and answers it with Enter.
+inline void answerNextBox(kitfixture::ShownBox& seen)
+{
+    kitfixture::whenModalOpens([&seen](QWidget* box) {
+        seen = kitfixture::readBox(box);
+        QTest::keyClick(kitfixture::keyTarget(box), Qt::Key_Return);
+    });
 }
 
 // Every record of the file in rowid order, its six values in field order, read past the

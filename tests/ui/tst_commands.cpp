@@ -20,9 +20,11 @@
 #include <map>
 
 using kitfixture::ShownBox;
+using uifixture::answerNextBox;
 using uifixture::clickName;
 using uifixture::listed;
 using uifixture::recordView;
+using uifixture::retype;
 using uifixture::Session;
 using uifixture::storedRecords;
 
@@ -84,23 +86,6 @@ void listAndSelect(int position)
 {
     click(Form1->BitBtn1);
     clickName(position);
-}
-
-// Replaces the control's whole text by typing; an empty text erases it.
-void retype(QWidget* control, const QString& text)
-{
-    control->setFocus();
-    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
-    kitfixture::typeScript(control, text.isEmpty() ? QStringLiteral("\b") : text);
-}
-
-// Reads the next message box into `seen` and answers it with Enter.
-void answerNextBox(ShownBox& seen)
-{
-    kitfixture::whenModalOpens([&seen](QWidget* box) {
-        seen = kitfixture::readBox(box);
-        QTest::keyClick(kitfixture::keyTarget(box), Qt::Key_Return);
-    });
 }
 
 // Presses a key as the user does: at the control that has the focus.
