@@ -1,0 +1,243 @@
+// Two running programs on one table file, each driven through its windows by real events
+// (window_driver): what one stores the other lists at its next open base; a save of a record
+// that the other program deleted, or made while another program holds the file, is refused
+// through the error report, writes nothing and leaves the program working.
+#include "Application.h"
+#include "TableFixture.h"
+#include "UiFixture.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+#include <SQLiteCpp/Database.h>
+
+using uifixture::storedRecords;
+
+namespace {
+
+const QString baseOpened = QStringLiteral("База открыта и готова к работе.");
+const QString added = QStringLiteral("Запись добавленна в базу.");
+const QString deleted = QStringLiteral("Запись удалена из базы.");
+const QString saved = QStringLiteral("Изменения в базе сохранены.");
+
+const QStringList three = {QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                           QStringLiteral("Gamma")};
+
+// The engine waits about this long for a lock before it refuses.
+constexpr qint64 BusyTimeoutMs = 2000;
+constexpr int AnswerTimeoutMs = 30000;
+
+QStringList strings(const QJsonValue& array)
+{
+    QStringList list;
+    for (const QJsonValue& value : array.toArray())
+        list << value.toString();
+    return list;
+}
+
+// One running program, started in `directory` on its table.db: each command is sent, then
+// its answer awaited, so the program runs one command at a time.
+class Program
+{
+public:
+    explicit Program(const QString& directory)
+    {
+        m_process.setWorkingDirectory(directory);
+        m_process.start(QStringLiteral(WINDOW_DRIVER));
+    }
+    ~Program()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(AnswerTimeoutMs))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Whether the program started and shows its main window.
+    bool started() { return readState(); }
+
+    // Runs one command (see window_driver.cpp); false, with failure() telling why, when the
+    // program answered with a failure or not at all.
+    bool run(const QStringList& command)
+    {
+        m_process.write(
+            QJsonDocument(QJsonArray::fromStringList(command)).toJson(QJsonDocument::Compact) +
+            '\n');
+        return readState();
+    }
+
+    // Clicks "Выход" and waits for the program's end; true when it ended with status 0.
+    bool exit()
+    {
+        if (!run({"exit"}))
+            return false;
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(AnswerTimeoutMs) &&
+               m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
+    const char* failure() const { return m_failure.constData(); }
+    QStringList list() const { return strings(m_state["list"]); }
+    int selected() const { return m_state["selected"].toInt(); }
+    QString status() const { return m_state["status"].toString(); }
+    QStringList view() const { return strings(m_state["view"]); }
+    bool boxShown() const { return m_state.contains("box"); }
+    QString boxCaption() const { return m_state["box"]["caption"].toString(); }
+    QString boxText() const { return m_state["box"]["text"].toString(); }
+    qint64 boxMs() const { return m_state["box"]["ms"].toInteger(); }
+
+private:
+    bool readState()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(AnswerTimeoutMs)) {
+                m_failure = "no answer; " + m_process.readAllStandardError();
+                return false;
+            }
+        }
+        m_state = QJsonDocument::fromJson(m_process.readLine()).object();
+        m_failure = m_state["failure"].toString().toUtf8();
+        return !m_state.isEmpty() && m_failure.isEmpty();
+    }
+
+    QProcess m_process;
+    QJsonObject m_state;
+    QByteArray m_failure;
+};
+
+// The error report of a failure in the file at `path`, as its box shows it.
+QString reported(const QString& engineText, const QString& path)
+{
+    return engineText + QStringLiteral("\nFile: ") + QFileInfo(path).canonicalFilePath() + u'.';
+}
+
+} // namespace
+
+// Runs one command of a program, failing the test when it gets no state back.
+#define RUN(program, ...) QVERIFY2((program).run({__VA_ARGS__}), (program).failure())
+
+class TestTwoPrograms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addListedAtTheOthersOpenBase();
+    void saveOfARecordDeletedElsewhere();
+    void saveWhileAnotherProgramHoldsTheFile();
+};
+
+void TestTwoPrograms::addListedAtTheOthersOpenBase()
+{
+    TableFixture table(three);
+    Program a(table.dir());
+    Program b(table.dir());
+    QVERIFY2(a.started(), a.failure());
+    QVERIFY2(b.started(), b.failure());
+    RUN(b, "open");
+    QCOMPARE(b.list(), three);
+
+    RUN(a, "open");
+    RUN(a, "type", "LabeledEdit1", "Delta");
+    RUN(a, "type", "LabeledEdit2", "Delta street");
+    RUN(a, "key", "Ins");
+    QCOMPARE(a.status(), added);
+    QCOMPARE(a.list(), three + QStringList{"Delta"});
+
+    RUN(b, "state");
+    QCOMPARE(b.list(), three); // the list is read at open base only
+    RUN(b, "open");
+    QCOMPARE(b.list(), three + QStringList{"Delta"});
+    QCOMPARE(b.status(), baseOpened);
+    RUN(b, "select", "3");
+    QCOMPARE(b.view(), QStringList({"Delta", "Delta street", "", "", "", ""}));
+
+    QVERIFY2(a.exit(), a.failure());
+    QVERIFY2(b.exit(), b.failure());
+}
+
+// One program deletes the record that the other has selected; the other's save is refused
+// with the engine's error naming the file, writes nothing, and the program goes on.
+void TestTwoPrograms::saveOfARecordDeletedElsewhere()
+{
+    TableFixture table(three);
+    Program a(table.dir());
+    Program b(table.dir());
+    QVERIFY2(a.started(), a.failure());
+    QVERIFY2(b.started(), b.failure());
+    RUN(b, "open");
+    RUN(b, "select", "1");
+    RUN(b, "type", "LabeledEdit2", "changed in B");
+    const QStringList typed = b.view();
+
+    RUN(a, "open");
+    RUN(a, "select", "1");
+    RUN(a, "answer");
+    RUN(a, "key", "Del");
+    QCOMPARE(a.boxText(), QStringLiteral("Вы действительно желаете\nудалить запись - Beta"));
+    QCOMPARE(a.status(), deleted);
+    const QList<QStringList> afterDelete = storedRecords(table.path());
+    QCOMPARE(afterDelete.size(), 2);
+
+    RUN(b, "answer");
+    RUN(b, "key", "Ctrl+S");
+    QVERIFY(b.boxShown());
+    QCOMPARE(b.boxCaption(), Application::titleFor(QStringLiteral(WINDOW_DRIVER)));
+    QCOMPARE(b.boxText(),
+             reported(QStringLiteral("record not found: it was deleted by another program"),
+                      table.path()));
+    QCOMPARE(storedRecords(table.path()), afterDelete);
+    QCOMPARE(b.view(), typed);
+    QCOMPARE(b.status(), baseOpened);
+    QCOMPARE(b.selected(), 1);
+
+    RUN(b, "open");
+    QCOMPARE(b.list(), QStringList({"Alpha", "Gamma"}));
+    QVERIFY2(b.exit(), b.failure());
+    QVERIFY2(a.exit(), a.failure());
+}
+
+// While another program holds the file, a save is refused after the engine's wait and
+// writes nothing; the record view keeps what was typed, and once the file is free the same
+// key saves it.
+void TestTwoPrograms::saveWhileAnotherProgramHoldsTheFile()
+{
+    TableFixture table(three);
+    Program b(table.dir());
+    QVERIFY2(b.started(), b.failure());
+    RUN(b, "open");
+    RUN(b, "select", "0");
+    RUN(b, "type", "LabeledEdit2", "changed in B");
+    const QStringList typed = b.view();
+    const QList<QStringList> before = storedRecords(table.path());
+
+    {
+        SQLite::Database holder(table.path().toStdString(), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        RUN(b, "answer");
+        RUN(b, "key", "Ctrl+S");
+        holder.exec("ROLLBACK");
+    }
+    qInfo("the error report came %lld ms after Ctrl+S", b.boxMs());
+    QVERIFY(b.boxShown());
+    QCOMPARE(b.boxText(), reported(QStringLiteral("database is locked"), table.path()));
+    QVERIFY2(b.boxMs() >= BusyTimeoutMs / 2 && b.boxMs() < 2 * BusyTimeoutMs,
+             QByteArray::number(b.boxMs()));
+    QCOMPARE(storedRecords(table.path()), before);
+    QCOMPARE(b.view(), typed);
+    QCOMPARE(b.status(), baseOpened);
+
+    RUN(b, "answer");
+    RUN(b, "key", "Ctrl+S");
+    QVERIFY2(!b.boxShown(), qPrintable(b.boxText()));
+    QCOMPARE(b.status(), saved);
+    QCOMPARE(storedRecords(table.path()).at(0), typed);
+    QVERIFY2(b.exit(), b.failure());
+}
+
+QTEST_GUILESS_MAIN(TestTwoPrograms)
+#include "tst_two_programs.moc"
