@@ -129,6 +129,7 @@ private slots:
     void addListedAtTheOthersOpenBase();
     void saveOfARecordDeletedElsewhere();
     void saveWhileAnotherProgramHoldsTheFile();
+    void saveOfARecordReplacedElsewhere();
 };
 
 void TestTwoPrograms::addListedAtTheOthersOpenBase()
@@ -237,6 +238,40 @@ void TestTwoPrograms::saveWhileAnotherProgramHoldsTheFile()
     QCOMPARE(b.status(), saved);
     QCOMPARE(storedRecords(table.path()).at(0), typed);
     QVERIFY2(b.exit(), b.failure());
+}
+
+// The record selected in one program is deleted by the other, which then adds a record: the
+// save must not land on the newcomer.
+void TestTwoPrograms::saveOfARecordReplacedElsewhere()
+{
+    TableFixture table(three);
+    Program a(table.dir());
+    Program b(table.dir());
+    QVERIFY2(a.started(), a.failure());
+    QVERIFY2(b.started(), b.failure());
+    RUN(b, "open");
+    RUN(b, "select", "2");
+    RUN(b, "type", "LabeledEdit2", "changed in B");
+
+    RUN(a, "open");
+    RUN(a, "select", "2");
+    RUN(a, "answer");
+    RUN(a, "key", "Del");
+    RUN(a, "type", "LabeledEdit1", "Delta");
+    RUN(a, "key", "Ins");
+    QCOMPARE(a.status(), added);
+    const QList<QStringList> afterAdd = storedRecords(table.path());
+
+    RUN(b, "answer");
+    RUN(b, "key", "Ctrl+S");
+    QEXPECT_FAIL("",
+                 "an add takes the rowid above the stored ones, so it reuses the rowid of "
+                 "the last record when that was deleted",
+                 Abort);
+    QCOMPARE(storedRecords(table.path()), afterAdd);
+    QCOMPARE(b.boxText(),
+             reported(QStringLiteral("record not found: it was deleted by another program"),
+                      table.path()));
 }
 
 QTEST_GUILESS_MAIN(TestTwoPrograms)
