@@ -34,6 +34,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -260,12 +261,13 @@ double selectAt(int position)
 }
 
 // One keystroke of the list's typed search: the last character of a name near the end,
-// typed in lower case after the others.
+// typed in lower case after the others, all as quickly as a typist types one word.
 Measure listSearch(const QStringList& names, const QString& prefix)
 {
     kit::ListBox* list = Form1->ListBox1;
     const QString typed = prefix.toLower();
     const int expected = firstMatch(names, typed, Qt::CaseInsensitive);
+    list->setClock([] { return std::int64_t{0}; });
     list->setFocus();
     typeText(list, typed.chopped(1));
     double program = std::numeric_limits<double>::max();
@@ -342,14 +344,17 @@ std::pair<QString, double> runChild(const QString& mode, const QString& director
     return {line, ms};
 }
 
+// Milliseconds from a child's start until its main window is shown, the best of the rounds.
 double startUpTime(const QString& directory)
 {
-    return bench::bestOf(
-        Rounds, [] {},
-        [&] {
-            if (runChild(QStringLiteral("--start-up"), directory).first != u"shown")
-                fail(QStringLiteral("the start-up child did not see the main window"));
-        });
+    double fastest = std::numeric_limits<double>::max();
+    for (int round = 0; round < Rounds; ++round) {
+        const auto [line, ms] = runChild(QStringLiteral("--start-up"), directory);
+        if (line != u"shown")
+            fail(QStringLiteral("the start-up child did not see the main window"));
+        fastest = std::min(fastest, ms);
+    }
+    return fastest;
 }
 
 // Peak resident size of a child in megabytes, or nothing where it cannot be measured.
