@@ -260,6 +260,19 @@ double selectAt(int position)
     return ms / SelectRepeats;
 }
 
+// The floor of a typed search: the best time of a plain scan of the names for the prefix,
+// which must find the position the program found.
+double plainScan(const QStringList& names, const QString& prefix, Qt::CaseSensitivity cs,
+                 int expected)
+{
+    int found = -1;
+    const double ms = bench::bestOf(
+        Rounds, [] {}, [&] { found = firstMatch(names, prefix, cs); });
+    if (found != expected)
+        fail(QStringLiteral("the plain scan found another name"));
+    return ms;
+}
+
 // One keystroke of the list's typed search: the last character of a name near the end,
 // typed in lower case after the others, all as quickly as a typist types one word.
 Measure listSearch(const QStringList& names, const QString& prefix)
@@ -283,12 +296,7 @@ Measure listSearch(const QStringList& names, const QString& prefix)
                      .arg(list->itemIndex())
                      .arg(expected));
     }
-    int found = -1;
-    const double floor = bench::bestOf(
-        Rounds, [] {}, [&] { found = firstMatch(names, typed, Qt::CaseInsensitive); });
-    if (found != expected)
-        fail(QStringLiteral("the plain scan found another name"));
-    return {program, floor};
+    return {program, plainScan(names, typed, Qt::CaseInsensitive, expected)};
 }
 
 // One keystroke in the search dialog's Edit1: the last character of the same name, typed
@@ -316,12 +324,7 @@ Measure dialogSearch(const QStringList& names, const QString& prefix)
     Form1->BitBtn6->Click();
     if (!measured)
         fail(QStringLiteral("the search dialog did not find the name"));
-    int found = -1;
-    const double floor = bench::bestOf(
-        Rounds, [] {}, [&] { found = firstMatch(names, prefix, Qt::CaseSensitive); });
-    if (found != expected)
-        fail(QStringLiteral("the plain scan found another name"));
-    return {program, floor};
+    return {program, plainScan(names, prefix, Qt::CaseSensitive, expected)};
 }
 
 // Runs this program with `mode` in `directory`; returns its first line of output and the
