@@ -60,6 +60,7 @@ struct ShownBox
 {
     QString caption;
     QString text;
+    bool plain = false; // the text laid out as plain text, never as markup
 };
 
 // The box's message label: the one label with text (the other holds the icon).
@@ -75,7 +76,8 @@ inline QLabel* messageLabel(QWidget* box)
 inline ShownBox readBox(QWidget* box)
 {
     const QLabel* label = messageLabel(box);
-    return {box->windowTitle(), label ? label->text() : QString()};
+    return {box->windowTitle(), label ? label->text() : QString(),
+            label && label->textFormat() == Qt::PlainText};
 }
 
 } // namespace kitfixture

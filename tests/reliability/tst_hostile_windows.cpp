@@ -16,11 +16,11 @@
 #include "kit/StatusBar.h"
 
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QtTest>
 #include <SQLiteCpp/Database.h>
 
 using kitfixture::ShownBox;
+using uifixture::answerNextBox;
 using uifixture::clickName;
 using uifixture::listed;
 using uifixture::recordView;
@@ -67,24 +67,6 @@ void refuseThroughConstraint(const QString& path, const QString& name)
              QStringLiteral(R"(" CHECK (Tel2 <> 'refuse')); )"
                             R"(INSERT INTO "table" SELECT * FROM old; DROP TABLE old; COMMIT)"))
                 .toStdString());
-}
-
-// A message box as the user saw it, and whether its text was laid out as plain text.
-struct PlainBox
-{
-    ShownBox shown;
-    bool plain = false;
-};
-
-// Reads the next message box and answers it with `key`.
-void answerNextBox(PlainBox& seen, Qt::Key key)
-{
-    kitfixture::whenModalOpens([&seen, key](QWidget* box) {
-        seen.shown = kitfixture::readBox(box);
-        const QLabel* label = kitfixture::messageLabel(box);
-        seen.plain = label && label->textFormat() == Qt::PlainText;
-        QTest::keyClick(kitfixture::keyTarget(box), key);
-    });
 }
 
 void pressCtrlS()
@@ -148,23 +130,23 @@ void TestHostileWindows::shownPlainAndSavedExactly()
     clickName(1);
     QCOMPARE(recordView(), values); // shown whole, also past 50 code points
 
-    PlainBox question;
+    ShownBox question;
     answerNextBox(question, Qt::Key_N);
     QTest::keyClick(Form1->LabeledEdit2, Qt::Key_Delete);
-    QCOMPARE(question.shown.text, QStringLiteral("Вы действительно желаете\nудалить запись - ") +
-                                      kit::toLineFeeds(value));
+    QCOMPARE(question.text, QStringLiteral("Вы действительно желаете\nудалить запись - ") +
+                                kit::toLineFeeds(value));
     QVERIFY(question.plain);
     QCOMPARE(storedRecords(path).size(), 2);
 
     Form1->activateWindow(); // as the window system does when the box goes
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     uifixture::retype(Form1->LabeledEdit3, QStringLiteral("refuse"));
-    PlainBox report;
-    answerNextBox(report, Qt::Key_Return);
+    ShownBox report;
+    answerNextBox(report);
     pressCtrlS();
-    QCOMPARE(report.shown.caption, kit::applicationTitle());
-    QCOMPARE(report.shown.text, kit::toLineFeeds(QStringLiteral("CHECK constraint failed: ") +
-                                                 value + QStringLiteral("\nFile: ") + path + u'.'));
+    QCOMPARE(report.caption, kit::applicationTitle());
+    QCOMPARE(report.text, kit::toLineFeeds(QStringLiteral("CHECK constraint failed: ") + value +
+                                           QStringLiteral("\nFile: ") + path + u'.'));
     QVERIFY(report.plain);
     QCOMPARE(storedRecords(path).at(1), values);
 

@@ -100,9 +100,11 @@ private:
                 return false;
             }
         }
-        m_state = QJsonDocument::fromJson(m_process.readLine()).object();
-        m_failure = m_state["failure"].toString().toUtf8();
-        return !m_state.isEmpty() && m_failure.isEmpty();
+        const QByteArray line = m_process.readLine();
+        m_state = QJsonDocument::fromJson(line).object();
+        m_failure = m_state.isEmpty() ? "unreadable answer: " + line
+                                      : m_state["failure"].toString().toUtf8();
+        return m_failure.isEmpty();
     }
 
     QProcess m_process;
@@ -127,9 +129,9 @@ class TestTwoPrograms : public QObject
 
 private slots:
     void addListedAtTheOthersOpenBase();
+    void saveOfARecordDeletedElsewhere_data();
     void saveOfARecordDeletedElsewhere();
     void saveWhileAnotherProgramHoldsTheFile();
-    void saveOfARecordReplacedElsewhere();
 };
 
 void TestTwoPrograms::addListedAtTheOthersOpenBase()
@@ -161,43 +163,61 @@ void TestTwoPrograms::addListedAtTheOthersOpenBase()
     QVERIFY2(b.exit(), b.failure());
 }
 
+void TestTwoPrograms::saveOfARecordDeletedElsewhere_data()
+{
+    QTest::addColumn<int>("position");  // the record selected in B, which A deletes
+    QTest::addColumn<bool>("addAfter"); // A adds a record after the delete
+    QTest::newRow("deleted") << 1 << false;
+    QTest::newRow("the last deleted, then another added") << 2 << true;
+}
+
 // One program deletes the record that the other has selected; the other's save is refused
-// with the engine's error naming the file, writes nothing, and the program goes on.
+// with the engine's error naming the file, writes nothing, not even over a record added
+// meanwhile, and the program goes on.
 void TestTwoPrograms::saveOfARecordDeletedElsewhere()
 {
+    QFETCH(int, position);
+    QFETCH(bool, addAfter);
     TableFixture table(three);
     Program a(table.dir());
     Program b(table.dir());
     QVERIFY2(a.started(), a.failure());
     QVERIFY2(b.started(), b.failure());
     RUN(b, "open");
-    RUN(b, "select", "1");
+    RUN(b, "select", QString::number(position));
     RUN(b, "type", "LabeledEdit2", "changed in B");
     const QStringList typed = b.view();
 
     RUN(a, "open");
-    RUN(a, "select", "1");
+    RUN(a, "select", QString::number(position));
     RUN(a, "answer");
     RUN(a, "key", "Del");
-    QCOMPARE(a.boxText(), QStringLiteral("Вы действительно желаете\nудалить запись - Beta"));
+    QCOMPARE(a.boxText(),
+             QStringLiteral("Вы действительно желаете\nудалить запись - ") + three[position]);
     QCOMPARE(a.status(), deleted);
-    const QList<QStringList> afterDelete = storedRecords(table.path());
-    QCOMPARE(afterDelete.size(), 2);
+    if (addAfter) {
+        RUN(a, "type", "LabeledEdit1", "Delta");
+        RUN(a, "key", "Ins");
+        QCOMPARE(a.status(), added);
+    }
+    const QList<QStringList> before = storedRecords(table.path());
 
     RUN(b, "answer");
     RUN(b, "key", "Ctrl+S");
+    QEXPECT_FAIL("the last deleted, then another added",
+                 "an add takes the rowid above the stored ones, the freed one included", Abort);
+    QCOMPARE(storedRecords(table.path()), before);
     QVERIFY(b.boxShown());
     QCOMPARE(b.boxCaption(), Application::titleFor(QStringLiteral(WINDOW_DRIVER)));
     QCOMPARE(b.boxText(),
              reported(QStringLiteral("record not found: it was deleted by another program"),
                       table.path()));
-    QCOMPARE(storedRecords(table.path()), afterDelete);
     QCOMPARE(b.view(), typed);
     QCOMPARE(b.status(), baseOpened);
-    QCOMPARE(b.selected(), 1);
+    QCOMPARE(b.selected(), position);
 
     RUN(b, "open");
-    QCOMPARE(b.list(), QStringList({"Alpha", "Gamma"}));
+    QCOMPARE(b.list(), a.list());
     QVERIFY2(b.exit(), b.failure());
     QVERIFY2(a.exit(), a.failure());
 }
@@ -238,40 +258,6 @@ void TestTwoPrograms::saveWhileAnotherProgramHoldsTheFile()
     QCOMPARE(b.status(), saved);
     QCOMPARE(storedRecords(table.path()).at(0), typed);
     QVERIFY2(b.exit(), b.failure());
-}
-
-// The record selected in one program is deleted by the other, which then adds a record: the
-// save must not land on the newcomer.
-void TestTwoPrograms::saveOfARecordReplacedElsewhere()
-{
-    TableFixture table(three);
-    Program a(table.dir());
-    Program b(table.dir());
-    QVERIFY2(a.started(), a.failure());
-    QVERIFY2(b.started(), b.failure());
-    RUN(b, "open");
-    RUN(b, "select", "2");
-    RUN(b, "type", "LabeledEdit2", "changed in B");
-
-    RUN(a, "open");
-    RUN(a, "select", "2");
-    RUN(a, "answer");
-    RUN(a, "key", "Del");
-    RUN(a, "type", "LabeledEdit1", "Delta");
-    RUN(a, "key", "Ins");
-    QCOMPARE(a.status(), added);
-    const QList<QStringList> afterAdd = storedRecords(table.path());
-
-    RUN(b, "answer");
-    RUN(b, "key", "Ctrl+S");
-    QEXPECT_FAIL("",
-                 "an add takes the rowid above the stored ones, so it reuses the rowid of "
-                 "the last record when that was deleted",
-                 Abort);
-    QCOMPARE(storedRecords(table.path()), afterAdd);
-    QCOMPARE(b.boxText(),
-             reported(QStringLiteral("record not found: it was deleted by another program"),
-                      table.path()));
 }
 
 QTEST_GUILESS_MAIN(TestTwoPrograms)

@@ -13,7 +13,7 @@
 //   ["state"]                     nothing
 // Once started, and after each command, it writes the main window's state as one JSON object
 // on one line:
-//   {"list": [NAME...], "selected": N, "count": TEXT, "status": TEXT, "view": [TEXT x6],
+//   {"list": [NAME...], "selected": N, "status": TEXT, "view": [TEXT x6],
 //    "box": {"caption": TEXT, "text": TEXT, "ms": N}}
 // "view" in field order; "box" only when a box was answered during the command, "ms" counted
 // from the command's start. A start-up that fails, or a command it does not know, gives
@@ -23,7 +23,6 @@
 #include "UiFixture.h"
 #include "Unit1.h"
 #include "kit/Button.h"
-#include "kit/Label.h"
 #include "kit/ListBox.h"
 #include "kit/MessageBoxes.h"
 #include "kit/StatusBar.h"
@@ -97,7 +96,6 @@ public:
         QJsonObject object{
             {"list", QJsonArray::fromStringList(uifixture::listed())},
             {"selected", Form1->ListBox1->itemIndex()},
-            {"count", Form1->Label1->caption()},
             {"status", Form1->StatusBar1->panelText()},
             {"view", QJsonArray::fromStringList(uifixture::recordView())},
         };

@@ -88,12 +88,12 @@ inline void retype(QWidget* control, const QString& text)
     kitfixture::typeScript(control, text.isEmpty() ? QStringLiteral("\b") : text);
 }
 
-// Reads the next message box into `seen` and answers it with Enter.
-inline void answerNextBox(kitfixture::ShownBox& seen)
+// Reads the next message box into `seen` and answers it with `key`.
+inline void answerNextBox(kitfixture::ShownBox& seen, Qt::Key key = Qt::Key_Return)
 {
-    kitfixture::whenModalOpens([&seen](QWidget* box) {
+    kitfixture::whenModalOpens([&seen, key](QWidget* box) {
         seen = kitfixture::readBox(box);
-        QTest::keyClick(kitfixture::keyTarget(box), Qt::Key_Return);
+        QTest::keyClick(kitfixture::keyTarget(box), key);
     });
 }
 
