@@ -58,6 +58,11 @@ public:
     void dropPending();
     void added(qint64 rowid);
     void removed(qint64 rowid);
+    void noteHighest()
+    {
+        if (!m_rowids.empty())
+            m_highestRowid = std::max(m_highestRowid, m_rowids.back());
+    }
     void cacheAroundCurrent(int index) const;
     void remember(qint64 rowid, const Row& values);
     bool isMemo(int index) const { return m_table.Fields[index].DataType() == TFieldType::ftMemo; }
@@ -69,6 +74,9 @@ public:
     TDataSetState m_state = TDataSetState::dsInactive;
     std::vector<qint64> m_rowids; // ascending: the table order
     bool m_listed = false;        // m_rowids holds every rowid, not only the first ones
+    // The largest rowid the table has listed or stored: a new record goes above it, so that a
+    // rowid another program may still show is never reused.
+    qint64 m_highestRowid = 0;
     qsizetype m_pos = -1;
     bool m_bof = false;
     bool m_eof = false;
@@ -90,6 +98,7 @@ void TTable::Impl::open()
         // and first records, so a damaged file fails the opening.
         m_rowids = m_file->loadRowids(BlockSize);
         m_listed = size() < BlockSize;
+        noteHighest();
         m_pos = m_rowids.empty() ? -1 : 0;
         m_bof = true;
         m_eof = m_rowids.empty();
@@ -129,6 +138,7 @@ void TTable::Impl::relist()
     const qint64 current = hadCurrent ? m_rowids[static_cast<std::size_t>(m_pos)] : 0;
     m_rowids = m_file->loadRowids();
     m_listed = true;
+    noteHighest();
     for (ColumnCache& column : m_cache)
         column.clear();
     if (m_rowids.empty()) {
@@ -153,7 +163,7 @@ void TTable::Impl::post()
     const bool inserting = m_state == TDataSetState::dsInsert;
     qint64 rowid = m_pendingRowid;
     if (inserting)
-        rowid = m_file->insert(m_pending);
+        rowid = m_file->insert(m_pending, m_highestRowid);
     else
         m_file->update(rowid, m_pending);
     remember(rowid, m_pending);
@@ -176,6 +186,7 @@ void TTable::Impl::dropPending()
 void TTable::Impl::added(qint64 rowid)
 {
     m_rowids.insert(std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid), rowid);
+    noteHighest();
 }
 
 // Takes a deleted record out of the list; the record that followed it becomes current, or,
@@ -243,6 +254,7 @@ TTable::~TTable()
 void TTable::setTableName(const QString& name)
 {
     m_impl->m_tableName = name;
+    m_impl->m_highestRowid = 0;
 }
 
 const QString& TTable::TableName() const

@@ -192,11 +192,15 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
             m_db,
             QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(column, table).toStdString()));
     }
-    // The new rowid lies above every stored one; past the largest rowid the sum stops being an
-    // integer and the engine refuses the insert.
-    prepare(m_insert, QStringLiteral("INSERT INTO %1 (rowid%2) SELECT ifnull(max(rowid), 0) + 1%3 "
-                                     "FROM %1")
-                          .arg(table, columnList, parameters.join(QString())));
+    // The new rowid lies above every stored one and above every one the table has seen: a
+    // rowid freed by a delete is never given to another record, since another program may
+    // still show the deleted one and save over it. Past the largest rowid the sum stops being
+    // an integer and the engine refuses the insert.
+    prepare(m_insert,
+            QStringLiteral("INSERT INTO %1 (rowid%2) SELECT max(ifnull(max(rowid), 0), ?%4) + 1%3 "
+                           "FROM %1")
+                .arg(table, columnList, parameters.join(QString()))
+                .arg(m_columnCount + 1));
     prepare(m_update, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
                           .arg(table, assignments.join(", "))
                           .arg(m_columnCount + 1));
@@ -300,11 +304,12 @@ std::optional<QString> TableFile::readValue(qint64 rowid, int column)
     });
 }
 
-qint64 TableFile::insert(const Row& values)
+qint64 TableFile::insert(const Row& values, qint64 seen)
 {
     return inWriteTransaction([&] {
         const StatementReset reset(*m_insert);
         bindValues(*m_insert, values);
+        m_insert->bind(m_columnCount + 1, static_cast<std::int64_t>(seen));
         m_insert->exec();
         return static_cast<qint64>(m_db.getLastInsertRowid());
     });

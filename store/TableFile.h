@@ -52,8 +52,8 @@ public:
     // One column of one record; nothing when the record does not exist.
     std::optional<QString> readValue(qint64 rowid, int column);
 
-    // Stores a new record above every existing rowid; returns its rowid.
-    qint64 insert(const Row& values);
+    // Stores a new record above every existing rowid and above `seen`; returns its rowid.
+    qint64 insert(const Row& values, qint64 seen);
     // Overwrites a stored record; fails with recordGone() when it no longer exists.
     void update(qint64 rowid, const Row& values);
     // Deletes a record; one that no longer exists counts as deleted.

@@ -204,8 +204,6 @@ void TestTwoPrograms::saveOfARecordDeletedElsewhere()
 
     RUN(b, "answer");
     RUN(b, "key", "Ctrl+S");
-    QEXPECT_FAIL("the last deleted, then another added",
-                 "an add takes the rowid above the stored ones, the freed one included", Abort);
     QCOMPARE(storedRecords(table.path()), before);
     QVERIFY(b.boxShown());
     QCOMPARE(b.boxCaption(), Application::titleFor(QStringLiteral(WINDOW_DRIVER)));

@@ -35,6 +35,7 @@ private slots:
     void changesShowAtNextCheck();
     void currentRecordFoundAgainAfterReload();
     void changeBeforeFirstMoveShows();
+    void editOfRecordDeletedElsewhereFails_data();
     void editOfRecordDeletedElsewhereFails();
     void postOfRecordDeletedElsewhereFails();
     void deleteOfRecordDeletedElsewhereCountsAsDone();
@@ -113,14 +114,26 @@ void TestTableShared::changeBeforeFirstMoveShows()
     QCOMPARE(listing(*one), names.mid(1) << "late");
 }
 
+void TestTableShared::editOfRecordDeletedElsewhereFails_data()
+{
+    QTest::addColumn<bool>("addedAfter");
+    QTest::newRow("deleted") << false;
+    // The deleted record was the last: the next add must not take its freed rowid, or the
+    // other table would find "its" record again and save over the new one.
+    QTest::newRow("the last deleted, then another added") << true;
+}
+
 void TestTableShared::editOfRecordDeletedElsewhereFails()
 {
+    QFETCH(bool, addedAfter);
     TableFixture fixture({"a", "b"});
     auto one = openTable(fixture.path());
     auto other = openTable(fixture.path());
     other->MoveBy(1);
     one->MoveBy(1);
     one->Delete();
+    if (addedAfter)
+        add(*one, "c");
 
     const Raised failure = raised([&] { other->Edit(); });
     QCOMPARE(failure.kind, "EDBEngineError");
