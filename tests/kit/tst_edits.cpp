@@ -126,6 +126,9 @@ void TestEdits::typingLimits_data()
                                                                     << ""
                                                                     << ""
                                                                     << "abcdefgh";
+    QTest::newRow("edit: text from the program beyond 32767 characters shown whole")
+        << false << QString(40000, u'n') << ""
+        << "x" << QString(40000, u'n');
     QTest::newRow("edit: longer text cannot grow") << false << "abcdefgh"
                                                    << ""
                                                    << "x"

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QValidator>
+#include <limits>
 
 namespace kit {
 
@@ -39,6 +40,9 @@ LabeledEdit::LabeledEdit(const QString& caption, QWidget* parent)
 {
     Q_ASSERT(parent);
     setFont(defaultFont());
+    // QLineEdit would cut a text set by the program at 32767 characters; such a text is
+    // shown whole, and the typing limit is the validator's alone.
+    setMaxLength(std::numeric_limits<int>::max());
     setValidator(new LimitValidator(*this));
     connect(this, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_lengthBeforeChange = characterCount(text); });
