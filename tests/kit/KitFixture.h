@@ -42,8 +42,14 @@ inline QWidget* keyTarget(QWidget* window)
 // Ctrl+V; any other character is typed as a key carrying that text (Cyrillic included).
 inline void typeScript(QWidget* widget, const QString& script)
 {
-    for (const QChar c : script) {
-        if (c == u'\n')
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script[i];
+        if (c.isHighSurrogate() && i + 1 < script.size()) {
+            // A character outside the BMP is one key press carrying both halves.
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, script.sliced(i, 2),
+                                Qt::NoModifier);
+            ++i;
+        } else if (c == u'\n')
             QTest::keyClick(widget, Qt::Key_Return);
         else if (c == u'\b')
             QTest::keyClick(widget, Qt::Key_Backspace);

@@ -153,6 +153,9 @@ void TestEdits::typingLimits_data()
                                                                 << ""
                                                                 << "abcd\ne"
                                                                 << "abcde";
+    QTest::newRow("memo: a character outside the BMP counts against the limit")
+        << true << ""
+        << "" << QString::fromUtf8("abcd😀😀") << QString::fromUtf8("abcd😀");
     QTest::newRow("memo: longer text from the program shown whole") << true << "1234\r\n567890"
                                                                     << ""
                                                                     << "x\n"

@@ -87,6 +87,9 @@ void TestListBox::typedSearch_data()
         << names << QString::fromUtf8("ооо р") << QList<int>{3, 3, 3, 3, 3} << 3;
     QTest::newRow("Latin letters fold")
         << names << QStringLiteral("acme") << QList<int>{4, 4, 4, 4} << 4;
+    QTest::newRow("a character outside the BMP is typed")
+        << QStringList{QString::fromUtf8("Альфа"), QString::fromUtf8("😀 Улыбка")}
+        << QString::fromUtf8("😀 у") << QList<int>{1, 1, 1} << 1;
     QTest::newRow("no match changes nothing and stays in the text")
         << names << QString::fromUtf8("бхе") << QList<int>{1} << 1;
     QTest::newRow("no match at all") << names << QStringLiteral("z") << QList<int>{} << -1;
@@ -103,13 +106,15 @@ void TestListBox::typedSearch()
 
     ListFixture f(list);
     f.showAndFocus();
-    for (const QChar c : typing) {
-        if (c == u'|') {
+    for (qsizetype i = 0; i < typing.size(); ++i) {
+        if (typing[i] == u'|') {
             f.now += 500;
-        } else if (c == u'~') {
+        } else if (typing[i] == u'~') {
             f.now += 499;
         } else {
-            typeScript(&f.list, QString(c));
+            const qsizetype length = typing[i].isHighSurrogate() ? 2 : 1;
+            typeScript(&f.list, typing.sliced(i, length));
+            i += length - 1;
         }
     }
     QCOMPARE(f.events, events);

@@ -3,6 +3,7 @@
 #include "kit/EStringListError.h"
 #include "kit/EventEntry.h"
 #include "kit/Fonts.h"
+#include "kit/PlainText.h"
 
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
@@ -190,7 +191,7 @@ void ListBox::keyPressEvent(QKeyEvent* event)
     default: {
         const QString text = event->text();
         const bool typed =
-            !text.isEmpty() && text.at(0).isPrint() &&
+            startsPrintable(text) &&
             !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         if (typed)
             typeCharacter(text, false);

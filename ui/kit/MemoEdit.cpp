@@ -44,7 +44,7 @@ QString cutToRoom(const QString& text, int room)
 bool isPlainTyping(const QKeyEvent* event)
 {
     const QString text = event->text();
-    return !text.isEmpty() && text.at(0).isPrint() &&
+    return startsPrintable(text) &&
            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 

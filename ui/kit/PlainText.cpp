@@ -28,4 +28,14 @@ QString toLineFeeds(QStringView text)
     return result;
 }
 
+bool startsPrintable(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    if (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate())
+        return QChar::isPrint(QChar::surrogateToUcs4(first, text[1]));
+    return first.isPrint();
+}
+
 } // namespace kit

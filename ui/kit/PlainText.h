@@ -12,4 +12,8 @@ int characterCount(QStringView text);
 // lone LF each become LF.
 QString toLineFeeds(QStringView text);
 
+// Whether the text begins with a printable character, a surrogate pair being one character:
+// what a key press must carry to count as typing.
+bool startsPrintable(QStringView text);
+
 } // namespace kit
