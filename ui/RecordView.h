@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PendingRecord.h"
 #include "Table.h"
 
 #include <QPixmap>
@@ -28,18 +29,21 @@ kit::MemoEdit* makeMemo(QRect geometry, QWidget* parent);
 kit::Button* makeButton(const QString& caption, const QPixmap& picture, QRect geometry,
                         QWidget* parent);
 
-// Writes a record view into the table's pending record, field by field in field order. Both
-// record views (the main window's and the add-record dialog's) have controls of the same names;
-// the telephones cross: Tel1 comes from LabeledEdit4, Tel2 from LabeledEdit3, as the view
-// shows them.
-template <typename Form> void writeRecordView(const Form& form, TTable& table)
+// Stores a record view into the record that Insert or Edit has just begun: the six field
+// writes in field order, then the commit. Both record views (the main window's and the
+// add-record dialog's) have controls of the same names; the telephones cross: Tel1 comes from
+// LabeledEdit4, Tel2 from LabeledEdit3, as the view shows them. When a write or the commit
+// fails, the begun record is dropped, so nothing is left pending, and the failure goes on.
+template <typename Form> void storeRecordView(const Form& form, TTable& table)
 {
+    PendingRecord pending(table);
     table.Fields[0].setAsString(form.LabeledEdit1->text());
     table.Fields[1].setAsString(form.LabeledEdit2->text());
     table.Fields[2].Assign(form.Memo1->Lines());
     table.Fields[3].setAsString(form.LabeledEdit4->text());
     table.Fields[4].setAsString(form.LabeledEdit3->text());
     table.Fields[5].Assign(form.Memo2->Lines());
+    pending.commit();
 }
 
 } // namespace windows

@@ -1,6 +1,5 @@
 #include "Unit3.h"
 
-#include "PendingRecord.h"
 #include "Pictures.h"
 #include "RecordView.h"
 #include "Unit1.h"
@@ -61,9 +60,7 @@ void TForm3::BitBtn2Click()
     }
     TTable& table = *DataModule2->Table1;
     table.Insert();
-    PendingRecord pending(table);
-    windows::writeRecordView(*this, table);
-    pending.commit();
+    windows::storeRecordView(*this, table);
     Form1->clearall();
     Form1->BitBtn1->Click();
     Form1->StatusBar1->setPanelText(QStringLiteral("Запись добавленна в базу."));

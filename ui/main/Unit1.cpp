@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include "PendingRecord.h"
 #include "Pictures.h"
 #include "RecordView.h"
 #include "Unit2.h"
@@ -223,9 +222,7 @@ void TForm1::BitBtn2Click()
     }
     TTable& table = *DataModule2->Table1;
     table.Insert();
-    PendingRecord pending(table);
-    windows::writeRecordView(*this, table);
-    pending.commit();
+    windows::storeRecordView(*this, table);
     clearall();
     BitBtn1->Click();
     StatusBar1->setPanelText(QStringLiteral("Запись добавленна в базу."));
@@ -267,9 +264,7 @@ void TForm1::BitBtn4Click()
     TTable& table = *DataModule2->Table1;
     table.setActive(true);
     table.Edit();
-    PendingRecord pending(table);
-    windows::writeRecordView(*this, table);
-    pending.commit();
+    windows::storeRecordView(*this, table);
     StatusBar1->setPanelText(QStringLiteral("Изменения в базе сохранены."));
 }
 
