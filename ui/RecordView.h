@@ -46,4 +46,16 @@ template <typename Form> void storeRecordView(const Form& form, TTable& table)
     pending.commit();
 }
 
+// Empties a record view, in the order the names run: LabeledEdit1 to LabeledEdit4, then the
+// two multi-line edits.
+template <typename Form> void clearRecordView(Form& form)
+{
+    form.LabeledEdit1->clear();
+    form.LabeledEdit2->clear();
+    form.LabeledEdit3->clear();
+    form.LabeledEdit4->clear();
+    form.Memo1->setText(QString());
+    form.Memo2->setText(QString());
+}
+
 } // namespace windows

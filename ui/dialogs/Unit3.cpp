@@ -70,10 +70,5 @@ void TForm3::BitBtn2Click()
 
 void TForm3::BitBtn7Click()
 {
-    LabeledEdit1->clear();
-    LabeledEdit2->clear();
-    LabeledEdit3->clear();
-    LabeledEdit4->clear();
-    Memo1->setText(QString());
-    Memo2->setText(QString());
+    windows::clearRecordView(*this);
 }

@@ -336,12 +336,7 @@ void TForm1::N6Click()
 
 void TForm1::BitBtn7Click()
 {
-    LabeledEdit1->clear();
-    LabeledEdit2->clear();
-    LabeledEdit3->clear();
-    LabeledEdit4->clear();
-    Memo1->setText(QString());
-    Memo2->setText(QString());
+    windows::clearRecordView(*this);
 }
 
 void TForm1::FormCreate()
