@@ -2,7 +2,10 @@
 
 // Helpers for driving the kit's widgets as a user would.
 
+#include "kit/DialogForm.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -85,5 +88,33 @@ inline ShownBox readBox(QWidget* box)
     return {box->windowTitle(), label ? label->text() : QString(),
             label && label->textFormat() == Qt::PlainText};
 }
+
+// For the steps that expect no message box. While it exists, a box that opens (any modal
+// dialog but the program's own windows) fails the running test at once with the box's
+// caption and text, and is closed, so the test ends with that message instead of waiting
+// for an answer that never comes.
+class NoBoxExpected
+{
+public:
+    NoBoxExpected()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || qobject_cast<kit::DialogForm*>(box))
+                return;
+            const ShownBox shown = readBox(box);
+            box->reject();
+            QTest::qFail(qPrintable(QStringLiteral("unexpected message box \"%1\": %2")
+                                        .arg(shown.caption, shown.text)),
+                         __FILE__, __LINE__);
+        });
+        m_timer.start(10);
+    }
+    NoBoxExpected(const NoBoxExpected&) = delete;
+    NoBoxExpected& operator=(const NoBoxExpected&) = delete;
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace kitfixture

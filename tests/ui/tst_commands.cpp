@@ -18,7 +18,9 @@
 #include <QtTest>
 #include <SQLiteCpp/Database.h>
 #include <map>
+#include <optional>
 
+using kitfixture::NoBoxExpected;
 using kitfixture::ShownBox;
 using uifixture::answerNextBox;
 using uifixture::clickName;
@@ -87,6 +89,58 @@ void listAndSelect(int position)
     click(Form1->BitBtn1);
     clickName(position);
 }
+
+// Open base, a click on "Beta" and its name retyped "Delta": the record view on which the
+// menu and shortcut rows run their command.
+void selectBetaAsDelta()
+{
+    listAndSelect(1);
+    retype(Form1->LabeledEdit1, QStringLiteral("Delta"));
+}
+
+// The table file after `command` ran on that view: "add" stores it as a new record, "save"
+// stores it over Beta, "delete" removes Beta; nothing ran when the command is empty.
+QList<QStringList> storedAfter(const QString& command)
+{
+    const QStringList delta = renamed(QStringLiteral("Beta"), QStringLiteral("Delta"));
+    if (command == u"add")
+        return recordsFor(three) << delta;
+    if (command == u"save")
+        return {recordFor(three[0]), delta, recordFor(three[2])};
+    if (command == u"delete")
+        return recordsFor({three[0], three[2]});
+    return recordsFor(three);
+}
+
+QString statusAfter(const QString& command)
+{
+    if (command == u"add")
+        return added;
+    if (command == u"save")
+        return saved;
+    if (command == u"delete")
+        return deleted;
+    return baseOpened;
+}
+
+// The boxes a command of the menu and shortcut rows may show: a delete's warning question,
+// answered Yes with Enter; any box at all for another command fails the test at once.
+class CommandBoxes
+{
+public:
+    explicit CommandBoxes(const QString& command)
+    {
+        if (command == u"delete")
+            answerNextBox(m_question);
+        else
+            m_noBox.emplace();
+    }
+    const ShownBox& question() const { return m_question; }
+
+private:
+    ShownBox m_question;
+    std::optional<NoBoxExpected> m_noBox;
+};
 
 // Presses a key as the user does: at the control that has the focus.
 void pressKey(QWidget* control, int key, int modifiers = Qt::NoModifier)
@@ -188,7 +242,10 @@ private slots:
         retype(Form1->LabeledEdit1, name);
         retype(Form1->LabeledEdit2, QStringLiteral("street"));
         ShownBox box;
-        if (!refusal.isEmpty())
+        std::optional<NoBoxExpected> noBox;
+        if (refusal.isEmpty())
+            noBox.emplace();
+        else
             answerNextBox(box);
 
         click(Form1->BitBtn2);
@@ -221,6 +278,7 @@ private slots:
         QVERIFY(session.started);
         listAndSelect(1);
         retype(Form1->LabeledEdit1, QStringLiteral("Delta"));
+        const NoBoxExpected noBox;
 
         click(Form1->BitBtn2);
 
@@ -383,6 +441,7 @@ private slots:
         retype(Form1->LabeledEdit4, QStringLiteral("111")); // "Телефон №1"
         retype(Form1->LabeledEdit3, QStringLiteral("222")); // "Телефон №2"
         retype(Form1->Memo1, QStringLiteral("line\nnext"));
+        const NoBoxExpected noBox;
 
         click(Form1->BitBtn4);
 
@@ -410,6 +469,7 @@ private slots:
         QVERIFY(session.started);
         listAndSelect(1);
         click(Form1->BitBtn7);
+        const NoBoxExpected noBox;
 
         click(Form1->BitBtn4);
 
@@ -473,7 +533,8 @@ private slots:
         click(failing == u"add" ? Form1->BitBtn2 : Form1->BitBtn4);
 
         QCOMPARE(report.caption, kit::applicationTitle());
-        QVERIFY2(report.text.contains(QStringLiteral("constraint")), qPrintable(report.text));
+        QCOMPARE(report.text, QStringLiteral("CHECK constraint failed: Name <> 'Запрет'\nFile: ") +
+                                  QDir::toNativeSeparators(session.table.path()) + u'.');
         QCOMPARE(recordView(), renamed(QStringLiteral("Beta"), refused));
         QCOMPARE(storedRecords(session.table.path()), recordsFor(three));
         QCOMPARE(DataModule2->Table1->State(), TDataSetState::dsBrowse);
@@ -535,31 +596,37 @@ private slots:
     void menuItems_data()
     {
         QTest::addColumn<QString>("item");
-        QTest::addColumn<QString>("refusal");
-        QTest::newRow("N2 adds") << "N2" << noName;
-        QTest::newRow("N3 deletes") << "N3" << noSelection;
-        QTest::newRow("N4 saves") << "N4" << noSelection;
-        QTest::newRow("N7 adds") << "N7" << noName;
-        QTest::newRow("N8 deletes") << "N8" << noSelection;
-        QTest::newRow("N9 saves") << "N9" << noSelection;
+        QTest::addColumn<QString>("command");
+        QTest::newRow("N2 adds") << "N2"
+                                 << "add";
+        QTest::newRow("N3 deletes") << "N3"
+                                    << "delete";
+        QTest::newRow("N4 saves") << "N4"
+                                  << "save";
+        QTest::newRow("N7 adds") << "N7"
+                                 << "add";
+        QTest::newRow("N8 deletes") << "N8"
+                                    << "delete";
+        QTest::newRow("N9 saves") << "N9"
+                                  << "save";
     }
 
-    // Each item reaches its command: with an empty view and nothing selected, the
-    // command's own refusal.
+    // Each item runs its own command on the selected record, as the table file shows.
     void menuItems()
     {
         QFETCH(QString, item);
-        QFETCH(QString, refusal);
+        QFETCH(QString, command);
         Session session(three);
         QVERIFY(session.started);
-        click(Form1->BitBtn1);
-        ShownBox box;
-        answerNextBox(box);
+        selectBetaAsDelta();
+        const CommandBoxes boxes(command);
 
         chooseFromMenu(commandItems().at(item));
 
-        QTRY_COMPARE(box.text, refusal);
-        QCOMPARE(Form1->ListBox1->itemIndex(), -1);
+        QTRY_COMPARE(Form1->StatusBar1->panelText(), statusAfter(command));
+        QCOMPARE(storedRecords(session.table.path()), storedAfter(command));
+        if (command == u"delete")
+            QCOMPARE(boxes.question().text, question(QStringLiteral("Delta")));
     }
 
     // A right click opens the pop-up and keeps the selection: its delete asks about the
@@ -583,19 +650,25 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<QString>("answers"); // the item, empty for none
+        QTest::addColumn<QString>("command"); // empty: the key is no shortcut
         const int none = Qt::NoModifier;
         const int ctrl = Qt::ControlModifier;
         const int shift = Qt::ShiftModifier;
-        QTest::newRow("Ins in the name") << "LabeledEdit1" << int(Qt::Key_Insert) << none << "N2";
-        QTest::newRow("Del in a memo") << "Memo1" << int(Qt::Key_Delete) << none << "N3";
-        QTest::newRow("Ctrl+S in an edit") << "LabeledEdit3" << int(Qt::Key_S) << ctrl << "N4";
-        QTest::newRow("Del at a button") << "BitBtn4" << int(Qt::Key_Delete) << none << "N3";
-        QTest::newRow("Ins in the date picker")
-            << "DateTimePicker1" << int(Qt::Key_Insert) << none << "N2";
-        QTest::newRow("Ins in the list") << "ListBox1" << int(Qt::Key_Insert) << none << "N7";
-        QTest::newRow("Del in the list") << "ListBox1" << int(Qt::Key_Delete) << none << "N8";
-        QTest::newRow("Ctrl+S in the list") << "ListBox1" << int(Qt::Key_S) << ctrl << "N9";
+        // With the list focused the pop-up's items answer (N7, N8, N9), elsewhere the main
+        // menu's (N2, N3, N4); both reach the same commands.
+        QTest::newRow("Ins in the name: N2")
+            << "LabeledEdit1" << int(Qt::Key_Insert) << none << "add";
+        QTest::newRow("Del in a memo: N3") << "Memo1" << int(Qt::Key_Delete) << none << "delete";
+        QTest::newRow("Ctrl+S in an edit: N4")
+            << "LabeledEdit3" << int(Qt::Key_S) << ctrl << "save";
+        QTest::newRow("Del at a button: N3")
+            << "BitBtn4" << int(Qt::Key_Delete) << none << "delete";
+        QTest::newRow("Ins in the date picker: N2")
+            << "DateTimePicker1" << int(Qt::Key_Insert) << none << "add";
+        QTest::newRow("Ins in the list: N7") << "ListBox1" << int(Qt::Key_Insert) << none << "add";
+        QTest::newRow("Del in the list: N8")
+            << "ListBox1" << int(Qt::Key_Delete) << none << "delete";
+        QTest::newRow("Ctrl+S in the list: N9") << "ListBox1" << int(Qt::Key_S) << ctrl << "save";
         QTest::newRow("Shift+Del") << "LabeledEdit1" << int(Qt::Key_Delete) << shift << "";
         QTest::newRow("Ctrl+Ins") << "LabeledEdit1" << int(Qt::Key_Insert) << ctrl << "";
         QTest::newRow("Shift+Ins") << "Memo2" << int(Qt::Key_Insert) << shift << "";
@@ -604,20 +677,25 @@ private slots:
         QTest::newRow("S alone") << "Memo2" << int(Qt::Key_S) << none << "";
     }
 
+    // The key runs its command on the selected record through the real handlers, as the
+    // table file shows; a key that is no shortcut runs nothing.
     void shortcutRouting()
     {
         QFETCH(QString, focus);
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        QFETCH(QString, answers);
+        QFETCH(QString, command);
         Session session(three);
         QVERIFY(session.started);
-        QStringList answered;
-        recordAnswers(answered);
+        selectBetaAsDelta();
+        const CommandBoxes boxes(command);
 
         pressKey(control(focus), key, modifiers);
 
-        QCOMPARE(answered, answers.isEmpty() ? QStringList() : QStringList{answers});
+        QCOMPARE(storedRecords(session.table.path()), storedAfter(command));
+        QCOMPARE(Form1->StatusBar1->panelText(), statusAfter(command));
+        if (command == u"delete")
+            QCOMPARE(boxes.question().text, question(QStringLiteral("Delta")));
     }
 
     // Del in an edit asks instead of deleting a character; Enter then deletes.
@@ -652,6 +730,7 @@ private slots:
         QVERIFY(session.started);
         listAndSelect(1);
         retype(Form1->Memo2, QStringLiteral("typed"));
+        const NoBoxExpected noBox;
 
         QTest::keyClick(Form1->Memo2, Qt::Key_S, Qt::ControlModifier);
 
@@ -669,6 +748,7 @@ private slots:
         retype(Form1->LabeledEdit1, QStringLiteral("Delta"));
         QTest::keyClick(Form1->LabeledEdit1, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Form1->ListBox1);
+        const NoBoxExpected noBox;
 
         QTest::keyClick(Form1->ListBox1, Qt::Key_Insert);
 

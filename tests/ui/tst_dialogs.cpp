@@ -628,7 +628,8 @@ void DialogsTest::addDialogFailedCommitLeavesNothingPending()
 
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].caption, kit::applicationTitle());
-    QVERIFY(!boxes[0].text.isEmpty());
+    QCOMPARE(boxes[0].text, QStringLiteral("database is locked\nFile: ") +
+                                QDir::toNativeSeparators(session.table.path()) + u'.');
     QVERIFY(openAfterFailure);
     QCOMPARE(stateAfterFailure, TDataSetState::dsBrowse);
     QCOMPARE(textsAfterFailure, (QStringList{"Бета", "адрес", "", "", "", ""}));

@@ -8,6 +8,7 @@
 #include "kit/LabeledEdit.h"
 #include "kit/ListBox.h"
 #include "kit/MemoEdit.h"
+#include "kit/MessageBoxes.h"
 #include "kit/StatusBar.h"
 
 #include <QtTest>
@@ -314,7 +315,9 @@ private slots:
         other.reset();
 
         QCOMPARE(lockFailure, QString());
-        QVERIFY(!report.text.isEmpty());
+        QCOMPARE(report.caption, kit::applicationTitle());
+        QCOMPARE(report.text, QStringLiteral("database is locked\nFile: ") +
+                                  QDir::toNativeSeparators(session.table.path()) + u'.');
         QCOMPARE(listed(), table.mid(0, 2));
         QCOMPARE(reccount, 5);
         QCOMPARE(Form1->Label1->caption(), QStringLiteral("5"));

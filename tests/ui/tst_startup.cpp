@@ -110,27 +110,33 @@ private slots:
     void failedStartReportsAndEndsWithOne_data()
     {
         QTest::addColumn<QByteArray>("schema"); // empty: no table file at all
-        QTest::addColumn<QString>("report");
-        const QString module = QRegularExpression::escape(
-            QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-        QTest::newRow("no table.db") << QByteArray()
-                                     << "^Exception EDBEngineError in module " + module +
-                                            " at [0-9A-F]{8}\\.\\r\\n(?s:.+)\\r\\n$";
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message"); // as reported; %1 is the table file's path
+        QTest::newRow("no table.db") << QByteArray() << "EDBEngineError"
+                                     << "unable to open database file\nFile: %1.";
         QTest::newRow("no Prim field")
             << QByteArray(R"(CREATE TABLE "table" (id INTEGER PRIMARY KEY, Name VARCHAR(50), )"
                           R"(Adress VARCHAR(50), Rek TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50)))")
-            << "^Exception EDatabaseError in module " + module +
-                   " at [0-9A-F]{8}\\.\\r\\nTable1: Field 'Prim' not found\\.\\r\\n$";
+            << "EDatabaseError"
+            << "Table1: Field 'Prim' not found.";
     }
 
     void failedStartReportsAndEndsWithOne()
     {
         QFETCH(QByteArray, schema);
-        QFETCH(QString, report);
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
         const QTemporaryDir directory;
         if (!schema.isEmpty())
             createTableFile(directory.filePath(QStringLiteral("table.db")), {}, schema.constData());
         WorkingDirectory cwd(directory.path());
+        // The whole text; only the code's location is free, as eight hexadecimal digits.
+        const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        const QString path =
+            QDir::toNativeSeparators(QDir::current().filePath(QStringLiteral("table.db")));
+        const QString report =
+            QStringLiteral("Exception %1 in module %2 at <address>.\r\n").arg(kind, module) +
+            QString(message).replace(QStringLiteral("%1"), path) + QStringLiteral("\r\n");
 
         QStringList reports;
         Observed atReport;
@@ -142,7 +148,9 @@ private slots:
         QCOMPARE(application.run(), 1);
 
         QCOMPARE(reports.size(), 1);
-        QVERIFY2(QRegularExpression(report).match(reports[0]).hasMatch(), qPrintable(reports[0]));
+        static const QRegularExpression address(
+            QStringLiteral("(?<= at )[0-9A-F]{8}(?=\\.\\r\\n)"));
+        QCOMPARE(QString(reports[0]).replace(address, QStringLiteral("<address>")), report);
         QVERIFY(!atReport.anyWindowVisible);
         QVERIFY(!atReport.dataModuleExists); // emptied again as its creation failed
         QVERIFY(Form1);                      // created before, owned to the end
