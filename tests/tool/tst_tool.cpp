@@ -22,6 +22,19 @@ QString columnText(const SQLite::Statement& query, int column)
     return QString::fromUtf8(query.getColumn(column).getText());
 }
 
+// A field as show prints it: its name and a colon padded to eight columns, then the value,
+// each further line indented to the same column; a line with no text ends without blanks.
+QString printedField(const QString& name, const QString& value)
+{
+    QString printed;
+    const QStringList lines = value.split(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString prefix = i == 0 ? (name + u':').leftJustified(8) : QString(8, u' ');
+        printed += (lines[i].isEmpty() ? prefix.trimmed() : prefix + lines[i]) + u'\n';
+    }
+    return printed;
+}
+
 } // namespace
 
 class TestTool : public QObject
@@ -37,6 +50,7 @@ private slots:
     void fillMakesPlausibleRecords();
     void fillIsDeterministicForASeed();
     void showPrintsEveryRecordInTableOrder();
+    void showOfAnEmptyTable();
     void theProgramsStoreReadsAFilledTable();
 
 private:
@@ -173,18 +187,25 @@ void TestTool::fillMakesPlausibleRecords()
 void TestTool::fillIsDeterministicForASeed()
 {
     const auto create = [this](const QString& name, const QString& seed) {
-        const Run result = run({QStringLiteral("create"), name, QStringLiteral("--fill"),
-                                QStringLiteral("50"), QStringLiteral("--seed"), seed});
+        QStringList arguments = {QStringLiteral("create"), name, QStringLiteral("--fill"),
+                                 QStringLiteral("50")};
+        if (!seed.isEmpty())
+            arguments << QStringLiteral("--seed") << seed;
+        const Run result = run(arguments);
         QCOMPARE(result.exitCode, 0);
     };
     create(QStringLiteral("a1.db"), QStringLiteral("42"));
     create(QStringLiteral("a2.db"), QStringLiteral("42"));
     create(QStringLiteral("b.db"), QStringLiteral("43"));
+    create(QStringLiteral("one.db"), QStringLiteral("1"));
+    create(QStringLiteral("default.db"), QString()); // the seed is 1 unless given
 
     const QList<Row> first = readRows(path(QStringLiteral("a1.db")));
     QCOMPARE(first.size(), 50);
     QCOMPARE(readRows(path(QStringLiteral("a2.db"))), first);
     QVERIFY(readRows(path(QStringLiteral("b.db"))) != first);
+    QCOMPARE(readRows(path(QStringLiteral("default.db"))),
+             readRows(path(QStringLiteral("one.db"))));
 }
 
 void TestTool::showPrintsEveryRecordInTableOrder()
@@ -207,19 +228,32 @@ void TestTool::showPrintsEveryRecordInTableOrder()
     QCOMPARE(result.err, QString());
     const QString out = QString::fromUtf8(result.out);
 
-    qsizetype at = 0;
+    // One block per record, all six fields, a blank line between blocks.
+    static const QRegularExpression blockStart(QStringLiteral("\n(?=Record \\d+ \\(rowid)"));
+    const QStringList blocks = out.split(blockStart);
+    QCOMPARE(blocks.size(), rows.size());
     const QList<int> rowids{1, 3, 4, 5};
+    const QStringList fields = {QStringLiteral("Name"), QStringLiteral("Adress"),
+                                QStringLiteral("Rek"),  QStringLiteral("Tel1"),
+                                QStringLiteral("Tel2"), QStringLiteral("Prim")};
     for (int i = 0; i < rows.size(); ++i) {
-        const QStringList rek = rows[i][2].split(QStringLiteral("\r\n"));
-        const QString block = QStringLiteral("Record %1 (rowid %2)\n").arg(i + 1).arg(rowids[i]) +
-                              QStringLiteral("Name:   ") + rows[i][0] + u'\n' +
-                              QStringLiteral("Adress: ") + rows[i][1] + u'\n' +
-                              QStringLiteral("Rek:    ") + rek.join(u"\n        ") + u'\n';
-        at = out.indexOf(block, at);
-        QVERIFY2(at >= 0, qPrintable(block));
-        at += block.size();
+        QString block = QStringLiteral("Record %1 (rowid %2)\n").arg(i + 1).arg(rowids[i]);
+        for (int field = 0; field < fields.size(); ++field)
+            block += printedField(fields[field], rows[i][field]);
+        QCOMPARE(blocks[i], block);
     }
     QVERIFY(out.contains(QStringLiteral("Tel2:   <b>x</b>\nPrim:\n")));
+}
+
+void TestTool::showOfAnEmptyTable()
+{
+    QCOMPARE(run({QStringLiteral("create"), QStringLiteral("table.db")}).exitCode, 0);
+
+    const Run result = run({QStringLiteral("show"), QStringLiteral("table.db")});
+
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(QString::fromUtf8(result.out), QStringLiteral("The table has no records.\n"));
 }
 
 void TestTool::theProgramsStoreReadsAFilledTable()
