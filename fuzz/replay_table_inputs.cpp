@@ -1,6 +1,7 @@
 // Feeds every file under the directories given (the fuzzer's seeds and every input that ever
-// broke it) to the same walk as the fuzzer. Exit status 0 when each came through, 1 when one
-// raised anything but the table's or the engine's error, 2 when there was nothing to feed.
+// broke it) to the same walk as the fuzzer; a folder's README is its note, not an input. Exit
+// status 0 when each came through, 1 when one raised anything but the table's or the engine's
+// error, 2 when there was nothing to feed.
 #include "TableInput.h"
 
 #include <QDirIterator>
@@ -15,8 +16,11 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i) {
         QDirIterator files(QString::fromLocal8Bit(argv[i]), QDir::Files | QDir::Hidden,
                            QDirIterator::Subdirectories);
-        while (files.hasNext())
-            inputs << files.next();
+        while (files.hasNext()) {
+            const QString input = files.next();
+            if (files.fileName() != QLatin1String("README"))
+                inputs << input;
+        }
     }
     inputs.sort();
     for (const QString& input : inputs) {
