@@ -240,7 +240,7 @@ void TestTool::showPrintsEveryRecordInTableOrder()
         QString block = QStringLiteral("Record %1 (rowid %2)\n").arg(i + 1).arg(rowids[i]);
         for (int field = 0; field < fields.size(); ++field)
             block += printedField(fields[field], rows[i][field]);
-        QCOMPARE(blocks[i], block);
+        QCOMPARE(blocks[i].split(u'\n'), block.split(u'\n')); // names the line that differs
     }
     QVERIFY(out.contains(QStringLiteral("Tel2:   <b>x</b>\nPrim:\n")));
 }

@@ -496,6 +496,7 @@ private slots:
         QCOMPARE(box.text, duplicate);
 
         retype(Form1->LabeledEdit1, QStringLiteral("Delta"));
+        const NoBoxExpected noBox;
         click(Form1->BitBtn2);
         QCOMPARE(
             storedNames(session.table.path()),
@@ -543,6 +544,7 @@ private slots:
 
         if (next == u"save") {
             retype(Form1->LabeledEdit1, QStringLiteral("Delta"));
+            const NoBoxExpected noBox;
             click(Form1->BitBtn4);
             QCOMPARE(storedRecords(session.table.path()),
                      QList<QStringList>({recordFor(three[0]),
