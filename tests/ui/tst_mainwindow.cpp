@@ -286,7 +286,8 @@ private slots:
 
     // Another copy of the program saves and then holds the file locked while this one
     // reads the names: open base ends at the failing read, with the names read so far
-    // and the full count, and the error report shows the table's message.
+    // and the full count, and the error report shows the engine's message with the file it
+    // concerns.
     void failureWhileListing()
     {
         const QStringList table = names(5);
