@@ -66,14 +66,14 @@ public:
     // One column of one record; nothing when the record does not exist.
     std::optional<QString> readValue(qint64 rowid, int column);
 
+    // Stores a new record above every existing rowid and above `seen`; returns it as stored.
+    StoredRecord insert(const Row& values, qint64 seen);
     // Checked writes: each is one transaction under the write lock that first reads the
-    // record back and compares it with `read`, the values the program last read of it. When
-    // the record is gone it fails with recordGone(), when a compared field differs with
+    // record and compares it with `read`, the values the program last read of it. When the
+    // record is gone it fails with recordGone(), when a compared field differs with
     // recordChanged(); either way it writes nothing. So another program's change is never
     // overwritten or deleted unseen, not even on a rowid that a third program reused.
     //
-    // Stores a new record above every existing rowid and above `seen`.
-    StoredRecord insert(const Row& values, qint64 seen);
     // Overwrites a stored record; returns its values as stored.
     Row update(qint64 rowid, const Row& values, const ReadValues& read);
     void remove(qint64 rowid, const ReadValues& read);
