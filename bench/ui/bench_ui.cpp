@@ -53,6 +53,8 @@ constexpr int JudgedFrom = 100000; // targets apply at this size and above
 constexpr int Million = 1000000;   // only the figures that say so are measured here
 constexpr int Rounds = 5;
 constexpr int MillionRounds = 3;
+// Figures of a few milliseconds, which one busy moment of the machine can double: more pairs.
+constexpr int QuickRounds = 15;
 constexpr int SelectRepeats = 200; // selects per timing: one takes microseconds
 constexpr std::uint64_t Seed = 1;
 
@@ -272,7 +274,7 @@ Measure selectLast(int records)
 {
     std::vector<double> last;
     std::vector<double> first;
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < QuickRounds; ++round) {
         last.push_back(selectAt(records - 1));
         first.push_back(selectAt(0));
     }
@@ -303,7 +305,7 @@ Measure listSearch(const QStringList& names, const QString& prefix)
     typeText(list, typed.chopped(1));
     std::vector<double> program;
     std::vector<double> floor;
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < QuickRounds; ++round) {
         if (round > 0)
             QTest::keyClick(list, Qt::Key_Backspace);
         program.push_back(bench::elapsedMs([&] {
@@ -331,7 +333,7 @@ Measure dialogSearch(const QStringList& names, const QString& prefix)
         if (dialog == Form5) {
             QLineEdit* edit = Form5->Edit1;
             edit->setFocus();
-            for (int round = 0; round < Rounds; ++round) {
+            for (int round = 0; round < QuickRounds; ++round) {
                 edit->setText(prefix.chopped(1));
                 program.push_back(bench::elapsedMs([&] {
                     typeCharacter(edit, prefix.back());
