@@ -6,6 +6,7 @@
 #include "Unit3.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "kit/EventEntry.h"
 #include "kit/Fonts.h"
 #include "kit/MessageBoxes.h"
 
@@ -30,10 +31,17 @@ Application::Application()
 {
     kit::setApplicationTitle(titleFor(QCoreApplication::applicationFilePath()));
     kit::installFonts();
+    // Other programs may commit to the table between two actions of the user: each action
+    // sees their commits (once, not on every read).
+    kit::setActionStart([] {
+        if (DataModule2)
+            DataModule2->Table1->beginUserAction();
+    });
 }
 
 Application::~Application()
 {
+    kit::setActionStart({});
     while (!m_owned.empty()) {
         Owned& newest = m_owned.back();
         newest.forget();

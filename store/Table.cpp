@@ -20,6 +20,11 @@ constexpr qsizetype BlockSize = 256;
 // is pending it still names the record that was current before. Until the table is listed,
 // m_rowids holds only the first rowids, and the current record is among them: opening makes
 // the first record current, and everything that moves elsewhere lists the table first.
+//
+// m_rowids is what position i means until the next count: only RecordCount (and opening)
+// takes in other programs' commits, so a record deleted elsewhere keeps its position and
+// fails when used, and records added elsewhere wait for the count. The cached values are
+// checked once per user action (beginUserAction), at the first string read that follows.
 class TTable::Impl
 {
 public:
@@ -47,13 +52,13 @@ public:
 
     void open();
     void close();
-    void refreshIfChanged();
-    void relist();
-    void listAll()
-    {
-        if (!m_listed)
-            relist();
-    }
+    void recount();
+    void relist(qint64 version);
+    void listAll();
+    void checkValues() const;
+    void noteRead(qint64 rowid, int index, const QString& value) const;
+    ReadValues readOf(qint64 rowid) const;
+    qint64 currentRowid() const { return m_rowids[static_cast<std::size_t>(m_pos)]; }
     void post();
     void dropPending();
     void added(qint64 rowid);
@@ -85,7 +90,16 @@ public:
     mutable std::vector<ColumnCache> m_cache;
     Row m_pending;
     qint64 m_pendingRowid = 0; // in edit mode: the record under change
+    ReadValues m_pendingRead;  // in edit mode: what its save must still find stored
     bool m_modified = false;   // the changed mark
+    // The data versions (TableFile::dataVersion) m_rowids and m_cache were read at.
+    qint64 m_listedVersion = 0;
+    mutable qint64 m_cachedVersion = 0;
+    mutable bool m_checkDue = false; // a user action began since the caches were checked
+    // The values of one record as this program last read them through its fields, which is
+    // what the user was shown: a save or delete of that record requires them still stored.
+    mutable std::optional<qint64> m_readRowid;
+    mutable ReadValues m_read;
 };
 
 void TTable::Impl::open()
@@ -95,8 +109,10 @@ void TTable::Impl::open()
     m_cache.assign(static_cast<std::size_t>(m_table.Fields.Count()), ColumnCache());
     try {
         // A table of any size opens at once; reading the first rowids reads the table's root
-        // and first records, so a damaged file fails the opening.
-        m_rowids = m_file->loadRowids(BlockSize);
+        // and first records, so a damaged file fails the opening. The version is taken first,
+        // so that no commit made meanwhile goes unseen.
+        m_listedVersion = m_cachedVersion = m_file->dataVersion();
+        m_rowids = m_file->loadRowids(std::numeric_limits<qint64>::min(), BlockSize);
         m_listed = size() < BlockSize;
         noteHighest();
         m_pos = m_rowids.empty() ? -1 : 0;
@@ -117,27 +133,37 @@ void TTable::Impl::close()
     m_listed = false;
     m_cache.clear();
     m_pending.clear();
+    m_pendingRead.clear();
+    m_readRowid.reset();
+    m_read.clear();
+    m_checkDue = false;
     m_pos = -1;
     m_bof = m_eof = false;
     m_modified = false;
 }
 
-// Lists the table when another program has committed, or when it is not listed yet.
-void TTable::Impl::refreshIfChanged()
+// The count: takes in what other programs committed since the table was listed, or, when
+// nothing was, reads the rowids the opening left for later.
+void TTable::Impl::recount()
 {
-    if (m_listed && !m_file->changedElsewhere())
-        return;
-    relist();
+    const qint64 version = m_file->dataVersion();
+    if (version != m_listedVersion)
+        relist(version);
+    else
+        listAll();
 }
 
-// Loads every rowid and finds the current record again: the same one if it is still there,
-// else the one now at its place, else the previous one.
-void TTable::Impl::relist()
+// Loads every rowid (the data version `version` taken before) and finds the current record
+// again: the same one if it is still there, else the one now at its place, else the previous
+// one.
+void TTable::Impl::relist(qint64 version)
 {
     const bool hadCurrent = m_pos >= 0;
-    const qint64 current = hadCurrent ? m_rowids[static_cast<std::size_t>(m_pos)] : 0;
-    m_rowids = m_file->loadRowids();
+    const qint64 current = hadCurrent ? currentRowid() : 0;
+    m_rowids = m_file->loadRowids(std::numeric_limits<qint64>::min());
     m_listed = true;
+    m_listedVersion = m_cachedVersion = version;
+    m_checkDue = false;
     noteHighest();
     for (ColumnCache& column : m_cache)
         column.clear();
@@ -156,17 +182,71 @@ void TTable::Impl::relist()
     }
 }
 
+// Reads the rowids that the opening left for later, after those it read: the positions
+// already known stay as they are.
+void TTable::Impl::listAll()
+{
+    if (m_listed)
+        return;
+    const qint64 last = m_rowids.back(); // an unlisted table holds a whole first block
+    if (last < std::numeric_limits<qint64>::max()) {
+        const std::vector<qint64> rest = m_file->loadRowids(last + 1);
+        m_rowids.insert(m_rowids.end(), rest.begin(), rest.end());
+    }
+    m_listed = true;
+    noteHighest();
+}
+
+// Once per user action, before the first cached value is used: drops the cached values when
+// another program has committed since they were read. Positions stay.
+void TTable::Impl::checkValues() const
+{
+    if (!m_checkDue)
+        return;
+    const qint64 version = m_file->dataVersion();
+    m_checkDue = false;
+    if (version == m_cachedVersion)
+        return;
+    for (ColumnCache& column : m_cache)
+        column.clear();
+    m_cachedVersion = version;
+}
+
+void TTable::Impl::noteRead(qint64 rowid, int index, const QString& value) const
+{
+    if (m_readRowid != rowid) {
+        m_readRowid = rowid;
+        m_read.assign(static_cast<std::size_t>(m_table.Fields.Count()), std::nullopt);
+    }
+    m_read[static_cast<std::size_t>(index)] = value;
+}
+
+// What this program last read of the record `rowid`; nothing for fields it has not read.
+ReadValues TTable::Impl::readOf(qint64 rowid) const
+{
+    if (m_readRowid == rowid)
+        return m_read;
+    return ReadValues(static_cast<std::size_t>(m_table.Fields.Count()));
+}
+
 // Stores the pending record. On failure nothing changes: the record stays pending, same mode,
 // changed mark set. Afterwards the stored record is current.
 void TTable::Impl::post()
 {
     const bool inserting = m_state == TDataSetState::dsInsert;
     qint64 rowid = m_pendingRowid;
-    if (inserting)
-        rowid = m_file->insert(m_pending, m_highestRowid);
-    else
-        m_file->update(rowid, m_pending);
-    remember(rowid, m_pending);
+    Row stored;
+    if (inserting) {
+        StoredRecord record = m_file->insert(m_pending, m_highestRowid);
+        rowid = record.rowid;
+        stored = std::move(record.values);
+    } else {
+        stored = m_file->update(rowid, m_pending, m_pendingRead);
+    }
+    remember(rowid, stored);
+    // The program now knows the record as stored: its next save or delete builds on that.
+    m_readRowid = rowid;
+    m_read.assign(stored.begin(), stored.end());
     dropPending();
     if (inserting)
         added(rowid);
@@ -178,11 +258,12 @@ void TTable::Impl::dropPending()
 {
     m_state = TDataSetState::dsBrowse;
     m_pending = Row(); // clear() may allocate, and Cancel() must not throw
+    m_pendingRead = ReadValues();
     m_modified = false;
 }
 
-// Our own commits update the list directly; another program's commit made meanwhile still
-// shows at the next check and reloads it.
+// Our own commits update the list directly (they leave the data version alone); another
+// program's commit made meanwhile still shows at the next count.
 void TTable::Impl::added(qint64 rowid)
 {
     m_rowids.insert(std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid), rowid);
@@ -225,23 +306,30 @@ void TTable::Impl::remember(qint64 rowid, const Row& values)
     }
 }
 
-// The stored value of a field of the current record; empty when there is no current record
-// (or another program has deleted it since the last check). A memo is read from the file
-// each time: one lookup by rowid, which a listing of names never makes.
+// The stored value of a field of the current record; empty when there is no current record.
+// A memo is read from the file each time: one lookup by rowid, which a listing of names never
+// makes. Fails when another program has deleted the record.
 QString TTable::Impl::storedValue(int index) const
 {
     if (m_state == TDataSetState::dsInactive || m_pos < 0)
         return QString();
-    const qint64 rowid = m_rowids[static_cast<std::size_t>(m_pos)];
-    if (isMemo(index))
-        return m_file->readValue(rowid, index).value_or(QString());
-    const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
-    std::optional<QString> value = cache.value(rowid);
-    if (!value) {
-        cacheAroundCurrent(index);
+    const qint64 rowid = currentRowid();
+    std::optional<QString> value;
+    if (isMemo(index)) {
+        value = m_file->readValue(rowid, index);
+    } else {
+        checkValues();
+        const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
         value = cache.value(rowid);
+        if (!value) {
+            cacheAroundCurrent(index);
+            value = cache.value(rowid);
+        }
     }
-    return value.value_or(QString());
+    if (!value)
+        throw m_file->recordGone();
+    noteRead(rowid, index, *value);
+    return *value;
 }
 
 TTable::TTable(QObject* owner) : QObject(owner), m_impl(std::make_unique<Impl>(*this)) {}
@@ -295,11 +383,16 @@ bool TTable::Eof() const
     return m_impl->m_eof;
 }
 
+void TTable::beginUserAction() noexcept
+{
+    m_impl->m_checkDue = true;
+}
+
 void TTable::First()
 {
     Impl& d = *m_impl;
     CheckBrowseMode();
-    d.refreshIfChanged();
+    d.listAll();
     d.m_pos = d.m_rowids.empty() ? -1 : 0;
     d.m_bof = true;
     d.m_eof = d.m_rowids.empty();
@@ -309,7 +402,7 @@ int TTable::MoveBy(int distance)
 {
     Impl& d = *m_impl;
     CheckBrowseMode();
-    d.refreshIfChanged();
+    d.listAll();
     const qint64 wanted = distance; // -INT_MIN does not fit an int
     if (wanted > 0 && !d.m_eof) {
         d.m_bof = d.m_eof = false;
@@ -332,7 +425,7 @@ int TTable::RecordCount()
 {
     Impl& d = *m_impl;
     d.requireOpen();
-    d.refreshIfChanged();
+    d.recount();
     return d.size() <= std::numeric_limits<int>::max() ? static_cast<int>(d.size()) : -1;
 }
 
@@ -359,12 +452,19 @@ void TTable::Edit()
     }
     d.requireModifiable();
     // Another program may have changed or deleted the record since it was read; no lock is
-    // taken: the commit finds out whether the record still exists.
-    const qint64 rowid = d.m_rowids[static_cast<std::size_t>(d.m_pos)];
+    // taken: the commit finds out whether the record is still as this program read it.
+    const qint64 rowid = d.currentRowid();
     std::optional<Row> stored = d.m_file->readRow(rowid);
     if (!stored)
         throw d.m_file->recordGone();
     d.remember(rowid, *stored);
+    // The save requires what the user was shown; fields never read, what is stored now.
+    ReadValues read = d.readOf(rowid);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (!read[i])
+            read[i] = stored->at(static_cast<qsizetype>(i));
+    }
+    d.m_pendingRead = std::move(read);
     d.m_pending = std::move(*stored);
     d.m_pendingRowid = rowid;
     d.m_modified = false;
@@ -405,10 +505,9 @@ void TTable::Delete()
     if (d.m_state == TDataSetState::dsBrowse && d.m_pos < 0)
         d.fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     d.listAll(); // the record that becomes current may lie past the first ones
-    const qint64 rowid = d.m_state == TDataSetState::dsEdit
-                             ? d.m_pendingRowid
-                             : d.m_rowids[static_cast<std::size_t>(d.m_pos)];
-    d.m_file->remove(rowid);
+    const bool editing = d.m_state == TDataSetState::dsEdit;
+    const qint64 rowid = editing ? d.m_pendingRowid : d.currentRowid();
+    d.m_file->remove(rowid, editing ? d.m_pendingRead : d.readOf(rowid));
     d.dropPending();
     d.removed(rowid);
 }

@@ -36,11 +36,19 @@ private:
 //
 // The table keeps an ordered list of rowids in memory, read whole at the first First, MoveBy,
 // RecordCount, Insert or Delete (opening reads only the first ones, so a table of any size
-// opens at once) and reloaded only when another program has changed the file (seen at the
-// next First, MoveBy or RecordCount). So positioning is arithmetic, and a string field read is
-// one lookup in a cache of that field's values for consecutive records, which a listing of
-// names fills without reading any other column; a memo is read from the file by rowid when
-// asked for, so that long memos never weigh on a listing.
+// opens at once). So positioning is arithmetic, and a string field read is one lookup in a
+// cache of that field's values for consecutive records, which a listing of names fills
+// without reading any other column; a memo is read from the file by rowid when asked for, so
+// that long memos never weigh on a listing.
+//
+// Several programs may share the file. Positions hold still between two counts: only
+// RecordCount (and opening) takes in other programs' commits, so position i keeps naming the
+// record it named at the count. A record that another program deleted meanwhile keeps its
+// position, and reading its fields, Edit and Delete fail with an EDBEngineError; records
+// added elsewhere show at the next count. Values are fresh for each user action: after
+// beginUserAction the first string read asks the engine once whether anyone committed. A
+// save or delete requires the record to hold the values this program last read of it, and
+// fails with an EDBEngineError when another program changed it meanwhile.
 // No lock is held between calls, not even between Edit and the commit.
 class TTable : public QObject
 {
@@ -60,6 +68,10 @@ public:
     bool CanModify() const; // false when the file could be opened for reading only
     bool Bof() const;       // the at-first flag
     bool Eof() const;       // the at-last flag
+
+    // A new user action begins: the next string field read first takes in the values that
+    // other programs have committed since the last check (positions stay as they are).
+    void beginUserAction() noexcept;
 
     void First();
     int MoveBy(int distance);

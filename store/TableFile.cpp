@@ -103,8 +103,7 @@ std::unique_ptr<TableFile> TableFile::open(const QString& path, const QString& o
 TableFile::TableFile(const QString& path, const QString& owner, const TFields& fields)
     // Never created; no mutex per call, since a table is used by the thread that opened it only.
     : m_path(path),
-      m_db(path.toStdString(), SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, BusyTimeoutMs),
-      m_watch(path, m_db)
+      m_db(path.toStdString(), SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, BusyTimeoutMs)
 {
     sqlite3* handle = m_db.getHandle();
     // The file comes from outside: run no code its schema carries (no trigger, no function
@@ -123,8 +122,9 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
     // Preparing reads the schema: a missing table, or a file that is no database or is
     // damaged, fails here with the engine's own text.
     m_selectRowids.emplace(
-        m_db,
-        QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid LIMIT ?1").arg(table).toStdString());
+        m_db, QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2")
+                  .arg(table)
+                  .toStdString());
 
     struct Column
     {
@@ -215,6 +215,13 @@ EDBEngineError TableFile::recordGone() const
                      0);
 }
 
+EDBEngineError TableFile::recordChanged() const
+{
+    return fileError(
+        QStringLiteral("record changed: it was changed by another program after it was read"),
+        m_path, 0);
+}
+
 template <typename Work> auto TableFile::guarded(Work&& work)
 {
     try {
@@ -229,33 +236,21 @@ template <typename Work> auto TableFile::inWriteTransaction(Work&& work)
     return guarded([&] {
         // Rolls back in its destructor unless committed, whatever the failure was.
         SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
-        // Read under the write lock: nobody else can commit until we are done.
-        const quint64 before = m_watch.stamp();
-        const bool othersWrote = before != m_watch.seen();
-        const int changesBefore = m_db.getTotalChanges();
         auto result = work();
         transaction.commit();
-        if (!othersWrote)
-            m_watch.ownCommit(before, m_db.getTotalChanges() != changesBefore);
         return result;
     });
 }
 
-bool TableFile::changedElsewhere()
-{
-    return guarded([this] { return m_watch.changed(); });
-}
-
-std::vector<qint64> TableFile::loadRowids(qsizetype limit)
+std::vector<qint64> TableFile::loadRowids(qint64 from, qsizetype limit)
 {
     return guarded([&] {
-        const quint64 stamp = m_watch.stamp(); // before reading, so no later commit is missed
         std::vector<qint64> rowids;
         const StatementReset reset(*m_selectRowids);
-        m_selectRowids->bind(1, static_cast<std::int64_t>(limit)); // negative: no limit
+        m_selectRowids->bind(1, static_cast<std::int64_t>(from));
+        m_selectRowids->bind(2, static_cast<std::int64_t>(limit)); // negative: no limit
         while (m_selectRowids->executeStep())
             rowids.push_back(m_selectRowids->getColumn(0).getInt64());
-        m_watch.sync(stamp);
         return rowids;
     });
 }
@@ -304,34 +299,75 @@ std::optional<QString> TableFile::readValue(qint64 rowid, int column)
     });
 }
 
-qint64 TableFile::insert(const Row& values, qint64 seen)
+StoredRecord TableFile::insert(const Row& values, qint64 seen)
 {
     return inWriteTransaction([&] {
         const StatementReset reset(*m_insert);
         bindValues(*m_insert, values);
         m_insert->bind(m_columnCount + 1, static_cast<std::int64_t>(seen));
         m_insert->exec();
-        return static_cast<qint64>(m_db.getLastInsertRowid());
+        const auto rowid = static_cast<qint64>(m_db.getLastInsertRowid());
+        return StoredRecord{rowid, readRow(rowid).value_or(values)};
     });
 }
 
-void TableFile::update(qint64 rowid, const Row& values)
+Row TableFile::update(qint64 rowid, const Row& values, const ReadValues& read)
 {
-    inWriteTransaction([&] {
+    return inWriteTransaction([&] {
+        requireUnchanged(rowid, read);
         const StatementReset reset(*m_update);
         bindValues(*m_update, values);
         m_update->bind(m_columnCount + 1, static_cast<std::int64_t>(rowid));
-        if (m_update->exec() == 0)
-            throw recordGone();
-        return 0;
+        m_update->exec();
+        return readRow(rowid).value_or(values);
     });
 }
 
-void TableFile::remove(qint64 rowid)
+void TableFile::remove(qint64 rowid, const ReadValues& read)
 {
     inWriteTransaction([&] {
+        requireUnchanged(rowid, read);
         const StatementReset reset(*m_delete);
         m_delete->bind(1, static_cast<std::int64_t>(rowid));
         return m_delete->exec();
+    });
+}
+
+// Inside a write transaction: the record is there and every field the program read of it
+// still reads the same, compared as the program reads them (so texts the engine stores
+// differently from how they were written compare equal).
+void TableFile::requireUnchanged(qint64 rowid, const ReadValues& read)
+{
+    const std::optional<Row> stored = readRow(rowid);
+    if (!stored)
+        throw recordGone();
+    for (std::size_t i = 0; i < read.size() && i < static_cast<std::size_t>(stored->size()); ++i) {
+        if (read[i] && *read[i] != stored->at(static_cast<qsizetype>(i)))
+            throw recordChanged();
+    }
+}
+
+void TableFile::requireInPlace() const
+{
+    int moved = 0;
+    const int asked =
+        sqlite3_file_control(m_db.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+    if (asked == SQLITE_OK && moved) {
+        throw fileError(QStringLiteral("the table file was deleted, renamed or replaced by another "
+                                       "program; start the program again"),
+                        m_path, SQLITE_READONLY_DBMOVED);
+    }
+}
+
+qint64 TableFile::dataVersion()
+{
+    requireInPlace();
+    return guarded([&] {
+        if (!m_dataVersion)
+            m_dataVersion.emplace(m_db, "PRAGMA data_version");
+        const StatementReset reset(*m_dataVersion);
+        if (!m_dataVersion->executeStep())
+            throw SQLite::Exception(m_db.getHandle(), m_db.getErrorCode());
+        return static_cast<qint64>(m_dataVersion->getColumn(0).getInt64());
     });
 }

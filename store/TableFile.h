@@ -2,7 +2,6 @@
 
 #include "ColumnCache.h"
 #include "Exception.h"
-#include "FileChangeWatch.h"
 
 #include <QList>
 #include <QString>
@@ -18,6 +17,17 @@ class TFields;
 // One record's values, in the order of the table's persistent fields.
 using Row = QList<QString>;
 
+// What the program last read of one record, by field position: a checked write compares the
+// fields it holds with the stored record and leaves the others alone.
+using ReadValues = std::vector<std::optional<QString>>;
+
+// A record as the file holds it right after a write: its rowid and its values read back.
+struct StoredRecord
+{
+    qint64 rowid;
+    Row values;
+};
+
 // An open table file: one SQLite connection, the persistent fields bound to the SQL table's
 // columns, and the statements the table needs, all addressed by rowid. Knows nothing of
 // modes or positions.
@@ -25,7 +35,8 @@ using Row = QList<QString>;
 // Every failure of the engine leaves as EDBEngineError (SQLite's text, then "File: <path>");
 // a field that does not bind leaves as EDatabaseError under the owner's name. Every write is
 // one IMMEDIATE transaction, rolled back on any failure. No statement stays active and no
-// lock is held between calls.
+// lock is held between calls. Other programs' commits are learnt from the engine itself
+// (dataVersion), never from a mapping of the file.
 class TableFile
 {
 public:
@@ -40,11 +51,14 @@ public:
 
     bool readOnly() const { return m_readOnly; }
 
-    // Whether anyone else has committed to the file since loadRowids() or our last commit.
-    bool changedElsewhere();
-    // The first `limit` rowids in ascending order, every one for a negative limit;
-    // synchronises the change check with what it read.
-    std::vector<qint64> loadRowids(qsizetype limit = -1);
+    // A number that moves on whenever another connection has committed to the file since
+    // this one last asked, and never for this connection's own commits (PRAGMA data_version:
+    // one short read transaction, so it holds on a network folder too). Fails with an
+    // EDBEngineError once the file has been deleted, renamed or replaced under the program.
+    qint64 dataVersion();
+    // Rowids from `from` on in ascending order, at most `limit` of them (every one for a
+    // negative limit).
+    std::vector<qint64> loadRowids(qint64 from, qsizetype limit = -1);
     // One column of the records with rowids from `first` to `last`: reading a listing's names
     // reads no other column.
     ColumnCache readRange(qint64 first, qint64 last, int column);
@@ -52,24 +66,31 @@ public:
     // One column of one record; nothing when the record does not exist.
     std::optional<QString> readValue(qint64 rowid, int column);
 
-    // Stores a new record above every existing rowid and above `seen`; returns its rowid.
-    qint64 insert(const Row& values, qint64 seen);
-    // Overwrites a stored record; fails with recordGone() when it no longer exists.
-    void update(qint64 rowid, const Row& values);
-    // Deletes a record; one that no longer exists counts as deleted.
-    void remove(qint64 rowid);
+    // Stores a new record above every existing rowid and above `seen`; returns it as stored.
+    StoredRecord insert(const Row& values, qint64 seen);
+    // Checked writes: each is one transaction under the write lock that first reads the
+    // record and compares it with `read`, the values the program last read of it. When the
+    // record is gone it fails with recordGone(), when a compared field differs with
+    // recordChanged(); either way it writes nothing. So another program's change is never
+    // overwritten or deleted unseen, not even on a rowid that a third program reused.
+    //
+    // Overwrites a stored record; returns its values as stored.
+    Row update(qint64 rowid, const Row& values, const ReadValues& read);
+    void remove(qint64 rowid, const ReadValues& read);
 
-    // The error for a record that another program deleted.
+    // The errors for a record that another program deleted or changed.
     EDBEngineError recordGone() const;
+    EDBEngineError recordChanged() const;
 
 private:
     TableFile(const QString& path, const QString& owner, const TFields& fields);
     template <typename Work> auto guarded(Work&& work);
     template <typename Work> auto inWriteTransaction(Work&& work);
+    void requireUnchanged(qint64 rowid, const ReadValues& read);
+    void requireInPlace() const;
 
     QString m_path;
     SQLite::Database m_db;
-    FileChangeWatch m_watch;
     bool m_readOnly = false;
     int m_columnCount = 0;
     // Declared after the connection: statements must be finalised before it closes.
@@ -86,4 +107,5 @@ private:
     std::optional<SQLite::Statement> m_insert;
     std::optional<SQLite::Statement> m_update;
     std::optional<SQLite::Statement> m_delete;
+    std::optional<SQLite::Statement> m_dataVersion; // prepared on first use
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace bench {
 
@@ -28,6 +29,33 @@ template <typename Prepare, typename Run> double bestOf(int rounds, Prepare&& pr
         best = std::min(best, elapsedMs(run));
     }
     return best;
+}
+
+// The median of `values` (the mean of the middle two for an even count); 0 for none.
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A program's times against its floor's, taken in alternating pairs so that both meet the
+// same moments of a busy machine: the median of the pairwise ratios, and each side's median.
+struct Paired
+{
+    double ratio;
+    double value;
+    double floor;
+};
+
+inline Paired paired(const std::vector<double>& program, const std::vector<double>& floor)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < program.size() && i < floor.size(); ++i)
+        ratios.push_back(program[i] / floor[i]);
+    return {median(ratios), median(program), median(floor)};
 }
 
 // Prints "figure: <name> ratio=<ratio> target<=<target> ok" (or MISSED); returns whether

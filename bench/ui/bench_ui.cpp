@@ -1,14 +1,19 @@
-// The windows' speed over tables of 1,000, 10,000 and 100,000 generated organizations, driven
-// as the user drives them on Qt's offscreen platform, each figure against a floor measured in
-// the same run:
+// The windows' speed over tables of 1,000 to 1,000,000 generated organizations, driven as the
+// user drives them on Qt's offscreen platform, each figure against a floor measured in the
+// same run, the two timed in alternating pairs and judged by the median of the pairwise
+// ratios:
 //   open base             one SELECT of the names filling the same list widget
 //   open base's growth    open base at a tenth of the size
+//   its growth to a million  the same growth of the floor (which itself grows faster than
+//                         linearly there)
 //   select of the last    select of the first name
 //   add, delete           open base (each lists the table again)
 //   typed search          a plain scan of the same names for the same prefix, in the list
 //                         (letter case ignored) and in the search dialog (exact)
 //   start-up              the same with a one-record table
 //   peak memory           a program that only holds the same names in the same list widget
+// The targets apply at 100,000 and, for open base, its growth, start-up and memory, at
+// 1,000,000, where only those are measured (the table is generated once, few rounds).
 // Start-up and memory are measured in child processes of this program run in the table's
 // directory: `bench_ui --start-up` prints "shown" at the main window's first Show event,
 // `--memory` and `--memory-floor` print the peak resident size after listing.
@@ -37,15 +42,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
-constexpr std::array Sizes = {1000, 10000, 100000};
-constexpr std::size_t Judged = Sizes.size() - 1; // targets apply at the largest size
-constexpr int Rounds = 3;
+constexpr std::array Sizes = {1000, 10000, 100000, 1000000};
+constexpr int JudgedFrom = 100000; // targets apply at this size and above
+constexpr int Million = 1000000;   // only the figures that say so are measured here
+constexpr int Rounds = 5;
+constexpr int MillionRounds = 3;
+// Figures of a few milliseconds, which one busy moment of the machine can double: more pairs.
+constexpr int QuickRounds = 15;
 constexpr int SelectRepeats = 200; // selects per timing: one takes microseconds
 constexpr std::uint64_t Seed = 1;
 
@@ -60,6 +69,7 @@ enum Figure : std::size_t
     DialogSearch,
     StartUp,
     PeakMemory,
+    OpenBaseGrowthAgainstFloor,
     FigureCount
 };
 
@@ -80,14 +90,12 @@ constexpr FigureInfo Figures[FigureCount] = {
     {"dialog-typed-search", "ms", 3},
     {"start-up", "ms", 1.3},
     {"peak-memory", "MB", 1.5},
+    {"open-base-growth-against-floor", "x", 1.2},
 };
 
-// One figure at one size: the program's measure and its floor's, in the figure's unit.
-struct Measure
-{
-    double value;
-    double floor;
-};
+// One figure at one size: the ratio judged, the program's measure and its floor's, in the
+// figure's unit.
+using Measure = bench::Paired;
 
 using Results = std::array<std::array<std::optional<Measure>, Sizes.size()>, FigureCount>;
 
@@ -191,45 +199,47 @@ QString lateUniquePrefix(const QStringList& names)
     fail(QStringLiteral("no name near the end is unique"));
 }
 
-// What the commands that list the table take, each the best of its rounds.
+// What the commands that list the table take, one time per round.
 struct Listing
 {
-    double openBase = std::numeric_limits<double>::max();
-    double floor = std::numeric_limits<double>::max(); // one SELECT filling the same list
-    double add = std::numeric_limits<double>::max();
-    double remove = std::numeric_limits<double>::max();
+    std::vector<double> openBase;
+    std::vector<double> floor; // one SELECT filling the same list
+    std::vector<double> add;
+    std::vector<double> remove;
 };
 
 // Times the commands in turn in every round, so that all meet the same conditions: the floor,
-// open base, an add of a new name from the record view, and its delete, the warning question
-// answered with Enter at once. Each starts with the whole list shown and nothing pending to
-// paint; the table ends as it began.
-Listing listingCommands(const QString& tablePath, int records)
+// open base, then (unless `listingOnly`) an add of a new name from the record view and its
+// delete, the warning question answered with Enter at once. Each starts with the whole list
+// shown and nothing pending to paint; the table ends as it began.
+Listing listingCommands(const QString& tablePath, int records, int rounds, bool listingOnly)
 {
     kit::ListBox& list = *Form1->ListBox1;
     SQLite::Database db(tabletool::nativePath(tablePath), SQLite::OPEN_READONLY);
-    // Keeps in `fastest` the least time that `run` and what it leaves to paint have taken.
-    const auto best = [](double& fastest, auto&& run) {
-        fastest = std::min(fastest, bench::elapsedMs([&] {
-                               run();
-                               settle();
-                           }));
+    // Keeps in `times` the time that `run` and what it leaves to paint have taken.
+    const auto time = [](std::vector<double>& times, auto&& run) {
+        times.push_back(bench::elapsedMs([&] {
+            run();
+            settle();
+        }));
     };
     Listing listing;
     Form1->BitBtn1->Click();
     settle();
-    for (int round = 0; round < Rounds; ++round) {
-        best(listing.floor, [&] {
+    for (int round = 0; round < rounds; ++round) {
+        time(listing.floor, [&] {
             list.clear();
             SQLite::Statement select(db, R"(SELECT Name FROM "table" ORDER BY rowid)");
             while (select.executeStep())
                 list.addItem(QString::fromUtf8(select.getColumn(0).getText()));
         });
-        best(listing.openBase, [] { Form1->BitBtn1->Click(); });
+        time(listing.openBase, [] { Form1->BitBtn1->Click(); });
+        if (listingOnly)
+            continue;
 
         Form1->LabeledEdit1->setText(QStringLiteral("Новая организация %1").arg(round));
         settle();
-        best(listing.add, [] { Form1->BitBtn2->Click(); });
+        time(listing.add, [] { Form1->BitBtn2->Click(); });
         if (reccount != records + 1)
             fail(QStringLiteral("the add listed %1 records").arg(reccount));
 
@@ -240,7 +250,7 @@ Listing listingCommands(const QString& tablePath, int records)
             QWidget* focused = box->focusWidget();
             QTest::keyClick(focused ? focused : box, Qt::Key_Return);
         });
-        best(listing.remove, [] { Form1->BitBtn3->Click(); });
+        time(listing.remove, [] { Form1->BitBtn3->Click(); });
         if (reccount != records ||
             Form1->StatusBar1->panelText() != QStringLiteral("Запись удалена из базы."))
             fail(QStringLiteral("the delete did not run"));
@@ -251,23 +261,33 @@ Listing listingCommands(const QString& tablePath, int records)
 // Milliseconds per select of the name at `position`.
 double selectAt(int position)
 {
-    const double ms = bench::bestOf(
-        Rounds, [position] { Form1->ListBox1->setItemIndex(position); },
-        [] {
-            for (int r = 0; r < SelectRepeats; ++r)
-                Form1->select();
-        });
-    return ms / SelectRepeats;
+    Form1->ListBox1->setItemIndex(position);
+    return bench::elapsedMs([] {
+               for (int r = 0; r < SelectRepeats; ++r)
+                   Form1->select();
+           }) /
+           SelectRepeats;
 }
 
-// The floor of a typed search: the best time of a plain scan of the names for the prefix,
-// which must find the position the program found.
+// A select of the last name against one of the first, in alternating pairs.
+Measure selectLast(int records)
+{
+    std::vector<double> last;
+    std::vector<double> first;
+    for (int round = 0; round < QuickRounds; ++round) {
+        last.push_back(selectAt(records - 1));
+        first.push_back(selectAt(0));
+    }
+    return bench::paired(last, first);
+}
+
+// The floor of a typed search: the time of a plain scan of the names for the prefix, which
+// must find the position the program found.
 double plainScan(const QStringList& names, const QString& prefix, Qt::CaseSensitivity cs,
                  int expected)
 {
     int found = -1;
-    const double ms = bench::bestOf(
-        Rounds, [] {}, [&] { found = firstMatch(names, prefix, cs); });
+    const double ms = bench::elapsedMs([&] { found = firstMatch(names, prefix, cs); });
     if (found != expected)
         fail(QStringLiteral("the plain scan found another name"));
     return ms;
@@ -283,20 +303,22 @@ Measure listSearch(const QStringList& names, const QString& prefix)
     list->setClock([] { return std::int64_t{0}; });
     list->setFocus();
     typeText(list, typed.chopped(1));
-    double program = std::numeric_limits<double>::max();
-    for (int round = 0; round < Rounds; ++round) {
+    std::vector<double> program;
+    std::vector<double> floor;
+    for (int round = 0; round < QuickRounds; ++round) {
         if (round > 0)
             QTest::keyClick(list, Qt::Key_Backspace);
-        program = std::min(program, bench::elapsedMs([&] {
-                               typeCharacter(list, typed.back());
-                               settle();
-                           }));
+        program.push_back(bench::elapsedMs([&] {
+            typeCharacter(list, typed.back());
+            settle();
+        }));
         if (list->itemIndex() != expected)
             fail(QStringLiteral("the typed search selected %1, not %2")
                      .arg(list->itemIndex())
                      .arg(expected));
+        floor.push_back(plainScan(names, typed, Qt::CaseInsensitive, expected));
     }
-    return {program, plainScan(names, typed, Qt::CaseInsensitive, expected)};
+    return bench::paired(program, floor);
 }
 
 // One keystroke in the search dialog's Edit1: the last character of the same name, typed
@@ -304,18 +326,20 @@ Measure listSearch(const QStringList& names, const QString& prefix)
 Measure dialogSearch(const QStringList& names, const QString& prefix)
 {
     const int expected = firstMatch(names, prefix, Qt::CaseSensitive);
-    double program = std::numeric_limits<double>::max();
+    std::vector<double> program;
+    std::vector<double> floor;
     bool measured = false;
     whenModalOpens([&](QWidget* dialog) {
         if (dialog == Form5) {
             QLineEdit* edit = Form5->Edit1;
             edit->setFocus();
-            for (int round = 0; round < Rounds; ++round) {
+            for (int round = 0; round < QuickRounds; ++round) {
                 edit->setText(prefix.chopped(1));
-                program = std::min(program, bench::elapsedMs([&] {
-                                       typeCharacter(edit, prefix.back());
-                                       settle();
-                                   }));
+                program.push_back(bench::elapsedMs([&] {
+                    typeCharacter(edit, prefix.back());
+                    settle();
+                }));
+                floor.push_back(plainScan(names, prefix, Qt::CaseSensitive, expected));
             }
             measured = Form1->ListBox1->itemIndex() == expected && findpos == expected + 1;
         }
@@ -324,7 +348,7 @@ Measure dialogSearch(const QStringList& names, const QString& prefix)
     Form1->BitBtn6->Click();
     if (!measured)
         fail(QStringLiteral("the search dialog did not find the name"));
-    return {program, plainScan(names, prefix, Qt::CaseSensitive, expected)};
+    return bench::paired(program, floor);
 }
 
 // Runs this program with `mode` in `directory`; returns its first line of output and the
@@ -347,17 +371,25 @@ std::pair<QString, double> runChild(const QString& mode, const QString& director
     return {line, ms};
 }
 
-// Milliseconds from a child's start until its main window is shown, the best of the rounds.
+// Milliseconds from a child's start until its main window is shown.
 double startUpTime(const QString& directory)
 {
-    double fastest = std::numeric_limits<double>::max();
-    for (int round = 0; round < Rounds; ++round) {
-        const auto [line, ms] = runChild(QStringLiteral("--start-up"), directory);
-        if (line != u"shown")
-            fail(QStringLiteral("the start-up child did not see the main window"));
-        fastest = std::min(fastest, ms);
+    const auto [line, ms] = runChild(QStringLiteral("--start-up"), directory);
+    if (line != u"shown")
+        fail(QStringLiteral("the start-up child did not see the main window"));
+    return ms;
+}
+
+// Start-up on the table in `directory` against start-up on a one-record table, in pairs.
+Measure startUp(const QString& directory, const QString& oneRecord, int rounds)
+{
+    std::vector<double> program;
+    std::vector<double> floor;
+    for (int round = 0; round < rounds; ++round) {
+        program.push_back(startUpTime(directory));
+        floor.push_back(startUpTime(oneRecord));
     }
-    return fastest;
+    return bench::paired(program, floor);
 }
 
 // Peak resident size of a child in megabytes, or nothing where it cannot be measured.
@@ -462,7 +494,7 @@ void printTable(const Results& results)
     std::printf("\n| figure |");
     for (int size : Sizes)
         std::printf(" %s |", qPrintable(withThousands(size)));
-    std::printf(" target at %s |\n|---|", qPrintable(withThousands(Sizes[Judged])));
+    std::printf(" target |\n|---|");
     for (std::size_t i = 0; i < Sizes.size(); ++i)
         std::printf("---|");
     std::printf("---|\n");
@@ -472,8 +504,8 @@ void printTable(const Results& results)
             if (!cell)
                 std::printf(" - |");
             else
-                std::printf(" %.2f (%.3g / %.3g %s) |", cell->value / cell->floor, cell->value,
-                            cell->floor, Figures[f].unit);
+                std::printf(" %.2f (%.3g / %.3g %s) |", cell->ratio, cell->value, cell->floor,
+                            Figures[f].unit);
         }
         std::printf(" <= %g |\n", Figures[f].target);
     }
@@ -487,10 +519,11 @@ int benchMain()
     if (!oneRecord.isValid())
         fail(QStringLiteral("no temporary directory"));
     tabletool::create(oneRecord.filePath(QStringLiteral("table.db")), 1, Seed);
-    const double startUpFloor = startUpTime(oneRecord.path());
 
     for (std::size_t s = 0; s < Sizes.size(); ++s) {
         const int records = Sizes[s];
+        const bool million = records == Million;
+        const int rounds = million ? MillionRounds : Rounds;
         QTemporaryDir dir;
         if (!dir.isValid())
             fail(QStringLiteral("no temporary directory"));
@@ -498,34 +531,54 @@ int benchMain()
         tabletool::create(table, records, Seed);
         {
             const Session session(dir.path());
-            const Listing listing = listingCommands(table, records);
-            results[OpenBase][s] = Measure{listing.openBase, listing.floor};
-            if (s > 0)
+            const Listing listing = listingCommands(table, records, rounds, million);
+            results[OpenBase][s] = bench::paired(listing.openBase, listing.floor);
+            const Measure& openBase = *results[OpenBase][s];
+            if (s > 0 && !million) {
+                const Measure& before = *results[OpenBase][s - 1];
                 results[OpenBaseGrowth][s] =
-                    Measure{listing.openBase, results[OpenBase][s - 1]->value};
-            results[Add][s] = Measure{listing.add, listing.openBase};
-            results[Delete][s] = Measure{listing.remove, listing.openBase};
-            results[SelectLast][s] = Measure{selectAt(records - 1), selectAt(0)};
-            const QStringList names = listedNames();
-            const QString prefix = lateUniquePrefix(names);
-            results[ListSearch][s] = listSearch(names, prefix);
-            results[DialogSearch][s] = dialogSearch(names, prefix);
+                    Measure{openBase.value / before.value, openBase.value, before.value};
+            }
+            if (million) {
+                // Open base's growth from the size before, against its floor's growth.
+                const Measure& before = *results[OpenBase][s - 1];
+                const double growth = openBase.value / before.value;
+                const double floorGrowth = openBase.floor / before.floor;
+                results[OpenBaseGrowthAgainstFloor][s] =
+                    Measure{growth / floorGrowth, growth, floorGrowth};
+            } else {
+                results[Add][s] = bench::paired(listing.add, listing.openBase);
+                results[Delete][s] = bench::paired(listing.remove, listing.openBase);
+                results[SelectLast][s] = selectLast(records);
+                const QStringList names = listedNames();
+                const QString prefix = lateUniquePrefix(names);
+                results[ListSearch][s] = listSearch(names, prefix);
+                results[DialogSearch][s] = dialogSearch(names, prefix);
+            }
         }
-        results[StartUp][s] = Measure{startUpTime(dir.path()), startUpFloor};
+        results[StartUp][s] = startUp(dir.path(), oneRecord.path(), rounds);
         const std::optional<double> memory = peakMemory(QStringLiteral("--memory"), dir.path());
         const std::optional<double> memoryFloor =
             peakMemory(QStringLiteral("--memory-floor"), dir.path());
         if (memory && memoryFloor)
-            results[PeakMemory][s] = Measure{*memory, *memoryFloor};
+            results[PeakMemory][s] = Measure{*memory / *memoryFloor, *memory, *memoryFloor};
     }
 
-    std::printf("The windows over tables of generated organizations: each cell is the ratio, "
-                "then the program's measure and its floor's.\n");
+    std::printf("The windows over tables of generated organizations: each cell is the median "
+                "of the pairwise ratios, then the program's median measure and its floor's.\n");
     printTable(results);
     for (std::size_t f = 0; f < FigureCount; ++f) {
-        if (const std::optional<Measure>& cell = results[f][Judged])
-            bench::figure(Figures[f].name, cell->value / cell->floor, Figures[f].target);
-        else
+        bool judged = false;
+        for (std::size_t s = 0; s < Sizes.size(); ++s) {
+            const std::optional<Measure>& cell = results[f][s];
+            if (Sizes[s] < JudgedFrom || !cell)
+                continue;
+            const QByteArray name =
+                QByteArray(Figures[f].name) + '@' + QByteArray::number(Sizes[s]);
+            bench::figure(name.constData(), cell->ratio, Figures[f].target);
+            judged = true;
+        }
+        if (!judged)
             std::printf("%s: not measured on this system\n", Figures[f].name);
     }
     return 0;

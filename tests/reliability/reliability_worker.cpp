@@ -106,10 +106,21 @@ private:
 
     QString newName() { return QStringLiteral("%1-%2").arg(m_prefix).arg(++m_made); }
 
+    // Another worker may delete a record between the count and the read of its name, which
+    // then fails; the next count no longer lists it.
     void reach(const QString& name)
     {
-        if (!moveToName(m_table, name, clock()))
-            throw EDatabaseError(QStringLiteral("record %1 is gone").arg(name));
+        for (int attempt = 1;; ++attempt) {
+            try {
+                if (!moveToName(m_table, name, clock()))
+                    throw EDatabaseError(QStringLiteral("record %1 is gone").arg(name));
+                return;
+            } catch (const EDBEngineError& error) {
+                if (attempt == 100 || !error.message().startsWith(QStringLiteral(
+                                          "record not found: it was deleted by another program")))
+                    throw;
+            }
+        }
     }
 
     template <typename Work> void operation(const QStringList& what, Work&& work)

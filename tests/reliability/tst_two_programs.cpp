@@ -1,7 +1,8 @@
 // Two running programs on one table file, each driven through its windows by real events
-// (window_driver): what one stores the other lists at its next open base; a save of a record
-// that the other program deleted, or made while another program holds the file, is refused
-// through the error report, writes nothing and leaves the program working.
+// (window_driver): what one stores the other lists at its next open base; a click on a listed
+// name shows that organization, whatever the other deleted meanwhile; a save or delete of a
+// record that the other program deleted or changed, or made while another program holds the
+// file, is refused through the error report, writes nothing and leaves the program working.
 #include "Application.h"
 #include "TableFixture.h"
 #include "UiFixture.h"
@@ -25,6 +26,14 @@ const QString saved = QStringLiteral("Изменения в базе сохра�
 
 const QStringList three = {QStringLiteral("Alpha"), QStringLiteral("Beta"),
                            QStringLiteral("Gamma")};
+const QString gone = QStringLiteral("record not found: it was deleted by another program");
+const QString changed =
+    QStringLiteral("record changed: it was changed by another program after it was read");
+
+QString deleteQuestion(const QString& name)
+{
+    return QStringLiteral("Вы действительно желаете\nудалить запись - ") + name;
+}
 
 // The engine waits about this long for a lock before it refuses.
 constexpr qint64 BusyTimeoutMs = 2000;
@@ -89,6 +98,7 @@ public:
     bool boxShown() const { return m_state.contains("box"); }
     QString boxCaption() const { return m_state["box"]["caption"].toString(); }
     QString boxText() const { return m_state["box"]["text"].toString(); }
+    QStringList boxes() const { return strings(m_state["boxes"]); }
     qint64 boxMs() const { return m_state["box"]["ms"].toInteger(); }
 
 private:
@@ -132,6 +142,10 @@ private slots:
     void saveOfARecordDeletedElsewhere_data();
     void saveOfARecordDeletedElsewhere();
     void saveWhileAnotherProgramHoldsTheFile();
+    void pickedAfterADeleteElsewhere_data();
+    void pickedAfterADeleteElsewhere();
+    void writeOverAChangeElsewhere_data();
+    void writeOverAChangeElsewhere();
 };
 
 void TestTwoPrograms::addListedAtTheOthersOpenBase()
@@ -255,6 +269,117 @@ void TestTwoPrograms::saveWhileAnotherProgramHoldsTheFile()
     QVERIFY2(!b.boxShown(), qPrintable(b.boxText()));
     QCOMPARE(b.status(), saved);
     QCOMPARE(storedRecords(table.path()).at(0), typed);
+    QVERIFY2(b.exit(), b.failure());
+}
+
+void TestTwoPrograms::pickedAfterADeleteElsewhere_data()
+{
+    QTest::addColumn<bool>("save"); // else delete
+    QTest::newRow("save") << true;
+    QTest::newRow("delete") << false;
+}
+
+// A lists five organizations; B deletes the first. A's list still shows it: a click on it
+// reports the deletion, a click on "Beta" shows Beta, and a save or delete there changes
+// Beta and nothing else.
+void TestTwoPrograms::pickedAfterADeleteElsewhere()
+{
+    QFETCH(bool, save);
+    const QStringList five = three + QStringList{"Delta", "Epsilon"};
+    TableFixture table(five);
+    Program a(table.dir());
+    Program b(table.dir());
+    QVERIFY2(a.started(), a.failure());
+    QVERIFY2(b.started(), b.failure());
+    RUN(a, "open");
+    QCOMPARE(a.list(), five);
+
+    RUN(b, "open");
+    RUN(b, "select", "0");
+    RUN(b, "answer");
+    RUN(b, "key", "Del");
+    QCOMPARE(b.boxText(), deleteQuestion("Alpha"));
+    QCOMPARE(b.status(), deleted);
+
+    RUN(a, "answer");
+    RUN(a, "select", "0");
+    QVERIFY(a.boxShown());
+    QCOMPARE(a.boxText(), reported(gone, table.path()));
+    RUN(a, "select", "1");
+    QVERIFY2(!a.boxShown(), qPrintable(a.boxText()));
+    QList<QStringList> expected = storedRecords(table.path());
+    QCOMPARE(expected.at(0).at(0), "Beta");
+    QCOMPARE(a.view(), expected.at(0));
+
+    if (save) {
+        RUN(a, "type", "LabeledEdit2", "Beta's new street");
+        RUN(a, "key", "Ctrl+S");
+        QCOMPARE(a.status(), saved);
+        expected[0][1] = "Beta's new street";
+    } else {
+        RUN(a, "answer");
+        RUN(a, "key", "Del");
+        QCOMPARE(a.boxes(), QStringList{deleteQuestion("Beta")});
+        QCOMPARE(a.status(), deleted);
+        expected.removeFirst();
+    }
+    QCOMPARE(storedRecords(table.path()), expected);
+    QVERIFY2(a.exit(), a.failure());
+    QVERIFY2(b.exit(), b.failure());
+}
+
+void TestTwoPrograms::writeOverAChangeElsewhere_data()
+{
+    QTest::addColumn<bool>("save"); // else delete
+    QTest::newRow("save") << true;
+    QTest::newRow("delete") << false;
+}
+
+// A shows Beta; B saves a new address for it. A's save or delete is refused through the
+// error report, B's address stays, A's record view keeps what was typed; shown again, the
+// record takes A's save.
+void TestTwoPrograms::writeOverAChangeElsewhere()
+{
+    QFETCH(bool, save);
+    TableFixture table(three);
+    Program a(table.dir());
+    Program b(table.dir());
+    QVERIFY2(a.started(), a.failure());
+    QVERIFY2(b.started(), b.failure());
+    RUN(a, "open");
+    RUN(a, "select", "1");
+
+    RUN(b, "open");
+    RUN(b, "select", "1");
+    RUN(b, "type", "LabeledEdit2", "B's street");
+    RUN(b, "key", "Ctrl+S");
+    QCOMPARE(b.status(), saved);
+    const QList<QStringList> before = storedRecords(table.path());
+    QCOMPARE(before.at(1).at(1), "B's street");
+
+    if (save) {
+        RUN(a, "type", "LabeledEdit2", "A's street");
+        const QStringList typed = a.view();
+        RUN(a, "answer");
+        RUN(a, "key", "Ctrl+S");
+        QCOMPARE(a.boxes(), QStringList{reported(changed, table.path())});
+        QCOMPARE(a.view(), typed);
+    } else {
+        RUN(a, "answer", "2");
+        RUN(a, "key", "Del");
+        QCOMPARE(a.boxes(), QStringList({deleteQuestion("Beta"), reported(changed, table.path())}));
+    }
+    QCOMPARE(a.status(), baseOpened);
+    QCOMPARE(storedRecords(table.path()), before);
+
+    RUN(a, "select", "1");
+    QCOMPARE(a.view().at(1), "B's street");
+    RUN(a, "type", "LabeledEdit2", "A's street");
+    RUN(a, "key", "Ctrl+S");
+    QVERIFY2(!a.boxShown(), qPrintable(a.boxText()));
+    QCOMPARE(a.status(), saved);
+    QCOMPARE(storedRecords(table.path()).at(1).at(1), "A's street");
+    QVERIFY2(a.exit(), a.failure());
     QVERIFY2(b.exit(), b.failure());
 }
 

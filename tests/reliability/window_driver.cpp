@@ -7,16 +7,18 @@
 //   ["type", "CONTROL", "TEXT"]   the control's whole text replaced by typing (LabeledEdit1 to
 //                                 LabeledEdit4, Memo1, Memo2)
 //   ["key", "Ins"|"Del"|"Ctrl+S"] the key pressed at the control that has the focus
-//   ["answer"]                    the next message box that opens is read and answered with
-//                                 Enter (it gives up after five seconds)
+//   ["answer"] or ["answer", "N"] the next message box that opens (or the next N, one after
+//                                 another) is read and answered with Enter (each gives up
+//                                 after five seconds)
 //   ["exit"]                      a click on "Выход"; the program then ends
 //   ["state"]                     nothing
 // Once started, and after each command, it writes the main window's state as one JSON object
 // on one line:
 //   {"list": [NAME...], "selected": N, "status": TEXT, "view": [TEXT x6],
-//    "box": {"caption": TEXT, "text": TEXT, "ms": N}}
-// "view" in field order; "box" only when a box was answered during the command, "ms" counted
-// from the command's start. A start-up that fails, or a command it does not know, gives
+//    "box": {"caption": TEXT, "text": TEXT, "ms": N}, "boxes": [TEXT...]}
+// "view" in field order; "box" only when a box was answered during the command (the last
+// one), "ms" counted from the command's start; "boxes" the texts of all it answered. A start-up
+// that fails, or a command it does not know, gives
 // {"failure": TEXT}. Commands that arrive while one runs wait their turn.
 #include "Application.h"
 #include "KitFixture.h"
@@ -34,6 +36,7 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -99,8 +102,10 @@ public:
             {"status", Form1->StatusBar1->panelText()},
             {"view", QJsonArray::fromStringList(uifixture::recordView())},
         };
-        if (m_box)
+        if (m_box) {
             object.insert("box", *m_box);
+            object.insert("boxes", m_boxes);
+        }
         return object;
     }
 
@@ -110,6 +115,7 @@ private:
         const QString verb = command.at(0).toString();
         const QString argument = command.at(1).toString();
         m_box.reset();
+        m_boxes = QJsonArray();
         m_clock.start();
         if (!activate())
             return {{"failure", QStringLiteral("the main window is not active")}};
@@ -124,12 +130,7 @@ private:
             QWidget* focused = QApplication::focusWidget();
             QTest::keyClick(focused ? focused : Form1, key.key(), key.keyboardModifiers());
         } else if (verb == u"answer") {
-            kitfixture::whenModalOpens([this](QWidget* box) {
-                const kitfixture::ShownBox shown = kitfixture::readBox(box);
-                m_box = QJsonObject{
-                    {"caption", shown.caption}, {"text", shown.text}, {"ms", m_clock.elapsed()}};
-                QTest::keyClick(kitfixture::keyTarget(box), Qt::Key_Return);
-            });
+            answer(std::max(argument.toInt(), 1));
         } else if (verb == u"exit") {
             QTest::mouseClick(Form1->BitBtn5, Qt::LeftButton);
         } else if (verb != u"state") {
@@ -138,10 +139,25 @@ private:
         return state();
     }
 
+    // Answers the next `count` boxes, each as soon as it opens.
+    void answer(int count)
+    {
+        kitfixture::whenModalOpens([this, count](QWidget* box) {
+            const kitfixture::ShownBox shown = kitfixture::readBox(box);
+            m_box = QJsonObject{
+                {"caption", shown.caption}, {"text", shown.text}, {"ms", m_clock.elapsed()}};
+            m_boxes.append(shown.text);
+            QTest::keyClick(kitfixture::keyTarget(box), Qt::Key_Return);
+            if (count > 1)
+                answer(count - 1);
+        });
+    }
+
     std::deque<QString> m_waiting;
     bool m_running = false;
     QElapsedTimer m_clock;
     std::optional<QJsonObject> m_box;
+    QJsonArray m_boxes;
 };
 
 } // namespace

@@ -68,6 +68,21 @@ QStringList storedNames(const QString& path)
     return names;
 }
 
+QList<QStringList> storedRecords(const QString& path)
+{
+    SQLite::Database db(path.toStdString());
+    SQLite::Statement select(
+        db, R"(SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM "table" ORDER BY rowid)");
+    QList<QStringList> records;
+    while (select.executeStep()) {
+        QStringList values;
+        for (int i = 0; i < 6; ++i)
+            values << QString::fromUtf8(select.getColumn(i).getText());
+        records << values;
+    }
+    return records;
+}
+
 QStringList listing(TTable& table)
 {
     QStringList names;

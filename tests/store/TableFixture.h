@@ -26,6 +26,8 @@ std::unique_ptr<TTable> makeTable(const QString& path);
 
 // The stored names in rowid order, read past the store with plain SQL.
 QStringList storedNames(const QString& path);
+// The six stored values of every record in rowid order, read the same way.
+QList<QStringList> storedRecords(const QString& path);
 
 // Every name the table lists, the way the main window reads it: First, then MoveBy(i).
 QStringList listing(TTable& table);

@@ -1,14 +1,54 @@
-// Two connections on one file: another program's changes, deletions and locks.
+// Two connections on one file: another program's changes, deletions and locks. Between two
+// counts positions hold still; values are fresh for each user action; a save or delete over
+// another program's change is refused.
 #include "TableFixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace {
 
 const QString Gone = QStringLiteral("record not found: it was deleted by another program");
+const QString Changed =
+    QStringLiteral("record changed: it was changed by another program after it was read");
+// What a read of a record deleted elsewhere gives in the tables below.
+const QString GoneMark = QStringLiteral("<gone>");
+
+// Another program: a plain connection of its own running `sql`.
+void elsewhere(const QString& path, const QString& sql)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    db.exec(sql.toStdString());
+}
+
+// The name at position `position` as the main window's select reads it, or GoneMark when the
+// read fails because another program deleted the record.
+QString nameAt(TTable& table, int position)
+{
+    table.First();
+    table.MoveBy(position);
+    const Raised failure = raised([&] { table.Fields[0].AsString(); });
+    if (failure.message.startsWith(Gone))
+        return GoneMark;
+    if (!failure.kind.isEmpty())
+        return failure.message;
+    return table.Fields[0].AsString();
+}
+
+// Reads the six fields of the record at `position`, as select does.
+QStringList selectAt(TTable& table, int position)
+{
+    table.First();
+    table.MoveBy(position);
+    QStringList values;
+    for (int i = 0; i < table.Fields.Count(); ++i)
+        values << table.Fields[i].AsString();
+    return values;
+}
 
 void add(TTable& table, const QString& name)
 {
@@ -38,7 +78,12 @@ private slots:
     void editOfRecordDeletedElsewhereFails_data();
     void editOfRecordDeletedElsewhereFails();
     void postOfRecordDeletedElsewhereFails();
-    void deleteOfRecordDeletedElsewhereCountsAsDone();
+    void positionsHoldBetweenCounts_data();
+    void positionsHoldBetweenCounts();
+    void writeOverAnotherProgramsChange_data();
+    void writeOverAnotherProgramsChange();
+    void fileDamagedUnderTheTable_data();
+    void fileDamagedUnderTheTable();
     void pendingEditHoldsNoLock();
     void lockHeldElsewhereFailsPost();
 };
@@ -71,7 +116,8 @@ void TestTableShared::changesShowAtNextCheck()
     one->Edit();
     one->Fields[0].setAsString("A");
     one->ApplyRange();
-    other->First(); // drops the cached old value
+    other->First();
+    other->beginUserAction();
     QCOMPARE(other->Fields[0].AsString(), "A");
 }
 
@@ -161,31 +207,198 @@ void TestTableShared::postOfRecordDeletedElsewhereFails()
     QCOMPARE(storedNames(fixture.path()), QStringList{"b"});
 }
 
-void TestTableShared::deleteOfRecordDeletedElsewhereCountsAsDone()
+void TestTableShared::positionsHoldBetweenCounts_data()
 {
-    TableFixture fixture({"a", "b", "c", "d"});
-    auto one = openTable(fixture.path());
-    auto other = openTable(fixture.path());
-    one->MoveBy(1);
-    other->MoveBy(1);
-    one->Delete(); // "b", while the other has not looked again
-    QCOMPARE(raised([&] { other->Delete(); }).message, QString());
-    QCOMPARE(other->Fields[0].AsString(), "c");
-    QCOMPARE(listing(*other), QStringList({"a", "c", "d"}));
+    QTest::addColumn<QString>("sql");               // what the other program commits
+    QTest::addColumn<QStringList>("beforeCount");   // the names at positions 0 to 3 then
+    QTest::addColumn<QStringList>("afterCount");    // the listing after the next count
+    QTest::addColumn<QString>("currentAfterCount"); // "c" was current
 
-    other->First();
-    other->MoveBy(1);
-    other->Edit(); // "c"
-    one->First();
-    one->MoveBy(1);
-    one->Delete();
-    QCOMPARE(other->RecordCount(), 2); // has seen the deletion, the edit still pending
-    QCOMPARE(raised([&] { other->Delete(); }).message, QString());
-    QCOMPARE(other->State(), TDataSetState::dsBrowse);
-    QCOMPARE(other->Fields[0].AsString(), "d");
-    // A delete that changed nothing must not hide the next foreign commit.
-    add(*one, "e");
-    QCOMPARE(listing(*other), QStringList({"a", "d", "e"}));
+    const QString del = QStringLiteral(R"(DELETE FROM "table" WHERE Name = '%1')");
+    QTest::newRow("delete before the current")
+        << del.arg("a") << QStringList{GoneMark, "b", "c", "d"} << QStringList{"b", "c", "d"}
+        << "c";
+    QTest::newRow("delete of the current") << del.arg("c") << QStringList{"a", "b", GoneMark, "d"}
+                                           << QStringList{"a", "b", "d"} << "d";
+    QTest::newRow("delete after the current")
+        << del.arg("d") << QStringList{"a", "b", "c", GoneMark} << QStringList{"a", "b", "c"}
+        << "c";
+    QTest::newRow("add") << R"(INSERT INTO "table" (Name) VALUES ('e'))"
+                         << QStringList{"a", "b", "c", "d"} << QStringList{"a", "b", "c", "d", "e"}
+                         << "c";
+    QTest::newRow("change") << R"(UPDATE "table" SET Name = 'C' WHERE Name = 'c')"
+                            << QStringList{"a", "b", "C", "d"} << QStringList{"a", "b", "C", "d"}
+                            << "C";
+}
+
+// Until the next count, position i names what it named at the count, whatever the other
+// program does; the next action reads the values as committed; the count takes it all in.
+void TestTableShared::positionsHoldBetweenCounts()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, beforeCount);
+    QFETCH(QStringList, afterCount);
+    QFETCH(QString, currentAfterCount);
+    TableFixture fixture({"a", "b", "c", "d"});
+    auto table = openTable(fixture.path());
+    QCOMPARE(listing(*table), QStringList({"a", "b", "c", "d"}));
+    QCOMPARE(selectAt(*table, 2), recordFor("c"));
+
+    elsewhere(fixture.path(), sql);
+    table->beginUserAction();
+    QStringList seen;
+    for (int i = 0; i < 4; ++i)
+        seen << nameAt(*table, i);
+    QCOMPARE(seen, beforeCount);
+    table->First();
+    QCOMPARE(table->MoveBy(10), 3); // nothing added shows before the count
+
+    table->First();
+    table->MoveBy(2);
+    QCOMPARE(table->RecordCount(), afterCount.size());
+    QCOMPARE(table->Fields[0].AsString(), currentAfterCount);
+    QCOMPARE(listing(*table), afterCount);
+}
+
+void TestTableShared::writeOverAnotherProgramsChange_data()
+{
+    QTest::addColumn<bool>("save");          // else delete
+    QTest::addColumn<QStringList>("others"); // statements of the other programs, in turn
+    QTest::addColumn<bool>("readAgain");     // the user is shown the record again first
+    QTest::addColumn<QString>("refusal");    // empty: the write goes through
+
+    const QString change = R"(UPDATE "table" SET Adress = 'elsewhere' WHERE Name = 'c')";
+    const QString remove = R"(DELETE FROM "table" WHERE Name = 'c')";
+    // "c" is the last record: a plain insert by a third program takes its freed rowid.
+    const QStringList reuse = {remove, R"(INSERT INTO "table" (Name) VALUES ('new'))"};
+    for (const bool save : {true, false}) {
+        const char* command = save ? "save" : "delete";
+        QTest::addRow("%s over a change", command)
+            << save << QStringList{change} << false << Changed;
+        QTest::addRow("%s over a delete", command) << save << QStringList{remove} << false << Gone;
+        QTest::addRow("%s over a reused rowid", command) << save << reuse << false << Changed;
+        QTest::addRow("%s after the change was shown", command)
+            << save << QStringList{change} << true << QString();
+    }
+}
+
+// The user was shown "c"; other programs commit; the user's save or delete is refused when it
+// would overwrite or remove what they committed, and writes nothing.
+void TestTableShared::writeOverAnotherProgramsChange()
+{
+    QFETCH(bool, save);
+    QFETCH(QStringList, others);
+    QFETCH(bool, readAgain);
+    QFETCH(QString, refusal);
+    TableFixture fixture({"a", "b", "c"});
+    auto table = openTable(fixture.path());
+    QCOMPARE(listing(*table), QStringList({"a", "b", "c"}));
+    QCOMPARE(selectAt(*table, 2), recordFor("c"));
+    for (const QString& sql : others)
+        elsewhere(fixture.path(), sql);
+    const QList<QStringList> before = storedRecords(fixture.path());
+
+    table->beginUserAction();
+    if (readAgain)
+        QCOMPARE(selectAt(*table, 2).at(1), "elsewhere");
+    const Raised failure = raised([&] {
+        if (save) {
+            table->setActive(true);
+            table->Edit();
+            table->Fields[1].setAsString("mine");
+            table->ApplyRange();
+        } else {
+            table->Delete();
+        }
+    });
+    if (refusal.isEmpty()) {
+        QCOMPARE(failure.message, QString());
+        QList<QStringList> expected = before;
+        if (save)
+            expected[2][1] = "mine";
+        else
+            expected.removeAt(2);
+        QCOMPARE(storedRecords(fixture.path()), expected);
+        return;
+    }
+    QCOMPARE(failure.kind, "EDBEngineError");
+    QCOMPARE(failure.message, refusal + "\nFile: " + fixture.path());
+    QCOMPARE(storedRecords(fixture.path()), before);
+    table->Cancel(); // as the windows' pending-record guard does
+    QCOMPARE(table->State(), TDataSetState::dsBrowse);
+    QCOMPARE(listing(*table), storedNames(fixture.path()));
+}
+
+void TestTableShared::fileDamagedUnderTheTable_data()
+{
+    QTest::addColumn<QString>("damage");     // "truncate N" (-1: half), "delete", "replace"
+    QTest::addColumn<QString>("countFails"); // RecordCount's message begins so; empty: any
+
+    const QString moved = QStringLiteral("the table file was deleted, renamed or replaced");
+    QTest::newRow("truncated to nothing") << "truncate 0"
+                                          << "no such table";
+    QTest::newRow("truncated inside the header") << "truncate 50"
+                                                 << "database disk image is malformed";
+    QTest::newRow("truncated to half") << "truncate -1" << QString();
+    QTest::newRow("deleted") << "delete" << moved;
+    QTest::newRow("replaced") << "replace" << moved;
+}
+
+// Another program cuts, deletes or replaces the file under an open table: every operation
+// either works or fails with the engine's error naming the file; nothing crashes.
+void TestTableShared::fileDamagedUnderTheTable()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, countFails);
+    QStringList names;
+    for (int i = 0; i < 600; ++i) // several pages
+        names << QStringLiteral("r%1").arg(i);
+    TableFixture fixture(names);
+    auto table = openTable(fixture.path());
+    QCOMPARE(listing(*table).size(), 600);
+    QFile file(fixture.path());
+    if (damage.startsWith("truncate")) {
+        const qint64 size = damage.section(' ', 1).toLongLong();
+        QVERIFY(file.resize(size < 0 ? file.size() / 2 : size));
+    } else if (damage == "delete") {
+        QVERIFY(file.remove());
+    } else {
+        const QString other = fixture.path() + ".new";
+        createTableFile(other, {"x"});
+        QVERIFY(std::rename(qPrintable(other), qPrintable(fixture.path())) == 0);
+    }
+
+    QStringList unclear; // failures that are not the engine's error naming the file
+    const auto check = [&](const char* what, auto&& action) {
+        const Raised failure = raised(action);
+        if (!failure.kind.isEmpty() && (failure.kind != "EDBEngineError" ||
+                                        !failure.message.endsWith("\nFile: " + fixture.path())))
+            unclear << QString::fromLatin1(what) + ": " + failure.kind + ": " + failure.message;
+        return failure;
+    };
+    table->beginUserAction();
+    const Raised count = check("count", [&] { table->RecordCount(); });
+    if (!countFails.isEmpty())
+        QVERIFY2(count.message.startsWith(countFails), qPrintable(count.message));
+    for (int i = 0; i < 600; i += 97) {
+        table->beginUserAction();
+        check("read", [&] { selectAt(*table, i); });
+    }
+    check("save", [&] {
+        table->Edit();
+        table->Fields[1].setAsString("mine");
+        table->ApplyRange();
+    });
+    table->Cancel();
+    check("add", [&] {
+        table->Insert();
+        table->Fields[0].setAsString("added");
+        table->ApplyRange();
+    });
+    table->Cancel();
+    check("delete", [&] { table->Delete(); });
+    table->Close();
+    QVERIFY2(unclear.isEmpty(), qPrintable(unclear.join('\n')));
 }
 
 void TestTableShared::pendingEditHoldsNoLock()

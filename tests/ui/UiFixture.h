@@ -99,19 +99,6 @@ inline void answerNextBox(kitfixture::ShownBox& seen, Qt::Key key = Qt::Key_Retu
 
 // Every record of the file in rowid order, its six values in field order, read past the
 // program with plain SQL.
-inline QList<QStringList> storedRecords(const QString& path)
-{
-    SQLite::Database db(path.toStdString());
-    SQLite::Statement select(
-        db, R"(SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM "table" ORDER BY rowid)");
-    QList<QStringList> records;
-    while (select.executeStep()) {
-        QStringList values;
-        for (int i = 0; i < 6; ++i)
-            values << QString::fromUtf8(select.getColumn(i).getText());
-        records << values;
-    }
-    return records;
-}
+using ::storedRecords;
 
 } // namespace uifixture

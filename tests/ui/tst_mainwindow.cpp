@@ -285,12 +285,12 @@ private slots:
     }
 
     // Another copy of the program saves and then holds the file locked while this one
-    // reads the names: open base ends at the failing read, with the names read so far
-    // and the full count, and the error report shows the engine's message with the file it
-    // concerns.
+    // reads the names: open base ends at the first read that reaches the file (the names
+    // come in blocks), with the names read so far and the full count, and the error report
+    // shows the engine's message with the file it concerns.
     void failureWhileListing()
     {
-        const QStringList table = names(5);
+        const QStringList table = names(600);
         Session session(table);
         QVERIFY(session.started);
         std::optional<SQLite::Database> other;
@@ -319,9 +319,11 @@ private slots:
         QCOMPARE(report.caption, kit::applicationTitle());
         QCOMPARE(report.text, QStringLiteral("database is locked\nFile: ") +
                                   QDir::toNativeSeparators(session.table.path()) + u'.');
-        QCOMPARE(listed(), table.mid(0, 2));
-        QCOMPARE(reccount, 5);
-        QCOMPARE(Form1->Label1->caption(), QStringLiteral("5"));
+        const qsizetype read = listed().size();
+        QVERIFY2(read >= 2 && read < table.size(), QByteArray::number(read));
+        QCOMPARE(listed(), table.mid(0, read));
+        QCOMPARE(reccount, 600);
+        QCOMPARE(Form1->Label1->caption(), QStringLiteral("600"));
         QCOMPARE(Form1->StatusBar1->panelText(), baseOpened);
     }
 };

@@ -18,13 +18,26 @@ void reportFailure(const QString& message) noexcept
     }
 }
 
+std::function<void()>& actionStart()
+{
+    static std::function<void()> start;
+    return start;
+}
+
 } // namespace
+
+void setActionStart(std::function<void()> start)
+{
+    actionStart() = std::move(start);
+}
 
 void runHandler(const std::function<void()>& handler) noexcept
 {
     if (!handler)
         return;
     try {
+        if (actionStart())
+            actionStart()();
         handler();
     } catch (const Exception& failure) {
         reportFailure(failure.message());

@@ -10,4 +10,8 @@ namespace kit {
 // normally, so no exception ever passes through Qt. An empty handler does nothing.
 void runHandler(const std::function<void()>& handler) noexcept;
 
+// Sets what runs first whenever runHandler begins a handler, that is whenever a user action
+// begins (the application tells its data there); an empty function removes it.
+void setActionStart(std::function<void()> start);
+
 } // namespace kit
