@@ -2,6 +2,8 @@
 
 #include "Csv.h"
 #include "Organization.h"
+#include "OutputFile.h"
+#include "TableOpener.h"
 #include "TableTool.h"
 #include "TextEncoding.h"
 
@@ -16,7 +18,6 @@ namespace tabletool {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 2000;
 constexpr const char* kInsert = "INSERT INTO \"table\" (Name, Adress, Rek, Tel1, Tel2, Prim) "
                                 "VALUES (?, ?, ?, ?, ?, ?)";
 
@@ -65,6 +66,19 @@ qsizetype characterCount(QStringView text)
     return count;
 }
 
+// The 1-based line of the byte at offset, lines broken as the CSV reader breaks them: at
+// CR LF, LF or a lone CR.
+int lineAt(QByteArrayView bytes, qsizetype offset)
+{
+    int line = 1;
+    for (qsizetype i = 0; i < offset; ++i) {
+        if (bytes[i] == '\n' ||
+            (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
 // Which field each column of the header feeds, if any.
 std::vector<std::optional<int>> mapHeader(const csv::Record& header,
                                           const std::function<void(const QString&)>& warn)
@@ -110,8 +124,18 @@ std::vector<Organization> readCsv(const QString& csvPath,
     if (!file.open(QIODevice::ReadOnly)) {
         throw TableToolError(QStringLiteral("cannot read %1: %2").arg(csvPath, file.errorString()));
     }
-    const QString text = textencoding::decodeDetected(file.readAll());
+    const QByteArray bytes = file.readAll();
+    const textencoding::Decoded decoded = textencoding::decodeDetected(bytes);
+    const QString& text = decoded.text;
     try {
+        if (decoded.faultAt >= 0) {
+            throw csv::ParseError(
+                lineAt(bytes, decoded.faultAt),
+                QStringLiteral("byte 0x%1 at offset %2 is not UTF-8, though the rest of the "
+                               "file is; save it again as UTF-8 or as windows-1251")
+                    .arg(static_cast<unsigned char>(bytes[decoded.faultAt]), 2, 16, QChar(u'0'))
+                    .arg(decoded.faultAt));
+        }
         const std::vector<csv::Record> records = csv::parse(text, csv::detectDelimiter(text));
         if (records.empty()) {
             throw csv::ParseError(1, QStringLiteral("there is no header line"));
@@ -155,19 +179,45 @@ std::vector<Organization> readCsv(const QString& csvPath,
 
 } // namespace
 
-QByteArray exportCsv(const QString& tablePath, const CsvOptions& options)
+void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& out)
 {
     const bool utf8 = options.encoding == CsvEncoding::Utf8;
-    QByteArray out = utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    if (!utf8) {
+        // Standard output cannot take back what it was given, so the check comes first.
+        QByteArray scratch;
+        int recordNumber = 0;
+        readOrganizations(tablePath, [&](const Organization& organization) {
+            ++recordNumber;
+            for (int position = 0; position < kOrganizationFieldCount; ++position) {
+                scratch.clear();
+                if (textencoding::appendWindows1251(organization.*kOrganizationFields[position],
+                                                    scratch) >= 0) {
+                    throw TableToolError(
+                        QStringLiteral("cannot export %1 in windows-1251: record %2 \"%3\": %4. "
+                                       "Export it in UTF-8.")
+                            .arg(tablePath)
+                            .arg(recordNumber)
+                            .arg(organization.Name, windows1251Fault(organization)));
+                }
+            }
+        });
+    }
+
+    constexpr qsizetype kChunkBytes = 64 * 1024;
+    QByteArray chunk = utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     QString line;
-    const auto endLine = [&](const auto& fault) {
+    const auto endLine = [&] {
         line += QLatin1String("\r\n");
         if (utf8) {
-            out += line.toUtf8();
-        } else if (textencoding::appendWindows1251(line, out) >= 0) {
-            throw TableToolError(fault());
+            chunk += line.toUtf8();
+        } else {
+            textencoding::appendWindows1251(line, chunk); // checked above
         }
         line.clear();
+        if (chunk.size() >= kChunkBytes) {
+            out.write(chunk);
+            chunk.clear();
+        }
     };
 
     for (int position = 0; position < kOrganizationFieldCount; ++position) {
@@ -176,41 +226,32 @@ QByteArray exportCsv(const QString& tablePath, const CsvOptions& options)
         }
         line += QLatin1String(kOrganizationColumns[position]);
     }
-    endLine([] { return QString(); });
-
-    int recordNumber = 0;
+    endLine();
     readOrganizations(tablePath, [&](const Organization& organization) {
-        ++recordNumber;
         for (int position = 0; position < kOrganizationFieldCount; ++position) {
             if (position > 0) {
                 line += options.delimiter;
             }
             csv::appendField(line, organization.*kOrganizationFields[position], options.delimiter);
         }
-        endLine([&] {
-            return QStringLiteral("cannot export %1 in windows-1251: record %2 \"%3\": %4. "
-                                  "Export it in UTF-8.")
-                .arg(tablePath)
-                .arg(recordNumber)
-                .arg(organization.Name, windows1251Fault(organization));
-        });
+        endLine();
     });
-    return out;
+    out.write(chunk);
 }
 
 int importCsv(const QString& tablePath, const QString& csvPath,
               const std::function<void(const QString&)>& warn)
 {
     try {
-        SQLite::Database db(nativePath(tablePath), SQLite::OPEN_READWRITE);
-        db.setBusyTimeout(kBusyTimeoutMs);
+        SQLite::Database db = openTableFile(tablePath, kTableName);
         std::optional<SQLite::Statement> insert;
         try {
             insert.emplace(db, kInsert);
         } catch (const SQLite::Exception& e) {
+            // The schema is read: only a missing table or column fails here.
             throw TableToolError(QStringLiteral("%1 has no organization table \"table\" with the "
                                                 "columns %2 (%3)")
-                                     .arg(tablePath, columnList(), QString::fromUtf8(e.what())));
+                                     .arg(tablePath, columnList(), engineText(e)));
         }
         const std::vector<Organization> organizations = readCsv(csvPath, warn);
 
@@ -227,7 +268,7 @@ int importCsv(const QString& tablePath, const QString& csvPath,
         return static_cast<int>(organizations.size());
     } catch (const SQLite::Exception& e) {
         throw TableToolError(QStringLiteral("cannot import into %1: %2. Nothing was imported.")
-                                 .arg(tablePath, QString::fromUtf8(e.what())));
+                                 .arg(tablePath, engineText(e)));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "RegistryPdf.h"
 
 #include "Organization.h"
+#include "OutputFile.h"
 #include "TableTool.h"
 
 #include <QDate>
@@ -8,7 +9,6 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <array>
 #include <memory>
@@ -307,13 +307,9 @@ void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout
                                             "fonts-dejavu-core)")
                                  .arg(kFamily));
     }
-    QSaveFile file(pdfPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw TableToolError(
-            QStringLiteral("cannot write %1: %2").arg(pdfPath, file.errorString()));
-    }
+    OutputFile file(pdfPath);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.device());
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
                               QPageLayout::Millimeter);
@@ -337,10 +333,7 @@ void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout
         }
         composer.finish();
     }
-    if (!file.commit()) {
-        throw TableToolError(
-            QStringLiteral("cannot write %1: %2").arg(pdfPath, file.errorString()));
-    }
+    file.commit();
 }
 
 } // namespace tabletool

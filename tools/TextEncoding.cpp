@@ -44,6 +44,63 @@ bool startsWith(QByteArrayView bytes, std::initializer_list<unsigned char> prefi
                       [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
 }
 
+struct Utf8Census
+{
+    qsizetype inCharacters = 0; // non-ASCII bytes that form UTF-8 characters
+    qsizetype outside = 0;      // non-ASCII bytes that do not
+    qsizetype firstFault = -1;  // the offset of the first of those
+};
+
+// The length of the UTF-8 character at the start of bytes, or 0 when none starts there:
+// no overlong form, no surrogate, nothing above U+10FFFF.
+qsizetype utf8CharacterLength(QByteArrayView bytes)
+{
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    qsizetype length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || at(1) < low || at(1) > high)
+        return 0;
+    for (qsizetype i = 2; i < length; ++i) {
+        if (at(i) < 0x80 || at(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+Utf8Census utf8Census(QByteArrayView bytes)
+{
+    Utf8Census census;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+        } else if (const qsizetype length = utf8CharacterLength(bytes.sliced(i)); length > 0) {
+            census.inCharacters += length;
+            i += length;
+        } else {
+            if (census.firstFault < 0)
+                census.firstFault = i;
+            ++census.outside;
+            ++i;
+        }
+    }
+    return census;
+}
+
 } // namespace
 
 qsizetype appendWindows1251(QStringView text, QByteArray& out)
@@ -74,7 +131,7 @@ QString fromWindows1251(QByteArrayView bytes)
     return text;
 }
 
-QString decodeDetected(QByteArrayView bytes)
+Decoded decodeDetected(QByteArrayView bytes)
 {
     const struct
     {
@@ -85,13 +142,26 @@ QString decodeDetected(QByteArrayView bytes)
                  {{0xFE, 0xFF}, QStringConverter::Utf16BE}};
     for (const auto& [mark, encoding] : marks) {
         if (startsWith(bytes, mark)) {
-            QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-            return decoder.decode(bytes.sliced(static_cast<qsizetype>(mark.size())));
+            const auto size = static_cast<qsizetype>(mark.size());
+            const QByteArrayView body = bytes.sliced(size);
+            if (encoding == QStringConverter::Utf8) {
+                if (const Utf8Census census = utf8Census(body); census.firstFault >= 0)
+                    return {QString(), size + census.firstFault};
+            }
+            // A second mark after the first is a character of the text.
+            QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless |
+                                                 QStringConverter::Flag::ConvertInitialBom);
+            return {decoder.decode(body)};
         }
     }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    return utf8.hasError() ? fromWindows1251(bytes) : text;
+    const Utf8Census census = utf8Census(bytes);
+    if (census.firstFault < 0) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        return {utf8.decode(bytes)};
+    }
+    if (census.inCharacters < census.outside)
+        return {fromWindows1251(bytes)};
+    return {QString(), census.firstFault};
 }
 
 } // namespace textencoding

@@ -17,9 +17,20 @@ qsizetype appendWindows1251(QStringView text, QByteArray& out);
 
 QString fromWindows1251(QByteArrayView bytes);
 
-// Decodes a text file whose encoding is not declared: a byte-order mark names UTF-8, UTF-16LE
-// or UTF-16BE (and is dropped); otherwise bytes that are valid UTF-8 are UTF-8 and anything
-// else is windows-1251, which can decode every byte.
-QString decodeDetected(QByteArrayView bytes);
+struct Decoded
+{
+    QString text;
+    // For UTF-8 with faults: the offset of the first byte that is not part of a UTF-8
+    // character; the text is then empty. -1 when the bytes decoded.
+    qsizetype faultAt = -1;
+};
+
+// Decodes a text file whose encoding is not declared. A byte-order mark names UTF-8, UTF-16LE
+// or UTF-16BE (and is dropped). Without one, bytes that are valid UTF-8 are UTF-8. Bytes that
+// are not are windows-1251 (which decodes every byte) only when the file as a whole reads as
+// it: fewer of its non-ASCII bytes form UTF-8 characters than do not. Otherwise the file is
+// UTF-8 with faults, as is a file marked UTF-8 that holds a byte that is not, and faultAt
+// says where the first one is.
+Decoded decodeDetected(QByteArrayView bytes);
 
 } // namespace textencoding

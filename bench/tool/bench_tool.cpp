@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 #include "CsvTransfer.h"
 #include "Organization.h"
+#include "OutputFile.h"
 #include "RegistryPdf.h"
 #include "TableTool.h"
 
@@ -100,15 +101,13 @@ int main(int argc, char* argv[])
                     organizations.push_back(organization);
                 });
             });
-        QByteArray bytes;
         const double exported = bench::bestOf(
-            3, [] {}, [&] { bytes = tabletool::exportCsv(table, tabletool::CsvOptions()); });
-        QFile file(csv);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(csv));
-            return 1;
-        }
-        file.close();
+            3, [] {},
+            [&] {
+                tabletool::OutputFile out(csv);
+                tabletool::exportCsv(table, tabletool::CsvOptions(), out);
+                out.commit();
+            });
 
         const double inserted =
             bench::bestOf(3, freshTarget, [&] { insertAll(target, organizations); });
