@@ -1,6 +1,8 @@
 // Feeds every file under the directories given (the fuzzer's seeds and every input that ever
-// broke it) to the same walk as the fuzzer. Exit status 0 when each came through, 1 when one
-// raised anything but the table's or the engine's error, 2 when there was nothing to feed.
+// broke it) to the same walk as the fuzzer: the table file's, or with --csv first the CSV
+// reader's. Exit status 0 when each came through, 1 when one raised anything but the table's
+// or the engine's error, 2 when there was nothing to feed.
+#include "CsvInput.h"
 #include "TableInput.h"
 
 #include <QDirIterator>
@@ -11,8 +13,10 @@
 
 int main(int argc, char* argv[])
 {
+    const bool csv = argc > 1 && qstrcmp(argv[1], "--csv") == 0;
+    const auto walk = csv ? walkCsvText : walkTableFile;
     QStringList inputs;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = csv ? 2 : 1; i < argc; ++i) {
         QDirIterator files(QString::fromLocal8Bit(argv[i]), QDir::Files | QDir::Hidden,
                            QDirIterator::Subdirectories);
         while (files.hasNext())
@@ -27,7 +31,7 @@ int main(int argc, char* argv[])
         }
         const QByteArray bytes = file.readAll();
         try {
-            walkTableFile(bytes);
+            walk(bytes);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(input), error.what());
             return 1;
