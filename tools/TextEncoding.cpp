@@ -1,6 +1,6 @@
 #include "TextEncoding.h"
 
-#include <QStringDecoder>
+#include <algorithm>
 #include <array>
 
 namespace textencoding {
@@ -44,13 +44,6 @@ bool startsWith(QByteArrayView bytes, std::initializer_list<unsigned char> prefi
                       [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
 }
 
-struct Utf8Census
-{
-    qsizetype inCharacters = 0; // non-ASCII bytes that form UTF-8 characters
-    qsizetype outside = 0;      // non-ASCII bytes that do not
-    qsizetype firstFault = -1;  // the offset of the first of those
-};
-
 // The length of the UTF-8 character at the start of bytes, or 0 when none starts there:
 // no overlong form, no surrogate, nothing above U+10FFFF.
 qsizetype utf8CharacterLength(QByteArrayView bytes)
@@ -82,23 +75,13 @@ qsizetype utf8CharacterLength(QByteArrayView bytes)
     return length;
 }
 
-Utf8Census utf8Census(QByteArrayView bytes)
+// How many bytes a character with this lead byte takes, 0 for a byte no character begins with.
+qsizetype utf8LengthOf(unsigned char lead)
 {
-    Utf8Census census;
-    for (qsizetype i = 0; i < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-        } else if (const qsizetype length = utf8CharacterLength(bytes.sliced(i)); length > 0) {
-            census.inCharacters += length;
-            i += length;
-        } else {
-            if (census.firstFault < 0)
-                census.firstFault = i;
-            ++census.outside;
-            ++i;
-        }
-    }
-    return census;
+    return lead >= 0xC2 && lead <= 0xDF   ? 2
+           : lead >= 0xE0 && lead <= 0xEF ? 3
+           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                          : 0;
 }
 
 } // namespace
@@ -131,37 +114,100 @@ QString fromWindows1251(QByteArrayView bytes)
     return text;
 }
 
+void EncodingDetector::add(QByteArrayView piece)
+{
+    if (m_head.size() < 3)
+        m_head += piece.first(std::min<qsizetype>(piece.size(), 3 - m_head.size()));
+    if (m_carry.isEmpty()) {
+        count(piece, false);
+    } else {
+        count(m_carry + piece.toByteArray(), false);
+    }
+}
+
+void EncodingDetector::count(QByteArrayView bytes, bool last)
+{
+    const QByteArray kept = m_carry; // bytes may view it
+    m_carry.clear();
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        const qsizetype length = utf8LengthOf(byte);
+        if (!last && length > 0 && i + length > bytes.size()) {
+            m_carry = bytes.sliced(i).toByteArray(); // the rest comes with the next piece
+            break;
+        }
+        if (length > 0 && utf8CharacterLength(bytes.sliced(i)) == length) {
+            m_inCharacters += length;
+            i += length;
+            continue;
+        }
+        if (m_firstFault < 0)
+            m_firstFault = m_offset + i;
+        ++m_outside;
+        ++i;
+    }
+    m_offset += i;
+}
+
+void EncodingDetector::settle()
+{
+    if (m_settled)
+        return;
+    if (!m_carry.isEmpty())
+        count(m_carry, true);
+    m_settled = true;
+    const QByteArrayView head(m_head);
+    if (startsWith(head, {0xFF, 0xFE})) {
+        m_encoding = QStringConverter::Utf16LE;
+        m_markSize = 2;
+    } else if (startsWith(head, {0xFE, 0xFF})) {
+        m_encoding = QStringConverter::Utf16BE;
+        m_markSize = 2;
+    } else if (startsWith(head, {0xEF, 0xBB, 0xBF})) {
+        m_markSize = 3;
+    }
+}
+
+qsizetype EncodingDetector::faultAt()
+{
+    settle();
+    if (m_encoding != QStringConverter::Utf8 || m_firstFault < 0 || windows1251())
+        return -1;
+    return m_firstFault;
+}
+
+bool EncodingDetector::windows1251()
+{
+    settle();
+    return m_markSize == 0 && m_firstFault >= 0 && m_inCharacters < m_outside;
+}
+
+PieceDecoder::PieceDecoder(EncodingDetector& detector)
+    : m_windows1251(detector.windows1251()), m_skip(detector.markSize()),
+      m_decoder(detector.encoding(), QStringConverter::Flag::ConvertInitialBom)
+{}
+
+QString PieceDecoder::decode(QByteArrayView piece)
+{
+    const qsizetype skipped = std::min(m_skip, piece.size());
+    m_skip -= skipped;
+    piece = piece.sliced(skipped);
+    return m_windows1251 ? fromWindows1251(piece) : m_decoder.decode(piece);
+}
+
 Decoded decodeDetected(QByteArrayView bytes)
 {
-    const struct
-    {
-        std::initializer_list<unsigned char> mark;
-        QStringConverter::Encoding encoding;
-    } marks[] = {{{0xEF, 0xBB, 0xBF}, QStringConverter::Utf8},
-                 {{0xFF, 0xFE}, QStringConverter::Utf16LE},
-                 {{0xFE, 0xFF}, QStringConverter::Utf16BE}};
-    for (const auto& [mark, encoding] : marks) {
-        if (startsWith(bytes, mark)) {
-            const auto size = static_cast<qsizetype>(mark.size());
-            const QByteArrayView body = bytes.sliced(size);
-            if (encoding == QStringConverter::Utf8) {
-                if (const Utf8Census census = utf8Census(body); census.firstFault >= 0)
-                    return {QString(), size + census.firstFault};
-            }
-            // A second mark after the first is a character of the text.
-            QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless |
-                                                 QStringConverter::Flag::ConvertInitialBom);
-            return {decoder.decode(body)};
-        }
-    }
-    const Utf8Census census = utf8Census(bytes);
-    if (census.firstFault < 0) {
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        return {utf8.decode(bytes)};
-    }
-    if (census.inCharacters < census.outside)
-        return {fromWindows1251(bytes)};
-    return {QString(), census.firstFault};
+    EncodingDetector detector;
+    detector.add(bytes);
+    if (const qsizetype fault = detector.faultAt(); fault >= 0)
+        return {QString(), fault};
+    PieceDecoder decoder(detector);
+    return {decoder.decode(bytes)};
 }
 
 } // namespace textencoding
