@@ -104,6 +104,29 @@ QStringList largeRecord()
 // Position of the record a save overwrites.
 constexpr int Saved = 10;
 
+// The command's write, through the windows' sequence: the large record added, or saved over
+// the record at position Saved.
+void write(TTable& table, Command command)
+{
+    table.First();
+    if (command == Command::Add) {
+        addRecord(table, largeRecord());
+    } else {
+        table.MoveBy(Saved);
+        saveRecord(table, largeRecord());
+    }
+}
+
+// What the file holds once the command's write succeeded on records.
+QList<QStringList> written(QList<QStringList> records, Command command)
+{
+    if (command == Command::Add)
+        records << largeRecord();
+    else
+        records[Saved] = largeRecord();
+    return records;
+}
+
 constexpr qint64 FileSystemPage = 4096;
 
 // A small tmpfs mounted over a fresh directory in a mount namespace of this process's own, so
@@ -265,19 +288,10 @@ void TestFullDisk::failedCommitKeepsEverything()
     sqlite3* connection = spy.last();
     QVERIFY(connection);
 
-    const auto run = [&] {
-        table->First();
-        if (command == Command::Add) {
-            addRecord(*table, largeRecord());
-        } else {
-            table->MoveBy(Saved);
-            saveRecord(*table, largeRecord());
-        }
-    };
     {
         const NoRoom noRoom(limit, connection, fixture.path());
         try {
-            run();
+            write(*table, command);
             QFAIL("the commit succeeded without room");
         } catch (const EDBEngineError& error) {
             QCOMPARE(error.message(), text + "\nFile: " + fixture.path());
@@ -290,14 +304,9 @@ void TestFullDisk::failedCommitKeepsEverything()
     QCOMPARE(integrityCheck(fixture.path()), QStringLiteral("ok"));
     QCOMPARE(recordsThroughTable(fixture.path()), before);
 
-    run(); // room is back: the same command now succeeds
-    QList<QStringList> after = before;
-    if (command == Command::Add)
-        after << largeRecord();
-    else
-        after[Saved] = largeRecord();
+    write(*table, command); // room is back: the same command now succeeds
     QCOMPARE(currentRecord(*table), largeRecord());
-    QCOMPARE(recordsThroughTable(fixture.path()), after);
+    QCOMPARE(recordsThroughTable(fixture.path()), written(before, command));
     QCOMPARE(integrityCheck(fixture.path()), QStringLiteral("ok"));
 }
 
@@ -336,22 +345,13 @@ void TestFullDisk::realDiskFillsUp()
                                 .arg(size.growth)));
     }
 
-    qInfo("the journal takes %lld bytes, the table grows by %lld; %lld bytes of room",
-          size.journal, size.growth, room);
+    qInfo("the journal takes %lld bytes, the table grows by %lld; %lld bytes of room", size.journal,
+          size.growth, room);
 
     auto table = openTable(path);
-    const auto run = [&] {
-        table->First();
-        if (command == Command::Add) {
-            addRecord(*table, largeRecord());
-        } else {
-            table->MoveBy(Saved);
-            saveRecord(*table, largeRecord());
-        }
-    };
     disk.fill(room);
     try {
-        run();
+        write(*table, command);
         QFAIL("the commit succeeded on a full disk");
     } catch (const EDBEngineError& error) {
         QCOMPARE(error.message(), "database or disk is full\nFile: " + path);
@@ -365,13 +365,8 @@ void TestFullDisk::realDiskFillsUp()
     QCOMPARE(recordsThroughTable(path), before);
 
     disk.makeRoom();
-    run(); // room is back: the same command now succeeds
-    QList<QStringList> after = before;
-    if (command == Command::Add)
-        after << largeRecord();
-    else
-        after[Saved] = largeRecord();
-    QCOMPARE(recordsThroughTable(path), after);
+    write(*table, command); // room is back: the same command now succeeds
+    QCOMPARE(recordsThroughTable(path), written(before, command));
     QCOMPARE(integrityCheck(path), QStringLiteral("ok"));
 }
 

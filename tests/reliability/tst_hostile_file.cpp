@@ -202,9 +202,7 @@ void TestHostileFile::programAndToolMeetHostileFile()
     QFETCH(Hostile, kind);
     QFETCH(QString, refusal);
     QTemporaryDir dir;
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner | QFile::ReadOther |
-                                                  QFile::ExeOther));
+    toolfixture::openToEveryone(dir.path());
     const QString csv = dir.filePath("one.csv");
     toolfixture::writeFile(csv, "Name\r\nООО Новая\r\n");
     makeHostile(kind, dir.path());

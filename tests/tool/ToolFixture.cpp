@@ -45,6 +45,13 @@ Run runTool(const QStringList& arguments, const QString& directory,
     return runProgram(toolPath(), arguments, directory, environment);
 }
 
+void openToEveryone(const QString& dir)
+{
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                   QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                   QFile::ExeOther);
+}
+
 std::optional<Run> runUnprivileged(const QString& program, const QStringList& arguments,
                                    const QString& directory)
 {

@@ -35,6 +35,9 @@ Run runTool(const QStringList& arguments, const QString& directory,
 std::optional<Run> runUnprivileged(const QString& program, const QStringList& arguments,
                                    const QString& directory);
 
+// Lets every user into dir (as runUnprivileged's user must be) without letting them write.
+void openToEveryone(const QString& dir);
+
 // The lorven-table that runTool runs.
 QString toolPath();
 

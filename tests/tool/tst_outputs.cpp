@@ -67,9 +67,7 @@ void TestOutputs::refusedTargetStaysAsItWas()
     QFETCH(Target, target);
     QFETCH(QString, reason);
     QTemporaryDir dir;
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner | QFile::ReadOther |
-                                                  QFile::ExeOther));
+    openToEveryone(dir.path());
     writeTable(dir.filePath("table.db"), {{"ООО Ромашка", "", "", "", "", ""}});
     QString out = dir.filePath("out");
     switch (target) {
