@@ -251,9 +251,8 @@ void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& 
                     throw TableToolError(
                         QStringLiteral("cannot export %1 in windows-1251: record %2 \"%3\": %4. "
                                        "Export it in UTF-8.")
-                            .arg(tablePath)
-                            .arg(recordNumber)
-                            .arg(organization.Name, windows1251Fault(organization)));
+                            .arg(tablePath, QString::number(recordNumber), organization.Name,
+                                 windows1251Fault(organization)));
                 }
             }
         });
@@ -332,9 +331,7 @@ int importCsv(const QString& tablePath, const QString& csvPath,
             transaction.commit();
         } catch (const csv::ParseError& e) {
             throw TableToolError(QStringLiteral("%1, line %2: %3. Nothing was imported.")
-                                     .arg(csvPath)
-                                     .arg(e.line())
-                                     .arg(e.reason()));
+                                     .arg(csvPath, QString::number(e.line()), e.reason()));
         }
         return count;
     } catch (const SQLite::Exception& e) {

@@ -177,14 +177,14 @@ void run(const Arguments& arguments)
         tabletool::writePdf(arguments.path, arguments.output, arguments.pdfLayout);
         return;
     }
-    // The outcome goes to standard output unless export is told otherwise; the stream is
-    // opened only now, so that a refused -o target writes nothing anywhere.
+    // Standard output, unless export is given -o: a refused target fails before the table is
+    // read.
     tabletool::OutputFile out(arguments.command == u"export" ? arguments.output : QString());
     if (arguments.command == u"create") {
         tabletool::create(arguments.path, arguments.fill, arguments.seed);
+        // One arg() call: a "%2" in the path stays as it is.
         out.write(QStringLiteral("Created %1 with %2 organization(s).\n")
-                      .arg(arguments.path)
-                      .arg(arguments.fill)
+                      .arg(arguments.path, QString::number(arguments.fill))
                       .toUtf8());
     } else if (arguments.command == u"show") {
         tabletool::print(arguments.path, out);
@@ -196,8 +196,7 @@ void run(const Arguments& arguments)
                 QTextStream(stderr) << "lorven-table: warning: " << warning << '\n';
             });
         out.write(QStringLiteral("Imported %1 organization(s) into %2.\n")
-                      .arg(count)
-                      .arg(arguments.path)
+                      .arg(QString::number(count), arguments.path)
                       .toUtf8());
     }
     out.commit();

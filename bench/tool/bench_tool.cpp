@@ -139,13 +139,16 @@ int main(int argc, char* argv[])
         }
         const long largePeak = childrenPeakKib(); // the largest child's, so at least smallPeak
 
+        // 500,000 Cyrillic letters, 2 bytes each in UTF-8, in an order without a pattern.
         QString memo;
-        for (int i = 0; i < 500000; ++i) {
-            memo += QChar(0x0430 + i * 7919 % 32); // 2 bytes each in UTF-8
-        }
-        QString lines = memo;
-        for (qsizetype at = lines.size() - lines.size() % 80; at > 0; at -= 80) {
-            lines.insert(at, QStringLiteral("\r\n"));
+        QString lines;
+        for (unsigned i = 0; i < 500000; ++i) {
+            const QChar letter(static_cast<char16_t>(0x0430 + i * 7919u % 32u));
+            memo += letter;
+            if (i > 0 && i % 80 == 0) {
+                lines += QStringLiteral("\r\n");
+            }
+            lines += letter;
         }
         const QString oneLine = dir.filePath(QStringLiteral("one-line.db"));
         const QString broken = dir.filePath(QStringLiteral("lines.db"));

@@ -45,6 +45,8 @@ QList<Row> hostileRowsUnicode()
     return hostileRows1251() +
            QList<Row>{row("😀 Смайл 𝄞", "שלום עולם", "مرحبا\r\nبالعالم", "漢字", "", "אבג 123"),
                       row(fiftyOutsideTheBmp, "\u200F\u202Eобратно", "", "", "", "\U0010FFFF"),
+                      // Longer than the pieces import reads: quotes and CR LF fall across them.
+                      row("Длинная", "", QString("строка \"в\"\r\n").repeated(20000)),
                       // Kept whole end to end: a NUL, and a U+FEFF a decoder takes for a mark.
                       row("\uFEFFООО с меткой", QString::fromUtf16(u"до\0после", 8), "\uFEFF", "",
                           "", QString::fromUtf16(u"\uFEFF\0", 2))};
@@ -268,6 +270,10 @@ void TestCsv::importFaultLeavesTheTableUntouched_data()
     QTest::newRow("telephone too long, after a memo of three lines")
         << "Name;Rek;Tel2\r\nА;\"1\r\n2\n3\";ok\r\nБ;;" + QString(60, u'7')
         << "line 5: Tel2 has 60 characters; the table holds at most 50";
+    QTest::newRow("telephone too long, after a memo longer than a piece of the file")
+        << "Name;Rek;Tel2\r\nА;\"" + QString("x\r\n").repeated(40000) + "\";ok\r\nБ;;" +
+               QString(60, u'7')
+        << "line 40003: Tel2 has 60 characters; the table holds at most 50";
     QTest::newRow("quote inside a field")
         << "Name\r\nООО \"Ромашка\"\r\n"
         << "line 2: a quote inside a field that does not begin with one";

@@ -11,6 +11,7 @@
 #include "kit/MemoEdit.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QtTest>
 #include <SQLiteCpp/Database.h>
@@ -97,8 +98,8 @@ inline void answerNextBox(kitfixture::ShownBox& seen, Qt::Key key = Qt::Key_Retu
     });
 }
 
-// Every record of the file in rowid order, its six values in field order, read past the
-// program with plain SQL.
+// Every record of the file in rowid order, its six values in field order, each whole, read
+// past the program with plain SQL.
 inline QList<QStringList> storedRecords(const QString& path)
 {
     SQLite::Database db(path.toStdString());
@@ -107,8 +108,15 @@ inline QList<QStringList> storedRecords(const QString& path)
     QList<QStringList> records;
     while (select.executeStep()) {
         QStringList values;
-        for (int i = 0; i < 6; ++i)
-            values << QString::fromUtf8(select.getColumn(i).getText());
+        for (int i = 0; i < 6; ++i) {
+            // Whole, up to the stored length, with a leading U+FEFF kept.
+            const SQLite::Column value = select.getColumn(i);
+            const char* text = value.getText();
+            QStringDecoder utf8(QStringConverter::Utf8,
+                                QStringConverter::Flag::Stateless |
+                                    QStringConverter::Flag::ConvertInitialBom);
+            values << utf8.decode(QByteArrayView(text, value.getBytes()));
+        }
         records << values;
     }
     return records;
