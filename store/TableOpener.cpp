@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
-#include <utility>
 
 namespace {
 
