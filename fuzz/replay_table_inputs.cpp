@@ -1,7 +1,9 @@
 // Feeds every file under the directories given (the fuzzer's seeds and every input that ever
-// broke it) to the same walk as the fuzzer; a folder's README is its note, not an input. Exit
-// status 0 when each came through, 1 when one raised anything but the table's or the engine's
-// error, 2 when there was nothing to feed.
+// broke it) to the same walk as the fuzzer: the table file's, or with --csv first the CSV
+// reader's; a folder's README is its note, not an input. Exit status 0 when each came through,
+// 1 when one raised anything but the table's or the engine's error, 2 when there was nothing
+// to feed.
+#include "CsvInput.h"
 #include "TableInput.h"
 
 #include <QDirIterator>
@@ -12,8 +14,10 @@
 
 int main(int argc, char* argv[])
 {
+    const bool csv = argc > 1 && qstrcmp(argv[1], "--csv") == 0;
+    const auto walk = csv ? walkCsvText : walkTableFile;
     QStringList inputs;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = csv ? 2 : 1; i < argc; ++i) {
         QDirIterator files(QString::fromLocal8Bit(argv[i]), QDir::Files | QDir::Hidden,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -31,7 +35,7 @@ int main(int argc, char* argv[])
         }
         const QByteArray bytes = file.readAll();
         try {
-            walkTableFile(bytes);
+            walk(bytes);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(input), error.what());
             return 1;

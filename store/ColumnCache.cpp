@@ -1,5 +1,7 @@
 #include "ColumnCache.h"
 
+#include "StoredText.h"
+
 #include <algorithm>
 
 std::optional<qsizetype> ColumnCache::indexOf(qint64 rowid) const
@@ -57,5 +59,5 @@ std::optional<QString> ColumnCache::value(qint64 rowid) const
     if (!index)
         return std::nullopt;
     const qsizetype first = start(*index);
-    return QString::fromUtf8(m_bytes.constData() + first, m_ends[*index] - first);
+    return storedText(QByteArrayView(m_bytes.constData() + first, m_ends[*index] - first));
 }

@@ -1,18 +1,17 @@
 #include "TableFile.h"
 
 #include "StatementReset.h"
+#include "StoredText.h"
 #include "Table.h"
+#include "TableOpener.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 namespace {
-
-constexpr int BusyTimeoutMs = 2000;
 
 QString quoted(const QString& identifier)
 {
@@ -56,7 +55,7 @@ Row readValues(const SQLite::Statement& statement, int first, int count)
     for (int i = 0; i < count; ++i) {
         const SQLite::Column column = statement.getColumn(first + i);
         const char* text = column.getText(); // before getBytes(), as SQLite requires
-        row.append(QString::fromUtf8(text, column.getBytes()));
+        row.append(storedText(QByteArrayView(text, column.getBytes())));
     }
     return row;
 }
@@ -75,10 +74,10 @@ EDBEngineError fileError(const QString& text, const QString& path, int code)
 
 EDBEngineError engineError(const SQLite::Exception& error, const QString& path)
 {
-    QString text = QString::fromUtf8(error.what());
-    if (text.isEmpty())
-        text = QString::asprintf("Engine error $%.4x", error.getErrorCode());
-    return fileError(text, path, error.getExtendedErrorCode());
+    // A refusal of the opener's own carries no extended code.
+    const int code =
+        error.getExtendedErrorCode() >= 0 ? error.getExtendedErrorCode() : error.getErrorCode();
+    return fileError(engineText(error), path, code);
 }
 
 } // namespace
@@ -101,20 +100,9 @@ std::unique_ptr<TableFile> TableFile::open(const QString& path, const QString& o
 }
 
 TableFile::TableFile(const QString& path, const QString& owner, const TFields& fields)
-    // Never created; no mutex per call, since a table is used by the thread that opened it only.
-    : m_path(path),
-      m_db(path.toStdString(), SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, BusyTimeoutMs)
+    : m_path(path), m_db(openTableFile(path, QFileInfo(path).completeBaseName()))
 {
     sqlite3* handle = m_db.getHandle();
-    // The file comes from outside: run no code its schema carries (no trigger, no function
-    // that is not innocuous), allow no write that could damage it.
-    for (const auto& [option, value] :
-         {std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}, std::pair{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}}) {
-        const int configured = sqlite3_db_config(handle, option, value, static_cast<int*>(nullptr));
-        if (configured != SQLITE_OK)
-            throw SQLite::Exception(handle, configured);
-    }
-    m_db.exec("PRAGMA trusted_schema = OFF; PRAGMA synchronous = FULL");
     m_readOnly = sqlite3_db_readonly(handle, "main") == 1;
 
     const QString tableName = QFileInfo(path).completeBaseName();

@@ -1,5 +1,6 @@
 #include "Csv.h"
 
+#include <algorithm>
 #include <array>
 
 namespace csv {
@@ -153,6 +154,59 @@ std::vector<Record> parse(QStringView text, QChar delimiter)
         }
     }
     return records;
+}
+
+void Reader::feed(QStringView piece)
+{
+    m_text.remove(0, m_start);
+    m_scanned -= m_start;
+    m_start = 0;
+    m_text += piece;
+}
+
+std::optional<Record> Reader::next()
+{
+    while (m_ready.empty()) {
+        // A record ends at the first line break outside quotes: quotes toggle, and a doubled
+        // quote toggles twice.
+        qsizetype end = -1;
+        for (; m_scanned < m_text.size(); ++m_scanned) {
+            const QChar c = m_text[m_scanned];
+            if (c == kQuote) {
+                m_quoted = !m_quoted;
+            } else if (!m_quoted && (c == u'\n' || c == u'\r')) {
+                if (c == u'\r' && m_scanned + 1 == m_text.size() && !m_finished)
+                    return std::nullopt; // an LF may follow in the next piece
+                end = m_scanned + lineBreakAt(m_text, m_scanned);
+                break;
+            }
+        }
+        if (end < 0) {
+            if (!m_finished || m_start == m_text.size())
+                return std::nullopt;
+            end = m_text.size();
+        }
+        const QStringView text = QStringView(m_text).sliced(m_start, end - m_start);
+        const int first = m_line;
+        try {
+            for (Record& record : parse(text, m_delimiter)) {
+                record.line += first - 1;
+                m_ready.push_back(std::move(record));
+            }
+        } catch (const ParseError& error) {
+            throw ParseError(error.line() + first - 1, error.reason());
+        }
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype lineBreak = lineBreakAt(text, i);
+            m_line += lineBreak > 0 ? 1 : 0;
+            i += std::max<qsizetype>(lineBreak, 1);
+        }
+        m_start = m_scanned = end;
+        m_quoted = false;
+    }
+    Record record = std::move(m_ready.front());
+    m_ready.pop_front();
+    return record;
 }
 
 } // namespace csv

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <deque>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -50,5 +52,28 @@ QChar detectDelimiter(QStringView text);
 // Quoted fields keep their line breaks exactly. Throws ParseError for a quoted field that
 // never closes, a quote inside an unquoted field, or text after a closing quote.
 std::vector<Record> parse(QStringView text, QChar delimiter);
+
+// Reads the records of a text given in pieces, one at a time, as parse() reads the whole: it
+// holds no more than the text of the record being read and the rest of the last piece.
+class Reader
+{
+public:
+    explicit Reader(QChar delimiter) : m_delimiter(delimiter) {}
+    void feed(QStringView piece);
+    // No more text comes.
+    void finish() { m_finished = true; }
+    // The next record, or nothing when it needs more text (after finish(): at the end).
+    std::optional<Record> next();
+
+private:
+    QChar m_delimiter;
+    QString m_text;
+    qsizetype m_start = 0;   // where the next record's text begins
+    qsizetype m_scanned = 0; // how far its end was looked for
+    bool m_quoted = false;   // at m_scanned
+    int m_line = 1;          // at m_start
+    bool m_finished = false;
+    std::deque<Record> m_ready;
+};
 
 } // namespace csv

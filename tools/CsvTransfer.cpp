@@ -2,6 +2,8 @@
 
 #include "Csv.h"
 #include "Organization.h"
+#include "OutputFile.h"
+#include "TableOpener.h"
 #include "TableTool.h"
 #include "TextEncoding.h"
 
@@ -16,7 +18,6 @@ namespace tabletool {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 2000;
 constexpr const char* kInsert = "INSERT INTO \"table\" (Name, Adress, Rek, Tel1, Tel2, Prim) "
                                 "VALUES (?, ?, ?, ?, ?, ?)";
 
@@ -103,71 +104,175 @@ std::vector<std::optional<int>> mapHeader(const csv::Record& header,
     return positions;
 }
 
-std::vector<Organization> readCsv(const QString& csvPath,
-                                  const std::function<void(const QString&)>& warn)
+constexpr qsizetype kPieceBytes = 64 * 1024;
+
+// A CSV file read in pieces: first through the encoding detector, then decoded into records.
+class CsvFile
 {
-    QFile file(csvPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw TableToolError(QStringLiteral("cannot read %1: %2").arg(csvPath, file.errorString()));
-    }
-    const QString text = textencoding::decodeDetected(file.readAll());
-    try {
-        const std::vector<csv::Record> records = csv::parse(text, csv::detectDelimiter(text));
-        if (records.empty()) {
-            throw csv::ParseError(1, QStringLiteral("there is no header line"));
+public:
+    explicit CsvFile(const QString& path) : m_path(path), m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            fail();
+        while (!m_file.atEnd())
+            m_detector.add(read());
+        if (const qsizetype fault = m_detector.faultAt(); fault >= 0) {
+            const int line = lineAt(fault); // notes the byte
+            throw csv::ParseError(
+                line, QStringLiteral("byte 0x%1 at offset %2 is not UTF-8, though the rest of the "
+                                     "file is; save it again as UTF-8 or as windows-1251")
+                          .arg(m_faultByte, 2, 16, QChar(u'0'))
+                          .arg(fault));
         }
-        const std::vector<std::optional<int>> positions = mapHeader(records.front(), warn);
-        std::vector<Organization> organizations;
-        organizations.reserve(records.size() - 1);
-        for (auto record = records.begin() + 1; record != records.end(); ++record) {
-            if (record->fields.size() != static_cast<qsizetype>(positions.size())) {
-                throw csv::ParseError(record->line,
-                                      QStringLiteral("%1 field(s) where the header has %2")
-                                          .arg(record->fields.size())
-                                          .arg(positions.size()));
+        rewind();
+        // The header's first line names the delimiter.
+        const QString start = firstLine();
+        m_reader.emplace(csv::detectDelimiter(start));
+        m_reader->feed(start);
+    }
+
+    // The next record, or nothing at the end.
+    std::optional<csv::Record> next()
+    {
+        for (;;) {
+            if (std::optional<csv::Record> record = m_reader->next())
+                return record;
+            if (m_file.atEnd()) {
+                m_reader->finish();
+                return m_reader->next();
             }
-            Organization& organization = organizations.emplace_back();
-            for (std::size_t column = 0; column < positions.size(); ++column) {
-                if (!positions[column]) {
-                    continue;
+            m_reader->feed(m_decoder->decode(read()));
+        }
+    }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throw TableToolError(
+            QStringLiteral("cannot read %1: %2").arg(m_path, m_file.errorString()));
+    }
+
+    QByteArray read()
+    {
+        const QByteArray piece = m_file.read(kPieceBytes);
+        if (m_file.error() != QFileDevice::NoError)
+            fail();
+        return piece;
+    }
+
+    void rewind()
+    {
+        if (!m_file.seek(0))
+            fail();
+    }
+
+    // The 1-based line of the byte at offset, lines broken as the CSV reader breaks them: at
+    // CR LF, LF or a lone CR. Notes the byte.
+    int lineAt(qsizetype offset)
+    {
+        rewind();
+        int line = 1;
+        char previous = 0;
+        for (qsizetype at = 0; at <= offset && !m_file.atEnd();) {
+            const QByteArray piece = read();
+            for (qsizetype i = 0; i < piece.size() && at <= offset; ++i, ++at) {
+                if (at == offset) {
+                    m_faultByte = static_cast<unsigned char>(piece[i]);
+                } else if (piece[i] == '\n' ? previous != '\r' : piece[i] == '\r') {
+                    ++line;
                 }
-                const int position = *positions[column];
-                QString value = csv::unguard(record->fields[static_cast<qsizetype>(column)]);
-                if (!isMemoField(position) && characterCount(value) > kStringFieldLength) {
-                    throw csv::ParseError(record->line,
-                                          QStringLiteral("%1 has %2 characters; the table holds "
-                                                         "at most %3")
-                                              .arg(QLatin1String(kOrganizationColumns[position]))
-                                              .arg(characterCount(value))
-                                              .arg(kStringFieldLength));
-                }
-                organization.*kOrganizationFields[position] = std::move(value);
+                previous = piece[i];
             }
         }
-        return organizations;
-    } catch (const csv::ParseError& e) {
-        throw TableToolError(QStringLiteral("%1, line %2: %3. Nothing was imported.")
-                                 .arg(csvPath)
-                                 .arg(e.line())
-                                 .arg(e.reason()));
+        return line;
     }
+
+    // Text from the start up to the end of the first line, or all of it.
+    QString firstLine()
+    {
+        m_decoder.emplace(m_detector);
+        QString start;
+        while (!m_file.atEnd() && !start.contains(u'\n') && !start.contains(u'\r'))
+            start += m_decoder->decode(read());
+        return start;
+    }
+
+    QString m_path;
+    QFile m_file;
+    textencoding::EncodingDetector m_detector;
+    std::optional<textencoding::PieceDecoder> m_decoder;
+    std::optional<csv::Reader> m_reader;
+    uint m_faultByte = 0;
+};
+
+// The organization a record of the CSV file gives, its columns fed to fields by positions.
+Organization organizationOf(const csv::Record& record,
+                            const std::vector<std::optional<int>>& positions)
+{
+    if (record.fields.size() != static_cast<qsizetype>(positions.size())) {
+        throw csv::ParseError(record.line, QStringLiteral("%1 field(s) where the header has %2")
+                                               .arg(record.fields.size())
+                                               .arg(positions.size()));
+    }
+    Organization organization;
+    for (std::size_t column = 0; column < positions.size(); ++column) {
+        if (!positions[column]) {
+            continue;
+        }
+        const int position = *positions[column];
+        QString value = csv::unguard(record.fields[static_cast<qsizetype>(column)]);
+        if (!isMemoField(position) && characterCount(value) > kStringFieldLength) {
+            throw csv::ParseError(record.line,
+                                  QStringLiteral("%1 has %2 characters; the table holds at most %3")
+                                      .arg(QLatin1String(kOrganizationColumns[position]))
+                                      .arg(characterCount(value))
+                                      .arg(kStringFieldLength));
+        }
+        organization.*kOrganizationFields[position] = std::move(value);
+    }
+    return organization;
 }
 
 } // namespace
 
-QByteArray exportCsv(const QString& tablePath, const CsvOptions& options)
+void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& out)
 {
     const bool utf8 = options.encoding == CsvEncoding::Utf8;
-    QByteArray out = utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    if (!utf8) {
+        // Standard output cannot take back what it was given, so the check comes first.
+        QByteArray scratch;
+        int recordNumber = 0;
+        readOrganizations(tablePath, [&](const Organization& organization) {
+            ++recordNumber;
+            for (int position = 0; position < kOrganizationFieldCount; ++position) {
+                scratch.clear();
+                if (textencoding::appendWindows1251(organization.*kOrganizationFields[position],
+                                                    scratch) >= 0) {
+                    throw TableToolError(
+                        QStringLiteral("cannot export %1 in windows-1251: record %2 \"%3\": %4. "
+                                       "Export it in UTF-8.")
+                            .arg(tablePath, QString::number(recordNumber), organization.Name,
+                                 windows1251Fault(organization)));
+                }
+            }
+        });
+    }
+
+    constexpr qsizetype kChunkBytes = 64 * 1024;
+    QByteArray chunk = utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     QString line;
-    const auto endLine = [&](const auto& fault) {
+    const auto endLine = [&] {
         line += QLatin1String("\r\n");
         if (utf8) {
-            out += line.toUtf8();
-        } else if (textencoding::appendWindows1251(line, out) >= 0) {
-            throw TableToolError(fault());
+            chunk += line.toUtf8();
+        } else {
+            textencoding::appendWindows1251(line, chunk); // checked above
         }
         line.clear();
+        if (chunk.size() >= kChunkBytes) {
+            out.write(chunk);
+            chunk.clear();
+        }
     };
 
     for (int position = 0; position < kOrganizationFieldCount; ++position) {
@@ -176,58 +281,62 @@ QByteArray exportCsv(const QString& tablePath, const CsvOptions& options)
         }
         line += QLatin1String(kOrganizationColumns[position]);
     }
-    endLine([] { return QString(); });
-
-    int recordNumber = 0;
+    endLine();
     readOrganizations(tablePath, [&](const Organization& organization) {
-        ++recordNumber;
         for (int position = 0; position < kOrganizationFieldCount; ++position) {
             if (position > 0) {
                 line += options.delimiter;
             }
             csv::appendField(line, organization.*kOrganizationFields[position], options.delimiter);
         }
-        endLine([&] {
-            return QStringLiteral("cannot export %1 in windows-1251: record %2 \"%3\": %4. "
-                                  "Export it in UTF-8.")
-                .arg(tablePath)
-                .arg(recordNumber)
-                .arg(organization.Name, windows1251Fault(organization));
-        });
+        endLine();
     });
-    return out;
+    out.write(chunk);
 }
 
 int importCsv(const QString& tablePath, const QString& csvPath,
               const std::function<void(const QString&)>& warn)
 {
     try {
-        SQLite::Database db(nativePath(tablePath), SQLite::OPEN_READWRITE);
-        db.setBusyTimeout(kBusyTimeoutMs);
+        SQLite::Database db = openTableFile(tablePath, kTableName);
         std::optional<SQLite::Statement> insert;
         try {
             insert.emplace(db, kInsert);
         } catch (const SQLite::Exception& e) {
+            // The schema is read: only a missing table or column fails here.
             throw TableToolError(QStringLiteral("%1 has no organization table \"table\" with the "
                                                 "columns %2 (%3)")
-                                     .arg(tablePath, columnList(), QString::fromUtf8(e.what())));
+                                     .arg(tablePath, columnList(), engineText(e)));
         }
-        const std::vector<Organization> organizations = readCsv(csvPath, warn);
-
-        SQLite::Transaction transaction(db);
-        for (const Organization& organization : organizations) {
-            for (int position = 0; position < kOrganizationFieldCount; ++position) {
-                insert->bind(position + 1,
-                             (organization.*kOrganizationFields[position]).toStdString());
+        // Record by record into one transaction, which a fault anywhere rolls back.
+        int count = 0;
+        try {
+            CsvFile csv(csvPath);
+            const std::optional<csv::Record> header = csv.next();
+            if (!header) {
+                throw csv::ParseError(1, QStringLiteral("there is no header line"));
             }
-            insert->exec();
-            insert->reset();
+            const std::vector<std::optional<int>> positions = mapHeader(*header, warn);
+            SQLite::Transaction transaction(db);
+            while (const std::optional<csv::Record> record = csv.next()) {
+                const Organization organization = organizationOf(*record, positions);
+                for (int position = 0; position < kOrganizationFieldCount; ++position) {
+                    insert->bind(position + 1,
+                                 (organization.*kOrganizationFields[position]).toStdString());
+                }
+                insert->exec();
+                insert->reset();
+                ++count;
+            }
+            transaction.commit();
+        } catch (const csv::ParseError& e) {
+            throw TableToolError(QStringLiteral("%1, line %2: %3. Nothing was imported.")
+                                     .arg(csvPath, QString::number(e.line()), e.reason()));
         }
-        transaction.commit();
-        return static_cast<int>(organizations.size());
+        return count;
     } catch (const SQLite::Exception& e) {
         throw TableToolError(QStringLiteral("cannot import into %1: %2. Nothing was imported.")
-                                 .arg(tablePath, QString::fromUtf8(e.what())));
+                                 .arg(tablePath, engineText(e)));
     }
 }
 

@@ -21,10 +21,13 @@ struct CsvOptions
     QChar delimiter = u';';
 };
 
-// The whole table as CSV: a header row of the six column names, then every record in table
-// order, lines ended by CR LF. A character that windows-1251 cannot hold fails the export,
-// naming the record by its position and name.
-QByteArray exportCsv(const QString& tablePath, const CsvOptions& options);
+class OutputFile;
+
+// Writes the whole table as CSV to out, record by record (memory stays flat however large the
+// table): a header row of the six column names, then every record in table order, lines ended
+// by CR LF. A character that windows-1251 cannot hold fails the export before anything is
+// written, naming the record by its position and name. Does not commit out.
+void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& out);
 
 // Appends the records of the CSV file at csvPath to the organization table of the existing
 // file tablePath, all of them or, on any fault, none. The encoding and the delimiter are

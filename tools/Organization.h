@@ -25,6 +25,8 @@ inline constexpr std::array<const char*, kOrganizationFieldCount> kOrganizationC
 
 // String fields hold at most this many Unicode characters; memos (Rek, Prim) have no limit.
 inline constexpr int kStringFieldLength = 50;
+// The organization table's name in the files the tool makes and reads.
+inline const QString kTableName = QStringLiteral("table");
 inline constexpr bool isMemoField(int position)
 {
     return position == 2 || position == 5;

@@ -1,6 +1,7 @@
 #include "RegistryPdf.h"
 
 #include "Organization.h"
+#include "OutputFile.h"
 #include "TableTool.h"
 
 #include <QDate>
@@ -8,7 +9,6 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <array>
 #include <memory>
@@ -59,6 +59,20 @@ qreal heightOf(const Row& row)
     return height;
 }
 
+// Whether text holds a run without a space far longer than any line.
+bool hasLongWord(QStringView text)
+{
+    constexpr qsizetype kLongWord = 1000;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongWord) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A column title repeated on every page; its column's edges are fractions of the page width.
 struct ColumnHead
 {
@@ -102,7 +116,11 @@ public:
         text.replace(u'\n', QChar(QChar::LineSeparator));
         Cell result{x, std::make_shared<QTextLayout>(text, cellFont, &m_writer)};
         QTextOption option(alignment);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // Qt seeks a word's end before it wraps the word anywhere, so each line of a long run
+        // without a space would read the rest of the run again: such a text wraps anywhere,
+        // which keeps printing linear in the text.
+        option.setWrapMode(hasLongWord(text) ? QTextOption::WrapAnywhere
+                                             : QTextOption::WrapAtWordBoundaryOrAnywhere);
         result.layout->setTextOption(option);
         result.layout->beginLayout();
         for (QTextLine line = result.layout->createLine(); line.isValid();
@@ -164,18 +182,37 @@ public:
     }
 
 private:
+    // The index of the first line of the layout that begins at or below y: its lines lie top
+    // to bottom, so a page finds its lines without walking those of earlier pages.
+    static int firstLineFrom(const QTextLayout& layout, qreal y)
+    {
+        int low = 0;
+        int high = layout.lineCount();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (layout.lineAt(middle).y() < y) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return low;
+    }
+
     // The lowest position at or above limit that no line of the row straddles.
     static qreal cutBefore(const Row& row, qreal limit)
     {
         for (bool moved = true; moved;) {
             moved = false;
             for (const Cell& cell : row) {
-                for (int i = 0; i < cell.layout->lineCount(); ++i) {
-                    const QTextLine line = cell.layout->lineAt(i);
-                    if (line.y() < limit && line.y() + line.height() > limit) {
-                        limit = line.y();
-                        moved = true;
-                    }
+                const int above = firstLineFrom(*cell.layout, limit) - 1;
+                if (above < 0) {
+                    continue;
+                }
+                const QTextLine line = cell.layout->lineAt(above);
+                if (line.y() + line.height() > limit) {
+                    limit = line.y();
+                    moved = true;
                 }
             }
         }
@@ -186,11 +223,12 @@ private:
     void draw(const Row& row, qreal from, qreal to, qreal top)
     {
         for (const Cell& cell : row) {
-            for (int i = 0; i < cell.layout->lineCount(); ++i) {
+            for (int i = firstLineFrom(*cell.layout, from); i < cell.layout->lineCount(); ++i) {
                 const QTextLine line = cell.layout->lineAt(i);
-                if (line.y() >= from && line.y() < to) {
-                    line.draw(&m_painter, QPointF(cell.x, top - from));
+                if (line.y() >= to) {
+                    break;
                 }
+                line.draw(&m_painter, QPointF(cell.x, top - from));
             }
         }
     }
@@ -307,13 +345,9 @@ void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout
                                             "fonts-dejavu-core)")
                                  .arg(kFamily));
     }
-    QSaveFile file(pdfPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw TableToolError(
-            QStringLiteral("cannot write %1: %2").arg(pdfPath, file.errorString()));
-    }
+    OutputFile file(pdfPath);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.device());
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
                               QPageLayout::Millimeter);
@@ -337,10 +371,7 @@ void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout
         }
         composer.finish();
     }
-    if (!file.commit()) {
-        throw TableToolError(
-            QStringLiteral("cannot write %1: %2").arg(pdfPath, file.errorString()));
-    }
+    file.commit();
 }
 
 } // namespace tabletool

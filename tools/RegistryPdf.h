@@ -14,8 +14,9 @@ enum class PdfLayout
           // it fits on one
 };
 
-// Writes the records of the table at tablePath, in table order, to pdfPath. The file appears
-// only when it is complete.
+// Writes the records of the table at tablePath, in table order, to pdfPath (standard output
+// for "-"), as OutputFile does: the file appears only when it is complete, and a path that is
+// not a regular file is refused.
 void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout);
 
 } // namespace tabletool

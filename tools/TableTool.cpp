@@ -1,11 +1,13 @@
 #include "TableTool.h"
 
 #include "OrganizationGenerator.h"
+#include "OutputFile.h"
+#include "StoredText.h"
+#include "TableOpener.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextStream>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -23,7 +25,7 @@ constexpr const char* kCreateTable =
 // Fills the empty file at path; the default rollback journal stays, as the program needs it.
 void fill(const QString& path, int count, std::uint64_t seed)
 {
-    SQLite::Database db(nativePath(path), SQLite::OPEN_READWRITE);
+    SQLite::Database db = openTableFile(path, kTableName);
     SQLite::Transaction transaction(db);
     db.exec(kCreateTable);
     SQLite::Statement insert(db, "INSERT INTO \"table\" (Name, Adress, Rek, Tel1, Tel2, Prim) "
@@ -40,7 +42,7 @@ void fill(const QString& path, int count, std::uint64_t seed)
     transaction.commit();
 }
 
-void printField(QTextStream& out, const QString& name, const QString& value)
+void printField(QString& out, const QString& name, const QString& value)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     const QString label = (name + u':').leftJustified(8);
@@ -48,8 +50,21 @@ void printField(QTextStream& out, const QString& name, const QString& value)
     const QStringList lines = value.split(lineBreak);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& prefix = i == 0 ? label : indent;
-        out << (lines[i].isEmpty() ? prefix.trimmed() : prefix + lines[i]) << '\n';
+        out += lines[i].isEmpty() ? prefix.trimmed() : prefix + lines[i];
+        out += u'\n';
     }
+}
+
+// A column's text whole, up to its stored length.
+QString columnText(const SQLite::Column& column)
+{
+    const char* text = column.getText(); // before getBytes(), as SQLite requires
+    return storedText(QByteArrayView(text, column.getBytes()));
+}
+
+TableToolError readError(const QString& path, const SQLite::Exception& e)
+{
+    return TableToolError(QStringLiteral("cannot read %1: %2").arg(path, engineText(e)));
 }
 
 } // namespace
@@ -81,49 +96,51 @@ void create(const QString& path, int count, std::uint64_t seed)
     }
 }
 
-void print(const QString& path, QTextStream& out)
+void print(const QString& path, OutputFile& out)
 {
     try {
-        SQLite::Database db(nativePath(path), SQLite::OPEN_READONLY);
+        SQLite::Database db = openTableFile(path, kTableName);
         SQLite::Statement query(db, "SELECT rowid, Name, Adress, Rek, Tel1, Tel2, Prim "
                                     "FROM \"table\" ORDER BY rowid");
-        int position = 0;
+        QString block;
+        qint64 position = 0;
         while (query.executeStep()) {
+            block.clear();
             if (position++ > 0) {
-                out << '\n';
+                block += u'\n';
             }
-            out << "Record " << position << " (rowid " << query.getColumn(0).getInt64() << ")\n";
+            block += QStringLiteral("Record %1 (rowid %2)\n")
+                         .arg(position)
+                         .arg(query.getColumn(0).getInt64());
             for (int column = 1; column < query.getColumnCount(); ++column) {
-                printField(out, QString::fromUtf8(query.getColumnName(column)),
-                           QString::fromUtf8(query.getColumn(column).getText()));
+                printField(block, QString::fromUtf8(query.getColumnName(column)),
+                           columnText(query.getColumn(column)));
             }
+            out.write(block.toUtf8());
         }
         if (position == 0) {
-            out << "The table has no records.\n";
+            out.write("The table has no records.\n");
         }
     } catch (const SQLite::Exception& e) {
-        throw TableToolError(
-            QStringLiteral("cannot read %1: %2").arg(path, QString::fromUtf8(e.what())));
+        throw readError(path, e);
     }
 }
 
 void readOrganizations(const QString& path, const std::function<void(const Organization&)>& visit)
 {
     try {
-        SQLite::Database db(nativePath(path), SQLite::OPEN_READONLY);
+        SQLite::Database db = openTableFile(path, kTableName);
         SQLite::Statement query(db, "SELECT Name, Adress, Rek, Tel1, Tel2, Prim "
                                     "FROM \"table\" ORDER BY rowid");
         Organization organization;
         while (query.executeStep()) {
             for (int position = 0; position < kOrganizationFieldCount; ++position) {
-                organization.*kOrganizationFields[position] =
-                    QString::fromUtf8(query.getColumn(position).getText());
+                organization.*kOrganizationFields[position] = columnText(query.getColumn(position));
             }
             visit(organization);
         }
     } catch (const SQLite::Exception& e) {
-        throw TableToolError(
-            QStringLiteral("cannot read %1: %2").arg(path, QString::fromUtf8(e.what())));
+        throw readError(path, e);
     }
 }
 

@@ -8,11 +8,12 @@
 
 struct Organization;
 
-class QTextStream;
-
-// Making and reading the organization table file the program works on. Failures throw
-// TableToolError with a message fit for the user (file name and reason).
+// Making and reading the organization table file the program works on, opened the program's
+// own way (openTableFile). Failures throw TableToolError with a message fit for the user (file
+// name and reason).
 namespace tabletool {
+
+class OutputFile;
 
 class TableToolError : public std::runtime_error
 {
@@ -27,10 +28,11 @@ void create(const QString& path, int count, std::uint64_t seed);
 
 // Writes every record in table (rowid) order to out, one block of six fields per record,
 // memo lines one under another.
-void print(const QString& path, QTextStream& out);
+void print(const QString& path, OutputFile& out);
 
-// Calls visit with every record in table (rowid) order; an absent value reads as empty text.
-// What visit throws passes through unchanged.
+// Calls visit with every record in table (rowid) order, one at a time; an absent value reads
+// as empty text, and every text passes whole (a NUL or a leading U+FEFF included). What visit
+// throws passes through unchanged.
 void readOrganizations(const QString& path, const std::function<void(const Organization&)>& visit);
 
 // The file name as SQLite wants it.

@@ -1,6 +1,6 @@
 #include "TextEncoding.h"
 
-#include <QStringDecoder>
+#include <algorithm>
 #include <array>
 
 namespace textencoding {
@@ -44,6 +44,46 @@ bool startsWith(QByteArrayView bytes, std::initializer_list<unsigned char> prefi
                       [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
 }
 
+// The length of the UTF-8 character at the start of bytes, or 0 when none starts there:
+// no overlong form, no surrogate, nothing above U+10FFFF.
+qsizetype utf8CharacterLength(QByteArrayView bytes)
+{
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    qsizetype length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || at(1) < low || at(1) > high)
+        return 0;
+    for (qsizetype i = 2; i < length; ++i) {
+        if (at(i) < 0x80 || at(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+// How many bytes a character with this lead byte takes, 0 for a byte no character begins with.
+qsizetype utf8LengthOf(unsigned char lead)
+{
+    return lead >= 0xC2 && lead <= 0xDF   ? 2
+           : lead >= 0xE0 && lead <= 0xEF ? 3
+           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                          : 0;
+}
+
 } // namespace
 
 qsizetype appendWindows1251(QStringView text, QByteArray& out)
@@ -74,24 +114,100 @@ QString fromWindows1251(QByteArrayView bytes)
     return text;
 }
 
-QString decodeDetected(QByteArrayView bytes)
+void EncodingDetector::add(QByteArrayView piece)
 {
-    const struct
-    {
-        std::initializer_list<unsigned char> mark;
-        QStringConverter::Encoding encoding;
-    } marks[] = {{{0xEF, 0xBB, 0xBF}, QStringConverter::Utf8},
-                 {{0xFF, 0xFE}, QStringConverter::Utf16LE},
-                 {{0xFE, 0xFF}, QStringConverter::Utf16BE}};
-    for (const auto& [mark, encoding] : marks) {
-        if (startsWith(bytes, mark)) {
-            QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-            return decoder.decode(bytes.sliced(static_cast<qsizetype>(mark.size())));
-        }
+    if (m_head.size() < 3)
+        m_head += piece.first(std::min<qsizetype>(piece.size(), 3 - m_head.size()));
+    if (m_carry.isEmpty()) {
+        count(piece, false);
+    } else {
+        count(m_carry + piece.toByteArray(), false);
     }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    return utf8.hasError() ? fromWindows1251(bytes) : text;
+}
+
+void EncodingDetector::count(QByteArrayView bytes, bool last)
+{
+    const QByteArray kept = m_carry; // bytes may view it
+    m_carry.clear();
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        const qsizetype length = utf8LengthOf(byte);
+        if (!last && length > 0 && i + length > bytes.size()) {
+            m_carry = bytes.sliced(i).toByteArray(); // the rest comes with the next piece
+            break;
+        }
+        if (length > 0 && utf8CharacterLength(bytes.sliced(i)) == length) {
+            m_inCharacters += length;
+            i += length;
+            continue;
+        }
+        if (m_firstFault < 0)
+            m_firstFault = m_offset + i;
+        ++m_outside;
+        ++i;
+    }
+    m_offset += i;
+}
+
+void EncodingDetector::settle()
+{
+    if (m_settled)
+        return;
+    if (!m_carry.isEmpty())
+        count(m_carry, true);
+    m_settled = true;
+    const QByteArrayView head(m_head);
+    if (startsWith(head, {0xFF, 0xFE})) {
+        m_encoding = QStringConverter::Utf16LE;
+        m_markSize = 2;
+    } else if (startsWith(head, {0xFE, 0xFF})) {
+        m_encoding = QStringConverter::Utf16BE;
+        m_markSize = 2;
+    } else if (startsWith(head, {0xEF, 0xBB, 0xBF})) {
+        m_markSize = 3;
+    }
+}
+
+qsizetype EncodingDetector::faultAt()
+{
+    settle();
+    if (m_encoding != QStringConverter::Utf8 || m_firstFault < 0 || windows1251())
+        return -1;
+    return m_firstFault;
+}
+
+bool EncodingDetector::windows1251()
+{
+    settle();
+    return m_markSize == 0 && m_firstFault >= 0 && m_inCharacters < m_outside;
+}
+
+PieceDecoder::PieceDecoder(EncodingDetector& detector)
+    : m_windows1251(detector.windows1251()), m_skip(detector.markSize()),
+      m_decoder(detector.encoding(), QStringConverter::Flag::ConvertInitialBom)
+{}
+
+QString PieceDecoder::decode(QByteArrayView piece)
+{
+    const qsizetype skipped = std::min(m_skip, piece.size());
+    m_skip -= skipped;
+    piece = piece.sliced(skipped);
+    return m_windows1251 ? fromWindows1251(piece) : m_decoder.decode(piece);
+}
+
+Decoded decodeDetected(QByteArrayView bytes)
+{
+    EncodingDetector detector;
+    detector.add(bytes);
+    if (const qsizetype fault = detector.faultAt(); fault >= 0)
+        return {QString(), fault};
+    PieceDecoder decoder(detector);
+    return {decoder.decode(bytes)};
 }
 
 } // namespace textencoding

@@ -6,6 +6,7 @@
 // QCoreApplication and never load a platform plugin.
 
 #include "CsvTransfer.h"
+#include "OutputFile.h"
 #include "RegistryPdf.h"
 #include "TableTool.h"
 
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
@@ -49,7 +49,9 @@ struct Options
         QStringLiteral("S")};
     QCommandLineOption output{
         {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("export: write to <OUT> instead of standard output; pdf: the PDF file."),
+        QStringLiteral("export: write to <OUT> instead of standard output; pdf: the PDF file. "
+                       "'-' is standard output; an existing <OUT> that is not a regular file "
+                       "is refused."),
         QStringLiteral("OUT")};
     QCommandLineOption encoding{
         QStringLiteral("encoding"),
@@ -169,44 +171,35 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
     return arguments;
 }
 
-// Writes bytes to path, or to standard output when path is empty; a file appears only whole.
-void writeOutput(const QString& path, const QByteArray& bytes)
-{
-    if (path.isEmpty()) {
-        QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||
-            !out.flush()) {
-            throw tabletool::TableToolError(
-                QStringLiteral("cannot write to standard output: %1").arg(out.errorString()));
-        }
-        return;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw tabletool::TableToolError(
-            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    }
-}
-
 void run(const Arguments& arguments)
 {
-    QTextStream out(stdout);
+    if (arguments.command == u"pdf") {
+        tabletool::writePdf(arguments.path, arguments.output, arguments.pdfLayout);
+        return;
+    }
+    // Standard output, unless export is given -o: a refused target fails before the table is
+    // read.
+    tabletool::OutputFile out(arguments.command == u"export" ? arguments.output : QString());
     if (arguments.command == u"create") {
         tabletool::create(arguments.path, arguments.fill, arguments.seed);
-        out << "Created " << arguments.path << " with " << arguments.fill << " organization(s).\n";
+        // One arg() call: a "%2" in the path stays as it is.
+        out.write(QStringLiteral("Created %1 with %2 organization(s).\n")
+                      .arg(arguments.path, QString::number(arguments.fill))
+                      .toUtf8());
     } else if (arguments.command == u"show") {
         tabletool::print(arguments.path, out);
     } else if (arguments.command == u"export") {
-        writeOutput(arguments.output, tabletool::exportCsv(arguments.path, arguments.csv));
-    } else if (arguments.command == u"import") {
+        tabletool::exportCsv(arguments.path, arguments.csv, out);
+    } else {
         const int count =
             tabletool::importCsv(arguments.path, arguments.csvPath, [](const QString& warning) {
                 QTextStream(stderr) << "lorven-table: warning: " << warning << '\n';
             });
-        out << "Imported " << count << " organization(s) into " << arguments.path << ".\n";
-    } else {
-        tabletool::writePdf(arguments.path, arguments.output, arguments.pdfLayout);
+        out.write(QStringLiteral("Imported %1 organization(s) into %2.\n")
+                      .arg(QString::number(count), arguments.path)
+                      .toUtf8());
     }
+    out.commit();
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // lorven-table's export, import and printing of 100,000 generated records, each against a
 // floor measured in the same run: reading every record (export), inserting the same records
 // with bound parameters (import), and drawing the printed texts on PDF pages without laying
-// them out (the list and the cards).
+// them out (the list and the cards). Then two figures of scale: the peak memory of the
+// lorven-table program exporting 100,000 records against exporting 10,000 (export streams),
+// and the cards of one record whose 1 MB memo is one line without a space against the same
+// text broken into lines (printing is linear in the text).
 #include "BenchSupport.h"
 #include "CsvTransfer.h"
 #include "Organization.h"
+#include "OutputFile.h"
 #include "RegistryPdf.h"
 #include "TableTool.h"
 
@@ -13,11 +17,13 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -70,6 +76,34 @@ void drawPlain(const QString& path, const std::vector<Organization>& organizatio
     }
 }
 
+// The largest peak resident memory, in KiB, of the children this process has waited for.
+long childrenPeakKib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// Runs the lorven-table program; false when it failed.
+bool runTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    tool.start(QStringLiteral(LORVEN_TABLE_TOOL), arguments);
+    return tool.waitForFinished(600000) && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0;
+}
+
+// A table of one organization whose notes are text.
+void tableWithMemo(const QString& path, const QString& text)
+{
+    tabletool::create(path, 0, 1);
+    SQLite::Database db(tabletool::nativePath(path), SQLite::OPEN_READWRITE);
+    SQLite::Statement insert(db, "INSERT INTO \"table\" (Name, Prim) VALUES ('ООО Память', ?)");
+    insert.bind(1, text.toStdString());
+    insert.exec();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -90,7 +124,40 @@ int main(int argc, char* argv[])
         tabletool::create(target, 0, 1);
     };
     try {
+        // Measured first, while this process has waited for no other child.
+        const QString small = dir.filePath(QStringLiteral("small.db"));
+        tabletool::create(small, Records / 10, 1);
+        if (!runTool({QStringLiteral("export"), small, QStringLiteral("-o"), csv})) {
+            std::fprintf(stderr, "lorven-table export failed\n");
+            return 1;
+        }
+        const long smallPeak = childrenPeakKib();
         tabletool::create(table, Records, 1);
+        if (!runTool({QStringLiteral("export"), table, QStringLiteral("-o"), csv})) {
+            std::fprintf(stderr, "lorven-table export failed\n");
+            return 1;
+        }
+        const long largePeak = childrenPeakKib(); // the largest child's, so at least smallPeak
+
+        // 500,000 Cyrillic letters, 2 bytes each in UTF-8, in an order without a pattern.
+        QString memo;
+        QString lines;
+        for (unsigned i = 0; i < 500000; ++i) {
+            const QChar letter(static_cast<char16_t>(0x0430 + i * 7919u % 32u));
+            memo += letter;
+            if (i > 0 && i % 80 == 0) {
+                lines += QStringLiteral("\r\n");
+            }
+            lines += letter;
+        }
+        const QString oneLine = dir.filePath(QStringLiteral("one-line.db"));
+        const QString broken = dir.filePath(QStringLiteral("lines.db"));
+        tableWithMemo(oneLine, memo);
+        tableWithMemo(broken, lines);
+        const double linesCards = bench::bestOf(
+            3, [] {}, [&] { tabletool::writePdf(broken, pdf, tabletool::PdfLayout::Cards); });
+        const double oneLineCards = bench::bestOf(
+            3, [] {}, [&] { tabletool::writePdf(oneLine, pdf, tabletool::PdfLayout::Cards); });
 
         std::vector<Organization> organizations;
         const double read = bench::bestOf(
@@ -100,15 +167,13 @@ int main(int argc, char* argv[])
                     organizations.push_back(organization);
                 });
             });
-        QByteArray bytes;
         const double exported = bench::bestOf(
-            3, [] {}, [&] { bytes = tabletool::exportCsv(table, tabletool::CsvOptions()); });
-        QFile file(csv);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(csv));
-            return 1;
-        }
-        file.close();
+            3, [] {},
+            [&] {
+                tabletool::OutputFile out(csv);
+                tabletool::exportCsv(table, tabletool::CsvOptions(), out);
+                out.commit();
+            });
 
         const double inserted =
             bench::bestOf(3, freshTarget, [&] { insertAll(target, organizations); });
@@ -141,6 +206,10 @@ int main(int argc, char* argv[])
         figure("import", importing, inserted, 3);
         figure("pdf-list", list, listFloor, 3);
         figure("pdf-cards", cards, cardsFloor, 3);
+        std::printf("export-memory: %ld KiB at %d records, %ld KiB at %d\n", largePeak, Records,
+                    smallPeak, Records / 10);
+        bench::figure("export-memory", static_cast<double>(largePeak) / smallPeak, 1.5);
+        figure("pdf-long-line", oneLineCards, linesCards, 2);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -53,6 +53,8 @@ void TestHostileText::keptExactly_data()
         << text(U"😀 𝐀𝐁𝐂 𝔘 𠀋𠀌 🏳️‍🌈 👨‍👩‍👧‍👦");
     QTest::newRow("combining marks") << text(U"И\u0306 e\u0301 Z\u0335\u0321\u0358a\u0337lgo");
     QTest::newRow("controls") << text(U"a\tb\u0001c\u001Bd\u007F\u0085e\u2028f\u2029g\rh");
+    QTest::newRow("leading U+FEFF, which a decoder takes for a byte-order mark")
+        << text(U"\uFEFFООО Ромашка");
     QTest::newRow("embedded NUL") << QString::fromUtf16(u"до\0после", 8);
     QTest::newRow("specials") << text(U"\uFFFD\uFFFF\U0010FFFF\uE000 %s %n '\"; --");
 }

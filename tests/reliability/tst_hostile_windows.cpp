@@ -101,6 +101,7 @@ void TestHostileWindows::shownPlainAndSavedExactly_data()
     QTest::newRow("right to left")
         << text(U"\u202EООО «Ромашка» \u200Fשלום עולם مرحبا\u202C\u200E");
     QTest::newRow("zero width") << text(U"О\u200BО\u200CО\u200D\uFEFF\u2060Ромашка\u00AD");
+    QTest::newRow("leading U+FEFF") << text(U"\uFEFFООО Ромашка");
     QTest::newRow("outside the BMP")
         << text(U"😀 𝐀𝐁𝐂 𝔘 𠀋𠀌 🏳️‍🌈 👨‍👩‍👧‍👦");
     // 77 code points; the 50th, where the store cuts, lies outside the BMP.

@@ -119,6 +119,13 @@ void TestKilledWriter::killedWriterLosesNothing()
           "landed), %d left a journal to roll back; %lld records at the end",
           Kills, commits, inFlight, inFlightLanded, journals, static_cast<long long>(names.size()));
     QVERIFY2(inFlight > 0, "no kill met a write in flight");
+    // A journal is left only by a kill inside a write transaction: the store makes it at the
+    // transaction's first change and its commit deletes it. So at least this share of the
+    // kills tested the rollback of a half-done write, not just a file at rest.
+    QVERIFY2(journals >= Kills / 4,
+             qPrintable(QStringLiteral("only %1 of %2 kills landed inside a write transaction")
+                            .arg(journals)
+                            .arg(Kills)));
 }
 
 // A program that has the file open while a writer dies inside its commit reads the file as the

@@ -1,5 +1,7 @@
 #include "TableFixture.h"
 
+#include "StoredText.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -76,8 +78,11 @@ QList<QStringList> storedRecords(const QString& path)
     QList<QStringList> records;
     while (select.executeStep()) {
         QStringList values;
-        for (int i = 0; i < 6; ++i)
-            values << QString::fromUtf8(select.getColumn(i).getText());
+        for (int i = 0; i < 6; ++i) {
+            // Whole, up to the stored length, with a leading U+FEFF kept.
+            const SQLite::Column value = select.getColumn(i);
+            values << storedText(QByteArrayView(value.getText(), value.getBytes()));
+        }
         records << values;
     }
     return records;

@@ -26,7 +26,7 @@ std::unique_ptr<TTable> makeTable(const QString& path);
 
 // The stored names in rowid order, read past the store with plain SQL.
 QStringList storedNames(const QString& path);
-// The six stored values of every record in rowid order, read the same way.
+// The six stored values of every record in rowid order, read the same way, each whole.
 QList<QStringList> storedRecords(const QString& path);
 
 // Every name the table lists, the way the main window reads it: First, then MoveBy(i).

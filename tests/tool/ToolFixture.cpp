@@ -4,9 +4,12 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QStringDecoder>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <unistd.h>
 
 namespace toolfixture {
 
@@ -27,14 +30,48 @@ Run runProgram(const QString& program, const QStringList& arguments, const QStri
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-Run runTool(const QStringList& arguments, const QString& directory,
-            const QProcessEnvironment& environment)
+QString toolPath()
 {
     const QString tool = qEnvironmentVariable("LORVEN_TABLE_TOOL");
     if (tool.isEmpty()) {
         qFatal("LORVEN_TABLE_TOOL is not set");
     }
-    return runProgram(tool, arguments, directory, environment);
+    return tool;
+}
+
+Run runTool(const QStringList& arguments, const QString& directory,
+            const QProcessEnvironment& environment)
+{
+    return runProgram(toolPath(), arguments, directory, environment);
+}
+
+void openToEveryone(const QString& dir)
+{
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                   QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                   QFile::ExeOther);
+}
+
+std::optional<Run> runUnprivileged(const QString& program, const QStringList& arguments,
+                                   const QString& directory)
+{
+    if (geteuid() != 0) {
+        return runProgram(program, arguments, directory);
+    }
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) {
+        return std::nullopt;
+    }
+    const Run started = runProgram(
+        setpriv, {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "true"}, directory);
+    if (started.exitCode != 0) {
+        return std::nullopt;
+    }
+    return runProgram(
+        setpriv,
+        QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", program} +
+            arguments,
+        directory);
 }
 
 void writeTable(const QString& path, const QList<Row>& rows)
@@ -68,7 +105,13 @@ QList<Row> readRows(const QString& path)
     while (query.executeStep()) {
         Row row;
         for (int column = 0; column < query.getColumnCount(); ++column) {
-            row << QString::fromUtf8(query.getColumn(column).getText());
+            // Whole, up to the stored length, with a leading U+FEFF kept.
+            const SQLite::Column value = query.getColumn(column);
+            const char* text = value.getText();
+            QStringDecoder utf8(QStringConverter::Utf8,
+                                QStringConverter::Flag::Stateless |
+                                    QStringConverter::Flag::ConvertInitialBom);
+            row << utf8.decode(QByteArrayView(text, value.getBytes()));
         }
         rows << row;
     }

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // What the tool's suites share: running programs as a user would (the built lorven-table
 // above all), and making and reading table files with SQLite directly, apart from the tool.
@@ -28,13 +29,26 @@ Run runProgram(const QString& program, const QStringList& arguments, const QStri
 Run runTool(const QStringList& arguments, const QString& directory,
             const QProcessEnvironment& environment = {});
 
+// Runs program as a user whom mode bits bind: as "nobody" through setpriv when the test runs
+// privileged. Nothing when that is impossible (no setpriv, or the program cannot start as
+// "nobody"); program and directory must be open to every user.
+std::optional<Run> runUnprivileged(const QString& program, const QStringList& arguments,
+                                   const QString& directory);
+
+// Lets every user into dir (as runUnprivileged's user must be) without letting them write.
+void openToEveryone(const QString& dir);
+
+// The lorven-table that runTool runs.
+QString toolPath();
+
 // Makes a new table file at path, as lorven-table creates it, holding rows in table order.
 void writeTable(const QString& path, const QList<Row>& rows);
 
 // Adds rows after the records of the table file at path.
 void appendRows(const QString& path, const QList<Row>& rows);
 
-// Every record of the table file at path in table order; NULL reads as an empty text.
+// Every record of the table file at path in table order, each text whole; NULL reads as an
+// empty text.
 QList<Row> readRows(const QString& path);
 
 QByteArray readFile(const QString& path); // empty when it cannot be read

@@ -44,7 +44,12 @@ QList<Row> hostileRowsUnicode()
     }
     return hostileRows1251() +
            QList<Row>{row("😀 Смайл 𝄞", "שלום עולם", "مرحبا\r\nبالعالم", "漢字", "", "אבג 123"),
-                      row(fiftyOutsideTheBmp, "\u200F\u202Eобратно", "", "", "", "\U0010FFFF")};
+                      row(fiftyOutsideTheBmp, "\u200F\u202Eобратно", "", "", "", "\U0010FFFF"),
+                      // Longer than the pieces import reads: quotes and CR LF fall across them.
+                      row("Длинная", "", QString("строка \"в\"\r\n").repeated(20000)),
+                      // Kept whole end to end: a NUL, and a U+FEFF a decoder takes for a mark.
+                      row("\uFEFFООО с меткой", QString::fromUtf16(u"до\0после", 8), "\uFEFF", "",
+                          "", QString::fromUtf16(u"\uFEFF\0", 2))};
 }
 
 } // namespace
@@ -67,6 +72,8 @@ private slots:
     void importFaultLeavesTheTableUntouched_data();
     void importFaultLeavesTheTableUntouched();
     void importNeedsAnExistingTable();
+    void encodingIsDecidedByTheWholeFile_data();
+    void encodingIsDecidedByTheWholeFile();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -263,6 +270,10 @@ void TestCsv::importFaultLeavesTheTableUntouched_data()
     QTest::newRow("telephone too long, after a memo of three lines")
         << "Name;Rek;Tel2\r\nА;\"1\r\n2\n3\";ok\r\nБ;;" + QString(60, u'7')
         << "line 5: Tel2 has 60 characters; the table holds at most 50";
+    QTest::newRow("telephone too long, after a memo longer than a piece of the file")
+        << "Name;Rek;Tel2\r\nА;\"" + QString("x\r\n").repeated(40000) + "\";ok\r\nБ;;" +
+               QString(60, u'7')
+        << "line 40003: Tel2 has 60 characters; the table holds at most 50";
     QTest::newRow("quote inside a field")
         << "Name\r\nООО \"Ромашка\"\r\n"
         << "line 2: a quote inside a field that does not begin with one";
@@ -308,6 +319,47 @@ void TestCsv::importNeedsAnExistingTable()
     QCOMPARE(noTable.exitCode, 1);
     QVERIFY2(noTable.err.contains("empty.db has no organization table"), qPrintable(noTable.err));
     QCOMPARE(readFile(path("empty.db")), QByteArray());
+}
+
+void TestCsv::encodingIsDecidedByTheWholeFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("name");   // the name imported, when the file is taken
+    QTest::addColumn<QString>("reason"); // the whole message after "in.csv, ", when refused
+
+    const QByteArray utf8 = QString("Name\r\nООО Первая\r\nООО Вторая\r\n").toUtf8();
+    QTest::newRow("UTF-8 but one byte, on line 3")
+        << QByteArray(utf8).insert(utf8.lastIndexOf("\r\n"), '\xFF') << QString()
+        << "line 3: byte 0xff at offset 46 is not UTF-8, though the rest of the file is; save "
+           "it again as UTF-8 or as windows-1251";
+    QTest::newRow("marked UTF-8 with a windows-1251 letter, on line 2")
+        << kBom + "Name\nПервая \xC0\n"
+        << QString()
+        << "line 2: byte 0xc0 at offset 21 is not UTF-8, though the rest of the file is; save "
+           "it again as UTF-8 or as windows-1251";
+    // "А»" happens to be valid UTF-8 (U+043B), but most of the file is not.
+    QTest::newRow("windows-1251 with a chance UTF-8 pair")
+        << QByteArray("Name\r\n\xCE\xCE\xCE \xAB\xD0\xCE\xCC\xC0\xD8\xCA\xC0\xBB\r\n")
+        << "ООО «РОМАШКА»" << QString();
+}
+
+void TestCsv::encodingIsDecidedByTheWholeFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    writeTable(path("table.db"), {});
+    writeFile(path("in.csv"), file);
+
+    const Run result = run({"import", "table.db", "in.csv"});
+    if (reason.isEmpty()) {
+        QCOMPARE(result.err, QString());
+        QCOMPARE(readRows(path("table.db")), QList<Row>{row(name)});
+    } else {
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, "lorven-table: in.csv, " + reason + ". Nothing was imported.\n");
+        QCOMPARE(readRows(path("table.db")), QList<Row>{});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCsv)

@@ -11,6 +11,7 @@
 #include "kit/MemoEdit.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QtTest>
 #include <SQLiteCpp/Database.h>
@@ -97,8 +98,8 @@ inline void answerNextBox(kitfixture::ShownBox& seen, Qt::Key key = Qt::Key_Retu
     });
 }
 
-// Every record of the file in rowid order, its six values in field order, read past the
-// program with plain SQL.
+// Every record of the file in rowid order, its six values in field order, each whole, read
+// past the program with plain SQL.
 using ::storedRecords;
 
 } // namespace uifixture

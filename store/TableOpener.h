@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+
+// The one way the program and lorven-table open a table file. The file comes from outside, so
+// the connection trusts nothing it carries:
+// - only a regular file opens (a symlink is resolved, then the same rule): a pipe, a device or
+//   a folder is refused before the engine touches it;
+// - defensive mode, untrusted schema and no triggers: no code the file's schema carries runs,
+//   and no write can damage the file; views are off, and a view in place of the table is
+//   refused at once;
+// - bounded work: a statement that runs long without producing a row (about 10^8 steps of the
+//   engine) is interrupted, and temporary storage stays in SQLite's capped heap, never on
+//   disk;
+// - the engine's busy wait (about 2 s): a lock held elsewhere fails as "database is locked";
+// - the rollback journal: a file left in WAL mode is switched back when it can be written;
+// - commits are on disk when they return (synchronous FULL).
+// Opens for reading and writing, never creating the file; the engine falls back to reading
+// only when the file cannot be written. The schema is read before returning, so a file that is
+// no database, is damaged or is locked fails here. Failures throw SQLite::Exception with the
+// engine's text, or one as short for what the engine never sees.
+// `tableName` is the organization table's.
+SQLite::Database openTableFile(const QString& path, const QString& tableName);
+
+// The text of an engine failure for a message; an interrupted statement says why.
+QString engineText(const SQLite::Exception& error);
