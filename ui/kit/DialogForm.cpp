@@ -59,8 +59,7 @@ void DialogForm::keyPressEvent(QKeyEvent* event)
 
 void DialogForm::setVisible(bool visible)
 {
-    // Placed before the window system has the window, so that the place is taken for the
-    // frame's; later showings keep where it was left.
+    // Placed by its frame before the first showing; later showings keep where it was left.
     if (visible && !m_shownBefore) {
         placeFrame(this, [this](const QSize& frameSize) {
             return centredPosition(placementArea(), frameSize);
