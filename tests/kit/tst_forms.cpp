@@ -70,6 +70,8 @@ private slots:
 
     void mainFormKeepsItsClientSize_data();
     void mainFormKeepsItsClientSize();
+    void mainFormMovedOnlyWhereTheScreenCannotHoldIt_data();
+    void mainFormMovedOnlyWhereTheScreenCannotHoldIt();
 
     void shortcutsReachWindowBeforeFocusedEdit_data();
     void shortcutsReachWindowBeforeFocusedEdit();
@@ -227,14 +229,21 @@ void TestForms::dialogPlacementFormula()
 void TestForms::dialogPlacedAtFirstShowingThenKeptWhereLeft_data()
 {
     QTest::addColumn<bool>("overMainForm");
-    QTest::newRow("screen centre") << false;
-    QTest::newRow("over the main form") << true;
+    QTest::addColumn<bool>("framedMainForm");
+    QTest::newRow("screen centre") << false << true;
+    QTest::newRow("over the main form") << true << true;
+    // The dialog's frame cannot be taken from the main form's before the window system
+    // frames it: it is placed again by its own.
+    QTest::newRow("screen centre, main form without a frame") << false << false;
+    QTest::newRow("over a main form without a frame") << true << false;
 }
 
 void TestForms::dialogPlacedAtFirstShowingThenKeptWhereLeft()
 {
     QFETCH(bool, overMainForm);
+    QFETCH(bool, framedMainForm);
     kit::MainForm mainForm;
+    mainForm.setWindowFlag(Qt::FramelessWindowHint, !framedMainForm);
     mainForm.setClientSize(675, 404);
     mainForm.moveOuter(241, 138);
     mainForm.show();
@@ -250,6 +259,7 @@ void TestForms::dialogPlacedAtFirstShowingThenKeptWhereLeft()
         modal->close();
     });
     d.dialog.showModal();
+    QVERIFY(d.dialog.frameGeometry().size() != d.dialog.size()); // centred by a real frame
     QCOMPARE(first, kit::DialogForm::centredPosition(over, d.dialog.frameGeometry().size()));
 
     QPoint second;
@@ -292,6 +302,43 @@ void TestForms::mainFormKeepsItsClientSize()
     form.resize(900, 700); // as a drag of the frame asks
     QCOMPARE(form.size(), shown);
     QCOMPARE(form.client()->size(), QSize(675, 385));
+}
+
+void TestForms::mainFormMovedOnlyWhereTheScreenCannotHoldIt_data()
+{
+    // The suites' screen is 1280 x 1024; the offscreen window system gives each window a
+    // 2-pixel frame, known only once the window exists, so a client area of w x h makes a
+    // frame of (w + 4) x (h + 4).
+    QTest::addColumn<QSize>("clientSize");
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QPoint>("framePlaced");
+    QTest::newRow("held at its place") << QSize(300, 100) << QPoint(241, 138) << QPoint(241, 138);
+    QTest::newRow("touching the right and bottom edges")
+        << QSize(300, 100) << QPoint(976, 920) << QPoint(976, 920);
+    QTest::newRow("past the right edge")
+        << QSize(300, 100) << QPoint(1000, 138) << QPoint(976, 138);
+    QTest::newRow("past the bottom edge")
+        << QSize(300, 100) << QPoint(241, 950) << QPoint(241, 920);
+    QTest::newRow("above and left of the screen")
+        << QSize(300, 100) << QPoint(-10, -5) << QPoint(0, 0);
+    QTest::newRow("wider than the screen: its left edge on it")
+        << QSize(1400, 100) << QPoint(241, 950) << QPoint(0, 920);
+}
+
+void TestForms::mainFormMovedOnlyWhereTheScreenCannotHoldIt()
+{
+    QFETCH(QSize, clientSize);
+    QFETCH(QPoint, place);
+    QFETCH(QPoint, framePlaced);
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1280, 1024));
+    kit::MainForm form;
+    form.setClientSize(clientSize.width(), clientSize.height());
+    form.moveOuter(place.x(), place.y());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QCOMPARE(form.frameGeometry(), QRect(framePlaced, clientSize + QSize(4, 4)));
+    QCOMPARE(form.size(), clientSize); // moved, never resized
 }
 
 void TestForms::shortcutsReachWindowBeforeFocusedEdit_data()

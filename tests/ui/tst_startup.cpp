@@ -8,6 +8,7 @@
 #include "kit/StatusBar.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
@@ -155,6 +156,48 @@ private slots:
         QVERIFY(!atReport.dataModuleExists); // emptied again as its creation failed
         QVERIFY(Form1);                      // created before, owned to the end
         QVERIFY(!Form1->isVisible());
+    }
+
+    // The program takes nothing from its command line, Qt's own options included: the
+    // program itself (its entry with a probe, see startup_probe.cpp) started with arguments
+    // shows and reports exactly what it does without them, and ends with the same status.
+    void commandLineChangesNothing_data()
+    {
+        QTest::addColumn<bool>("withTable");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("Qt's window options")
+            << true << QStringList{"-reverse",    "-qwindowtitle", "X",       "-qwindowgeometry",
+                                   "300x200+5+5", "-style",        "windows", "-widgetcount"};
+        QTest::newRow("another platform") << true << QStringList{"-platform", "nonexistent"};
+        QTest::newRow("another platform, no table file")
+            << false << QStringList{"-platform", "nonexistent", "-reverse"};
+        QTest::newRow("other words") << true << QStringList{"--help", "table.db", "-", ""};
+    }
+
+    void commandLineChangesNothing()
+    {
+        QFETCH(bool, withTable);
+        QFETCH(QStringList, arguments);
+        const TableFixture table({QStringLiteral("Alpha")});
+        const QTemporaryDir empty;
+        const auto run = [&](const QStringList& commandLine) {
+            QProcess program;
+            program.setWorkingDirectory(withTable ? table.dir() : empty.path());
+            program.start(QStringLiteral(STARTUP_PROBE), commandLine);
+            const bool ended =
+                program.waitForFinished(60000) && program.exitStatus() == QProcess::NormalExit;
+            return std::pair{program.readAllStandardOutput() + program.readAllStandardError(),
+                             ended ? program.exitCode() : -1};
+        };
+
+        const auto [plainOutput, plainStatus] = run({});
+        QCOMPARE(plainStatus, withTable ? 0 : 1);
+        QVERIFY2(plainOutput.contains(withTable ? R"("visible":true)" : R"("report":)"),
+                 plainOutput.constData());
+
+        const auto [output, status] = run(arguments);
+        QCOMPARE(output, plainOutput);
+        QCOMPARE(status, plainStatus);
     }
 };
 

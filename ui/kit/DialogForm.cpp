@@ -1,6 +1,7 @@
 #include "kit/DialogForm.h"
 
 #include "kit/Fonts.h"
+#include "kit/FramePlacement.h"
 #include "kit/MainForm.h"
 
 #include <QAbstractButton>
@@ -56,11 +57,21 @@ void DialogForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void DialogForm::setVisible(bool visible)
+{
+    // Placed by its frame before the first showing; later showings keep where it was left.
+    if (visible && !m_shownBefore) {
+        placeFrame(this, [this](const QSize& frameSize) {
+            return centredPosition(placementArea(), frameSize);
+        });
+    }
+    QDialog::setVisible(visible);
+}
+
 void DialogForm::showEvent(QShowEvent* event)
 {
     if (!m_shownBefore) {
         m_shownBefore = true;
-        placeForFirstShowing();
         // The first control in tab order that takes the focus.
         QWidget* first = nextInFocusChain();
         while (first != this && !((first->focusPolicy() & Qt::TabFocus) &&
@@ -80,16 +91,13 @@ void DialogForm::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-void DialogForm::placeForFirstShowing()
+QRect DialogForm::placementArea() const
 {
     const MainForm* mainForm = MainForm::mainForm();
-    if (m_placement == Placement::OverMainForm && mainForm) {
-        move(centredPosition(mainForm->frameGeometry(), frameGeometry().size()));
-        return;
-    }
+    if (m_placement == Placement::OverMainForm && mainForm)
+        return mainForm->frameGeometry();
     const QScreen* screen = mainForm ? mainForm->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(centredPosition(screen->geometry(), frameGeometry().size()));
+    return screen ? screen->geometry() : QRect();
 }
 
 } // namespace kit

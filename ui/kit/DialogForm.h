@@ -57,13 +57,17 @@ public:
     // negative result becoming 0; top likewise.
     static QPoint centredPosition(const QRect& over, const QSize& box);
 
+    // Places the dialog for its first showing before it is shown.
+    void setVisible(bool visible) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void placeForFirstShowing();
+    // Where the first showing is centred: over the main form or on the screen.
+    QRect placementArea() const;
 
     Placement m_placement;
     QPointer<QAbstractButton> m_defaultButton;

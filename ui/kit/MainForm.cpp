@@ -1,10 +1,13 @@
 #include "kit/MainForm.h"
 
 #include "kit/Fonts.h"
+#include "kit/FramePlacement.h"
 #include "kit/StatusBar.h"
 
+#include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
+#include <QScreen>
 
 namespace kit {
 
@@ -52,7 +55,22 @@ void MainForm::moveOuter(int x, int y)
     // A window's position is that of its frame, but on X11 a move made while the fixed-size
     // layout still has to resize the window is taken for the inside: settle the size first.
     layout()->activate();
-    move(x, y);
+    const QPoint place(x, y);
+    placeFrame(this, [this, place](const QSize& frameSize) {
+        const QScreen* screen = QGuiApplication::screenAt(place);
+        if (!screen)
+            screen = this->screen();
+        return screen ? fittedPosition(QRect(place, frameSize), screen->availableGeometry())
+                      : place;
+    });
+}
+
+QPoint MainForm::fittedPosition(const QRect& frame, const QRect& area)
+{
+    // The right or bottom edge is brought in first, so that the left or top one wins where
+    // the frame is larger than the area.
+    return {qMax(area.left(), qMin(frame.left(), area.right() - frame.width() + 1)),
+            qMax(area.top(), qMin(frame.top(), area.bottom() - frame.height() + 1))};
 }
 
 void MainForm::applyClientSize()

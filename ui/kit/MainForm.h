@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 
 namespace kit {
@@ -37,10 +39,15 @@ public:
     // window takes ownership.
     void attachStatusBar(StatusBar* bar);
 
-    // Places the window's outer (frame) top-left corner at x, y on the screen, also before
-    // the window is first shown. Call it when the window's parts (client size, status bar,
-    // menus) are in place.
+    // Places the window's outer (frame) top-left corner at x, y on the screen, before the
+    // window is first shown; where the screen's available area cannot hold the frame there,
+    // the window is moved the least needed to bring it inside (never resized). Call it when
+    // the window's parts (client size, status bar, menus) are in place.
     void moveOuter(int x, int y);
+
+    // The top-left corner that moves `frame` the least needed to bring it inside `area`:
+    // its own where it is inside; where it is larger than the area, the area's left or top.
+    static QPoint fittedPosition(const QRect& frame, const QRect& area);
 
 private:
     void applyClientSize();

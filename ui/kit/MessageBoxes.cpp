@@ -1,6 +1,7 @@
 #include "kit/MessageBoxes.h"
 
 #include "kit/DialogForm.h"
+#include "kit/FramePlacement.h"
 #include "kit/PlainText.h"
 
 #include <QApplication>
@@ -76,8 +77,11 @@ public:
     int ask()
     {
         adjustSize();
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(DialogForm::centredPosition(screen->geometry(), frameGeometry().size()));
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            placeFrame(this, [area = screen->geometry()](const QSize& frameSize) {
+                return DialogForm::centredPosition(area, frameSize);
+            });
+        }
         const int result = exec();
         return result == QDialog::Rejected ? m_escapeAnswer : result;
     }
