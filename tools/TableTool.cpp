@@ -40,6 +40,8 @@ void fill(const QString& path, int count, std::uint64_t seed)
     transaction.commit();
 }
 
+} // namespace
+
 void printField(QTextStream& out, const QString& name, const QString& value)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
@@ -51,8 +53,6 @@ void printField(QTextStream& out, const QString& name, const QString& value)
         out << (lines[i].isEmpty() ? prefix.trimmed() : prefix + lines[i]) << '\n';
     }
 }
-
-} // namespace
 
 std::string nativePath(const QString& path)
 {

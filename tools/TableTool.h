@@ -33,6 +33,9 @@ void print(const QString& path, QTextStream& out);
 // What visit throws passes through unchanged.
 void readOrganizations(const QString& path, const std::function<void(const Organization&)>& visit);
 
+// Writes one field as show prints it: "Name:" and the value, memo lines one under another.
+void printField(QTextStream& out, const QString& name, const QString& value);
+
 // The file name as SQLite wants it.
 std::string nativePath(const QString& path);
 

@@ -1,9 +1,11 @@
 // lorven-table's export, import and printing of 100,000 generated records, each against a
 // floor measured in the same run: reading every record (export), inserting the same records
 // with bound parameters (import), and drawing the printed texts on PDF pages without laying
-// them out (the list and the cards).
+// them out (the list and the cards); and finding organizations by words against one plain
+// SELECT of all six columns.
 #include "BenchSupport.h"
 #include "CsvTransfer.h"
+#include "Find.h"
 #include "Organization.h"
 #include "RegistryPdf.h"
 #include "TableTool.h"
@@ -17,7 +19,9 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -68,6 +72,35 @@ void drawPlain(const QString& path, const std::vector<Organization>& organizatio
             painter.drawText(0, ++line * lineHeight, organization.*kOrganizationFields[position]);
         }
     }
+}
+
+// Every value of the six columns read once, in table order: what one pass over the file costs
+// at the least.
+qint64 selectAll(const QString& path)
+{
+    SQLite::Database db(tabletool::nativePath(path), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT Name, Adress, Rek, Tel1, Tel2, Prim "
+                                "FROM \"table\" ORDER BY rowid");
+    qint64 bytes = 0;
+    while (query.executeStep()) {
+        for (int column = 0; column < kOrganizationFieldCount; ++column) {
+            bytes += static_cast<qint64>(std::strlen(query.getColumn(column).getText()));
+        }
+    }
+    return bytes;
+}
+
+// The median of the ratios of `run` to `floor`, timed in alternating pairs, so that the
+// shared machine's noise falls on both alike.
+template <typename Floor, typename Run> double medianRatio(int pairs, Floor&& floor, Run&& run)
+{
+    std::vector<double> ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const double floorMs = bench::elapsedMs(floor);
+        ratios.push_back(bench::elapsedMs(run) / floorMs);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
 }
 
 } // namespace
@@ -136,11 +169,26 @@ int main(int argc, char* argv[])
         const double cards = bench::bestOf(
             1, [] {}, [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::Cards); });
 
+        qint64 selected = 0;
+        int found = 0;
+        const double findRatio = medianRatio(
+            9, [&] { selected = selectAll(table); },
+            [&] {
+                found = 0;
+                tabletool::findOrganizations(
+                    table,
+                    {QStringLiteral("ООО"), QStringLiteral("ромашка"), QStringLiteral("495")},
+                    [&](qint64, const Organization&) { ++found; });
+            });
+
         std::printf("%d records\n", Records);
         figure("export", exported, read, 3);
         figure("import", importing, inserted, 3);
         figure("pdf-list", list, listFloor, 3);
         figure("pdf-cards", cards, cardsFloor, 3);
+        std::printf("find: %d found, median of 9 pairs against a plain select (%lld bytes)\n",
+                    found, static_cast<long long>(selected));
+        bench::figure("find", findRatio, 3);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
