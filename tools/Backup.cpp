@@ -110,6 +110,21 @@ QStringList unfitness(SQLite::Database& db)
     }
 }
 
+// Copies the file's bytes as one more of its backups in the default folder.
+QString keepCopy(const QString& file)
+{
+    const QString folder = defaultBackupFolder(file);
+    if (!QDir().mkpath(folder)) {
+        throw TableToolError(QStringLiteral("cannot make the folder %1").arg(folder));
+    }
+    const QString path = freshBackupPath(file, folder);
+    if (!QFile::copy(file, path)) {
+        QFile::remove(path);
+        throw TableToolError(QStringLiteral("cannot keep %1 as %2").arg(file, path));
+    }
+    return path;
+}
+
 } // namespace
 
 QString defaultBackupFolder(const QString& file)
@@ -180,16 +195,32 @@ Restored restore(const QString& backupFile, const QString& file)
     });
     if (QFileInfo::exists(file)) {
         target = openTableFile(file, OpenFor::Writing);
-        // A lock held elsewhere refuses the restore before anything is written.
+        // Under the exclusive lock nobody else writes, so the replaced file is kept exactly as
+        // it was, damaged or not, byte for byte. A lock held elsewhere refuses the restore
+        // before anything is written.
+        bool readable = true;
         try {
             target->exec("BEGIN EXCLUSIVE");
-            target->exec("COMMIT");
         } catch (const SQLite::Exception& e) {
-            throw TableToolError(QStringLiteral("cannot restore %1: another program holds the "
-                                                "table (%2); nothing was changed")
-                                     .arg(file, QString::fromUtf8(e.what())));
+            if (e.getErrorCode() == SQLITE_BUSY || e.getErrorCode() == SQLITE_LOCKED) {
+                throw TableToolError(QStringLiteral("cannot restore %1: another program holds "
+                                                    "the table (%2); nothing was changed")
+                                         .arg(file, QString::fromUtf8(e.what())));
+            }
+            readable = false; // no database the engine can read: nobody can work on it
         }
-        restored.replacedKeptAs = backup(file, defaultBackupFolder(file), 0);
+        restored.replacedKeptAs = keepCopy(file);
+        if (readable) {
+            target->exec("COMMIT");
+        } else {
+            // The engine takes an empty file for an empty database to copy into.
+            target.reset();
+            if (!QFile::resize(file, 0)) {
+                throw TableToolError(
+                    QStringLiteral("cannot restore %1: it cannot be written").arg(file));
+            }
+            target = openTableFile(file, OpenFor::Writing);
+        }
     } else {
         // Never created by the program, but a lost registry may be restored in its place.
         QFile empty(file);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -54,7 +55,8 @@ private:
 
     QStringList m_answers;
     QTimer m_timer;
-    QMessageBox* m_answered = nullptr;
+    // Null once that box is gone: the next box may well take its address.
+    QPointer<QMessageBox> m_answered;
 };
 
 const QString kMake = QStringLiteral("Создать пустой реестр");

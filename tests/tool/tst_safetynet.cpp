@@ -34,6 +34,17 @@ void exec(const QString& path, const char* sql)
     db.exec(sql);
 }
 
+// The records of a table another program is writing to; -1 while it keeps the file locked.
+qint64 countWhileWriting(const QString& path)
+{
+    try {
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY, 100);
+        return db.execAndGet("SELECT count(*) FROM \"table\"").getInt64();
+    } catch (const SQLite::Exception&) {
+        return -1;
+    }
+}
+
 // The backup the tool said it made ("Backed up FILE to PATH.").
 QString madeBackup(const Run& run)
 {
@@ -82,14 +93,18 @@ void TestSafetyNet::backupWhileAnotherProgramWritesHoldsEveryEarlierCommit()
     QProcess writer;
     writer.start("sqlite3", {table});
     QVERIFY(writer.waitForStarted());
+    // A moment's work between commits leaves the file free to others, as a user does.
     QByteArray script = ".timeout 10000\n";
     for (int i = 1; i <= 20000; ++i) {
         script += QStringLiteral("INSERT INTO \"table\" (Name) VALUES ('w-%1');\n").arg(i).toUtf8();
+        script += "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
+                  "SELECT count(*) FROM c;\n";
     }
     writer.write(script);
     writer.closeWriteChannel();
-    QTRY_VERIFY_WITH_TIMEOUT(readRows(table).size() >= 100, 30000);
-    const qsizetype committedBefore = readRows(table).size();
+    QTRY_VERIFY_WITH_TIMEOUT(countWhileWriting(table) >= 100, 30000);
+    qint64 committedBefore = -1;
+    QTRY_VERIFY((committedBefore = countWhileWriting(table)) >= 100);
 
     const Run backedUp = run({"backup", "table.db"});
     const bool stillWriting = writer.state() == QProcess::Running;
@@ -151,6 +166,14 @@ void TestSafetyNet::restorePutsTheBackupBackAndKeepsTheReplacedFile()
     const QString replaced = kept.match(QString::fromUtf8(restored.out)).captured(1);
     QCOMPARE(QFileInfo(replaced).absolutePath(), path("backups"));
     QCOMPARE(readRows(replaced), QList<Row>{named("ИП Петров")});
+
+    // A file the engine cannot read is kept as it was and replaced.
+    writeFile(table, QByteArray(4096, 'x'));
+    const Run overJunk = run({"restore", copy, "table.db"});
+    QVERIFY2(overJunk.exitCode == 0, qPrintable(overJunk.err));
+    QCOMPARE(readRows(table).size(), 1);
+    QCOMPARE(readFile(kept.match(QString::fromUtf8(overJunk.out)).captured(1)),
+             QByteArray(4096, 'x'));
 
     // A lost registry is restored in its place.
     QVERIFY(QFile::remove(table));
