@@ -5,19 +5,21 @@
 #include "TableTool.h"
 
 #include <QTextStream>
-#include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <sqlite3.h>
 
 namespace tabletool {
 
 namespace {
 
-// Compared after case folding.
-constexpr std::array<QStringView, 6> kLegalForms{u"ооо", u"зао", u"оао", u"пао", u"ао", u"ип"};
+// The legal forms after case folding, in UTF-8.
+constexpr std::array<std::string_view, 6> kLegalForms{"ооо", "зао", "оао", "пао", "ао", "ип"};
 
-bool isQuote(QChar c)
+bool isQuote(char32_t c)
 {
-    return c == u'«' || c == u'»' || c == u'"' || c == u'„' || c == u'“' || c == u'”';
+    return c == U'«' || c == U'»' || c == U'"' || c == U'„' || c == U'“' || c == U'”';
 }
 
 bool isTelephoneMark(QChar c)
@@ -26,49 +28,114 @@ bool isTelephoneMark(QChar c)
            c == u'.';
 }
 
-// Drops the word that ends the text at `start`, when it is a legal form.
-void dropLegalForm(QString& text, qsizetype start)
+// The code point starting at text[at] and its length in bytes; a byte that starts no valid
+// sequence stands for itself with length 0.
+char32_t decode(std::string_view text, std::size_t at, std::size_t& length)
 {
-    const QStringView word = QStringView(text).sliced(start);
-    if (word.size() <= 3 &&
-        std::find(kLegalForms.begin(), kLegalForms.end(), word) != kLegalForms.end()) {
-        text.truncate(start);
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    length = 0;
+    if (size == 0 || lead > 0xF4 || at + size > text.size()) {
+        return lead;
     }
+    char32_t c = lead & (0x7F >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            return lead;
+        }
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    length = size;
+    return c;
+}
+
+void encode(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Drops the word that ends the text at `start`, when it is a legal form.
+void dropLegalForm(std::string& text, std::size_t start)
+{
+    const std::string_view word = std::string_view(text).substr(start);
+    if (word.size() <= 6 &&
+        std::find(kLegalForms.begin(), kLegalForms.end(), word) != kLegalForms.end()) {
+        text.resize(start);
+    }
+}
+
+struct Finalize
+{
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+std::string_view columnText(sqlite3_stmt* statement, int column)
+{
+    // The text first, then its length, as SQLite requires.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? std::string_view(
+                      text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+                : std::string_view();
 }
 
 } // namespace
 
-QString searchableText(const QString& text)
+void appendSearchable(std::string& out, std::string_view utf8)
 {
-    const QString folded = text.toCaseFolded();
-    QString result;
-    result.reserve(folded.size());
-    qsizetype wordStart = 0; // where the word being copied began in result
-    for (const QChar c : folded) {
-        if (c.isLetterOrNumber()) {
-            result += c;
+    std::size_t wordStart = out.size(); // where the word being copied began in out
+    for (std::size_t at = 0; at < utf8.size();) {
+        const char byte = utf8[at];
+        char32_t c = 0;
+        bool partOfWord = false;
+        if (static_cast<unsigned char>(byte) < 0x80) {
+            c = static_cast<char32_t>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+            partOfWord = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            ++at;
+        } else {
+            std::size_t length = 0;
+            const char32_t decoded = decode(utf8, at, length);
+            at += std::max<std::size_t>(length, 1);
+            if (length == 0) {
+                out += byte; // not UTF-8: kept, and it ends the word
+                wordStart = out.size();
+                continue;
+            }
+            partOfWord = QChar::isLetterOrNumber(decoded);
+            c = partOfWord ? QChar::toCaseFolded(decoded) : decoded;
+        }
+        if (partOfWord) {
+            encode(out, c);
             continue;
         }
-        dropLegalForm(result, wordStart);
-        result += isQuote(c) ? QChar(u' ') : c;
-        wordStart = result.size();
+        dropLegalForm(out, wordStart);
+        encode(out, isQuote(c) ? U' ' : c);
+        wordStart = out.size();
     }
-    dropLegalForm(result, wordStart);
-    return result;
+    dropLegalForm(out, wordStart);
 }
 
-QByteArray telephoneDigits(QByteArrayView first, QByteArrayView second)
+void appendDigits(std::string& out, std::string_view utf8)
 {
-    QByteArray digits;
-    for (const QByteArrayView telephone : {first, second}) {
-        for (const char c : telephone) {
-            if (c >= '0' && c <= '9') {
-                digits += c;
-            }
+    for (const char c : utf8) {
+        if (c >= '0' && c <= '9') {
+            out += c;
         }
-        digits += '|';
     }
-    return digits;
 }
 
 OrganizationQuery::OrganizationQuery(const QStringList& words)
@@ -77,25 +144,32 @@ OrganizationQuery::OrganizationQuery(const QStringList& words)
         const bool telephone =
             std::all_of(word.begin(), word.end(), isTelephoneMark) &&
             std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
-        const QByteArray digits =
-            telephone ? telephoneDigits(word.toUtf8(), {}).chopped(2) : QByteArray();
+        const QByteArray utf8 = word.toUtf8();
+        std::string digits;
+        if (telephone) {
+            appendDigits(digits, utf8.toStdString());
+        }
+        std::string searchable;
+        appendSearchable(searchable, utf8.toStdString());
         // A word in quotes or joined to its legal form may hold several.
-        for (const QString& part : searchableText(word).split(u' ', Qt::SkipEmptyParts)) {
-            m_words.append({part, digits});
+        for (const QString& part :
+             QString::fromStdString(searchable).split(u' ', Qt::SkipEmptyParts)) {
+            m_words.push_back({part.toStdString(), digits});
         }
     }
-    if (m_words.isEmpty()) {
+    if (m_words.empty()) {
         throw TableToolError(QStringLiteral("nothing to find: legal forms (ООО, ЗАО, ОАО, ПАО, "
                                             "АО, ИП) and quotes are ignored"));
     }
 }
 
-bool OrganizationQuery::matches(const QString& searchableRecord,
-                                const QByteArray& telephoneDigits) const
+bool OrganizationQuery::matches(std::string_view searchableRecord,
+                                std::string_view telephoneDigits) const
 {
     return std::all_of(m_words.begin(), m_words.end(), [&](const Word& word) {
-        return (!word.text.isEmpty() && searchableRecord.contains(word.text)) ||
-               (!word.digits.isEmpty() && telephoneDigits.contains(word.digits));
+        return searchableRecord.find(word.text) != std::string_view::npos ||
+               (!word.digits.empty() &&
+                telephoneDigits.find(word.digits) != std::string_view::npos);
     });
 }
 
@@ -104,40 +178,48 @@ void findOrganizations(const QString& path, const QStringList& words,
 {
     const OrganizationQuery query(words);
     const std::unique_ptr<SQLite::Database> db = openTableFile(path, OpenFor::Reading);
-    try {
-        SQLite::Statement select(*db, "SELECT Name, Adress, Rek, Tel1, Tel2, Prim "
-                                      "FROM \"table\" ORDER BY rowid");
-        qint64 recordNumber = 0;
-        // The fields' UTF-8, one to a line, decoded and folded at once; field i runs from
-        // starts[i] to starts[i + 1] - 1.
-        QByteArray record;
-        std::array<qsizetype, kOrganizationFieldCount + 1> starts{};
-        const auto field = [&](int position) {
-            return QByteArrayView(record).sliced(starts[position],
-                                                 starts[position + 1] - 1 - starts[position]);
-        };
-        while (select.executeStep()) {
-            ++recordNumber;
-            record.clear();
-            for (int position = 0; position < kOrganizationFieldCount; ++position) {
-                const SQLite::Column column = select.getColumn(position);
-                const char* text = column.getText(); // before getBytes(), as SQLite requires
-                record.append(text, column.getBytes()).append('\n');
-                starts[position + 1] = record.size();
-            }
-            if (!query.matches(searchableText(QString::fromUtf8(record)),
-                               telephoneDigits(field(3), field(4)))) {
-                continue;
-            }
-            Organization organization;
-            for (int position = 0; position < kOrganizationFieldCount; ++position) {
-                organization.*kOrganizationFields[position] = QString::fromUtf8(field(position));
-            }
-            visit(recordNumber, organization);
+    sqlite3* handle = db->getHandle();
+    // Stepped by hand: SQLiteCpp's Column copies a shared pointer for every value it reads.
+    sqlite3_stmt* prepared = nullptr;
+    int result = sqlite3_prepare_v2(handle,
+                                    "SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" "
+                                    "ORDER BY rowid",
+                                    -1, &prepared, nullptr);
+    const std::unique_ptr<sqlite3_stmt, Finalize> select(prepared);
+    const auto fail = [&] {
+        return TableToolError(QStringLiteral("cannot read %1: %2")
+                                  .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))));
+    };
+    if (result != SQLITE_OK) {
+        throw fail();
+    }
+    qint64 recordNumber = 0;
+    std::string searchable; // reused: no allocation per record
+    std::string digits;
+    while ((result = sqlite3_step(select.get())) == SQLITE_ROW) {
+        ++recordNumber;
+        searchable.clear();
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            appendSearchable(searchable, columnText(select.get(), position));
+            searchable += '\n';
         }
-    } catch (const SQLite::Exception& e) {
-        throw TableToolError(
-            QStringLiteral("cannot read %1: %2").arg(path, QString::fromUtf8(e.what())));
+        digits.clear();
+        appendDigits(digits, columnText(select.get(), 3));
+        digits += '|';
+        appendDigits(digits, columnText(select.get(), 4));
+        if (!query.matches(searchable, digits)) {
+            continue;
+        }
+        Organization organization;
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            const std::string_view text = columnText(select.get(), position);
+            organization.*kOrganizationFields[position] =
+                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        }
+        visit(recordNumber, organization);
+    }
+    if (result != SQLITE_DONE) {
+        throw fail();
     }
 }
 

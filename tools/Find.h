@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 struct Organization;
 class QTextStream;
@@ -12,9 +15,14 @@ class QTextStream;
 // telephone is compared by its digits only.
 namespace tabletool {
 
-// The text as searching compares it: case-folded, quotes turned into spaces and the legal
-// forms (ООО, ЗАО, ОАО, ПАО, АО, ИП) dropped where they stand as words.
-QString searchableText(const QString& text);
+// Appends UTF-8 text as searching compares it: case-folded, quotes turned into spaces and
+// the legal forms (ООО, ЗАО, ОАО, ПАО, АО, ИП) dropped where they stand as words. Works on
+// the bytes as they come from the file, without decoding into QString, since find reads
+// every record.
+void appendSearchable(std::string& out, std::string_view utf8);
+
+// Appends the ASCII digits of UTF-8 text.
+void appendDigits(std::string& out, std::string_view utf8);
 
 class OrganizationQuery
 {
@@ -24,19 +32,16 @@ public:
 
     // Whether the record holds every word: in any field as searchable text, or, for a word
     // written as a telephone (digits, spaces and + ( ) - .), among a telephone's digits.
-    bool matches(const QString& searchableRecord, const QByteArray& telephoneDigits) const;
+    bool matches(std::string_view searchableRecord, std::string_view telephoneDigits) const;
 
 private:
     struct Word
     {
-        QString text;
-        QByteArray digits; // empty unless the word is written as a telephone
+        std::string text;
+        std::string digits; // empty unless the word is written as a telephone
     };
-    QList<Word> m_words;
+    std::vector<Word> m_words;
 };
-
-// The digits of two telephones written in UTF-8, in order, with a separator between them.
-QByteArray telephoneDigits(QByteArrayView first, QByteArrayView second);
 
 // Calls visit with the program's record number (1-based, in table order) and the record of
 // every organization holding all the words, reading the file once.

@@ -21,7 +21,8 @@
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -74,17 +75,24 @@ void drawPlain(const QString& path, const std::vector<Organization>& organizatio
     }
 }
 
-// Every value of the six columns read once, in table order: what one pass over the file costs
-// at the least.
+// Every value of the six columns read once, in table order, stepped through SQLite's own
+// interface: what one pass over the file costs at the least.
 qint64 selectAll(const QString& path)
 {
     SQLite::Database db(tabletool::nativePath(path), SQLite::OPEN_READONLY);
-    SQLite::Statement query(db, "SELECT Name, Adress, Rek, Tel1, Tel2, Prim "
-                                "FROM \"table\" ORDER BY rowid");
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.getHandle(),
+                           "SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" "
+                           "ORDER BY rowid",
+                           -1, &statement, nullptr) != SQLITE_OK) {
+        throw SQLite::Exception(db.getHandle());
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> select(statement, sqlite3_finalize);
     qint64 bytes = 0;
-    while (query.executeStep()) {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
         for (int column = 0; column < kOrganizationFieldCount; ++column) {
-            bytes += static_cast<qint64>(std::strlen(query.getColumn(column).getText()));
+            sqlite3_column_text(statement, column);
+            bytes += sqlite3_column_bytes(statement, column);
         }
     }
     return bytes;
