@@ -50,33 +50,32 @@ char32_t decode(std::string_view text, std::size_t at, std::size_t& length)
     return c;
 }
 
-void encode(std::string& out, char32_t c)
+// Writes c in UTF-8 at out; returns the end of what it wrote.
+char* encode(char* out, char32_t c)
 {
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
-// Drops the word that ends the text at `start`, when it is a legal form.
-void dropLegalForm(std::string& text, std::size_t start)
+// Whether a folded word is a legal form: every one is two or three Cyrillic letters.
+bool isLegalForm(std::string_view word)
 {
-    const std::string_view word = std::string_view(text).substr(start);
-    if (word.size() <= 6 &&
-        std::find(kLegalForms.begin(), kLegalForms.end(), word) != kLegalForms.end()) {
-        text.resize(start);
-    }
+    return word.size() >= 4 && word.size() <= 6 && word[0] == '\xD0' &&
+           std::find(kLegalForms.begin(), kLegalForms.end(), word) != kLegalForms.end();
 }
 
 struct Finalize
@@ -97,36 +96,70 @@ std::string_view columnText(sqlite3_stmt* statement, int column)
 
 void appendSearchable(std::string& out, std::string_view utf8)
 {
-    std::size_t wordStart = out.size(); // where the word being copied began in out
+    // Written through a pointer into room made beforehand: folding makes no character longer
+    // than one and a half times its bytes, and this runs over every byte of the file.
+    const std::size_t begin = out.size();
+    out.resize(begin + utf8.size() * 2);
+    char* const base = out.data();
+    char* written = base + begin;
+    char* wordStart = written; // where the word being copied began
+    const auto endWord = [&] {
+        if (isLegalForm(
+                std::string_view(wordStart, static_cast<std::size_t>(written - wordStart)))) {
+            written = wordStart;
+        }
+    };
     for (std::size_t at = 0; at < utf8.size();) {
-        const char byte = utf8[at];
-        char32_t c = 0;
-        bool partOfWord = false;
-        if (static_cast<unsigned char>(byte) < 0x80) {
-            c = static_cast<char32_t>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
-            partOfWord = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        const unsigned char next =
+            at + 1 < utf8.size() ? static_cast<unsigned char>(utf8[at + 1]) : 0;
+        if (byte < 0x80) {
+            const char c =
+                static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
             ++at;
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+                *written++ = c;
+                continue;
+            }
+            endWord();
+            *written++ = c == '"' ? ' ' : c;
+            wordStart = written;
+        } else if (byte == 0xD0 && next >= 0x80 && next <= 0xBF) {
+            // Cyrillic from U+0400 to U+043F, the most common text here: capitals folded by
+            // arithmetic on the bytes, А-П to а-п, Р-Я to р-я, Ѐ-Џ to ѐ-џ.
+            if (next >= 0xB0) {
+                *written++ = '\xD0';
+                *written++ = static_cast<char>(next);
+            } else if (next >= 0x90 && next <= 0x9F) {
+                *written++ = '\xD0';
+                *written++ = static_cast<char>(next + 0x20);
+            } else {
+                *written++ = '\xD1';
+                *written++ = static_cast<char>(next >= 0xA0 ? next - 0x20 : next + 0x10);
+            }
+            at += 2;
+        } else if (byte == 0xD1 && next >= 0x80 && next <= 0x9F) {
+            *written++ = '\xD1'; // р-я, ѐ-џ: lower case already
+            *written++ = static_cast<char>(next);
+            at += 2;
         } else {
             std::size_t length = 0;
             const char32_t decoded = decode(utf8, at, length);
             at += std::max<std::size_t>(length, 1);
             if (length == 0) {
-                out += byte; // not UTF-8: kept, and it ends the word
-                wordStart = out.size();
-                continue;
+                *written++ = static_cast<char>(byte); // not UTF-8: kept, and it ends the word
+                wordStart = written;
+            } else if (QChar::isLetterOrNumber(decoded)) {
+                written = encode(written, QChar::toCaseFolded(decoded));
+            } else {
+                endWord();
+                written = encode(written, isQuote(decoded) ? U' ' : decoded);
+                wordStart = written;
             }
-            partOfWord = QChar::isLetterOrNumber(decoded);
-            c = partOfWord ? QChar::toCaseFolded(decoded) : decoded;
         }
-        if (partOfWord) {
-            encode(out, c);
-            continue;
-        }
-        dropLegalForm(out, wordStart);
-        encode(out, isQuote(c) ? U' ' : c);
-        wordStart = out.size();
     }
-    dropLegalForm(out, wordStart);
+    endWord();
+    out.resize(static_cast<std::size_t>(written - base));
 }
 
 void appendDigits(std::string& out, std::string_view utf8)
@@ -154,7 +187,9 @@ OrganizationQuery::OrganizationQuery(const QStringList& words)
         // A word in quotes or joined to its legal form may hold several.
         for (const QString& part :
              QString::fromStdString(searchable).split(u' ', Qt::SkipEmptyParts)) {
-            m_words.push_back({part.toStdString(), digits});
+            auto searched = std::make_unique<Word>(Word{part.toStdString(), digits, {}});
+            searched->textSearcher.emplace(searched->text.begin(), searched->text.end());
+            m_words.push_back(std::move(searched));
         }
     }
     if (m_words.empty()) {
@@ -166,10 +201,11 @@ OrganizationQuery::OrganizationQuery(const QStringList& words)
 bool OrganizationQuery::matches(std::string_view searchableRecord,
                                 std::string_view telephoneDigits) const
 {
-    return std::all_of(m_words.begin(), m_words.end(), [&](const Word& word) {
-        return searchableRecord.find(word.text) != std::string_view::npos ||
-               (!word.digits.empty() &&
-                telephoneDigits.find(word.digits) != std::string_view::npos);
+    return std::all_of(m_words.begin(), m_words.end(), [&](const std::unique_ptr<Word>& word) {
+        return std::search(searchableRecord.begin(), searchableRecord.end(), *word->textSearcher) !=
+                   searchableRecord.end() ||
+               (!word->digits.empty() &&
+                telephoneDigits.find(word->digits) != std::string_view::npos);
     });
 }
 

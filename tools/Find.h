@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +37,16 @@ public:
     bool matches(std::string_view searchableRecord, std::string_view telephoneDigits) const;
 
 private:
+    // Each word is looked for with a searcher made once: UTF-8 Cyrillic shares its first
+    // bytes, so a plain search would stop at nearly every character of a record.
+    using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
     struct Word
     {
         std::string text;
         std::string digits; // empty unless the word is written as a telephone
+        std::optional<Searcher> textSearcher;
     };
-    std::vector<Word> m_words;
+    std::vector<std::unique_ptr<Word>> m_words; // not moved: the searchers point into them
 };
 
 // Calls visit with the program's record number (1-based, in table order) and the record of

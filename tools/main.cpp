@@ -1,7 +1,7 @@
 // lorven-table: makes the table file the program works on, fills it with demo organizations,
 // prints it, moves it to and from CSV, prints it to PDF, backs it up and restores it, checks
-// it and finds organizations in it. Exit status: 0 done, 1 the work
-// failed, 2 bad arguments.
+// it and finds organizations in it. Exit status: 0 done, 1 the work failed (or check found
+// something), 2 bad arguments.
 //
 // Only the pdf command starts a QGuiApplication (its fonts need one); the others stay with a
 // QCoreApplication and never load a platform plugin.

@@ -196,7 +196,9 @@ void TestPackage::desktopEntryIsValidAndStartsLorvenInTheHomeFolder()
     environment.insert("PATH", bin + ":" + environment.value("PATH"));
     const QStringList exec = execArguments(keys.value("Exec"));
     QCOMPARE(exec, QStringList{"lorven-launcher"});
-    const Run started = runProgram(exec.front(), exec.sliced(1), m_work.path(), environment);
+    // Found on the PATH the entry is run with, as the desktop finds it.
+    const Run started = runProgram(QStandardPaths::findExecutable(exec.front(), {bin}),
+                                   exec.sliced(1), m_work.path(), environment);
     QCOMPARE(started.exitCode, 0);
     QTRY_COMPARE(QString::fromUtf8(readFile(home + "/started")).trimmed(),
                  QDir(home).canonicalPath());

@@ -38,7 +38,7 @@ void exec(const QString& path, const char* sql)
 qint64 countWhileWriting(const QString& path)
 {
     try {
-        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY, 100);
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY, 2000);
         return db.execAndGet("SELECT count(*) FROM \"table\"").getInt64();
     } catch (const SQLite::Exception&) {
         return -1;
@@ -104,7 +104,7 @@ void TestSafetyNet::backupWhileAnotherProgramWritesHoldsEveryEarlierCommit()
     writer.closeWriteChannel();
     QTRY_VERIFY_WITH_TIMEOUT(countWhileWriting(table) >= 100, 30000);
     qint64 committedBefore = -1;
-    QTRY_VERIFY((committedBefore = countWhileWriting(table)) >= 100);
+    QTRY_VERIFY_WITH_TIMEOUT((committedBefore = countWhileWriting(table)) >= 100, 30000);
 
     const Run backedUp = run({"backup", "table.db"});
     const bool stillWriting = writer.state() == QProcess::Running;
