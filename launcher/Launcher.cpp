@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -198,8 +199,12 @@ int Launcher::backUpNow()
                     QStringLiteral("Резервную копию сделать не удалось.\n\n%1").arg(run.err));
         return 1;
     }
+    // The tool names the copy: "Backed up FILE to COPY."
+    static const QRegularExpression madeCopy(QStringLiteral(" to (.+)\\.$"));
+    const QRegularExpressionMatch copy = madeCopy.match(run.out);
     showMessage(QMessageBox::Information,
-                QStringLiteral("Резервная копия реестра сделана.\n\n%1").arg(run.out));
+                QStringLiteral("Резервная копия реестра сделана:\n%1")
+                    .arg(copy.hasMatch() ? QDir::toNativeSeparators(copy.captured(1)) : run.out));
     return 0;
 }
 

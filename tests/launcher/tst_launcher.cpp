@@ -77,6 +77,7 @@ private slots:
     void usesAnExistingTableAndRemembersItsFolder();
     void cancelLeavesNothingBehind_data();
     void cancelLeavesNothingBehind();
+    void backupActionSaysWhereTheCopyWent();
 
 private:
     int start(const QStringList& answers, BoxAnswers** seen = nullptr);
@@ -177,6 +178,29 @@ void TestLauncher::cancelLeavesNothingBehind()
     QVERIFY(boxes->allAnswered());
     QCOMPARE(m_started, QStringList());
     QCOMPARE(QDir(path("home")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestLauncher::backupActionSaysWhereTheCopyWent()
+{
+    QStringList ran;
+    Launcher::Seams seams;
+    seams.runTool = [&](const QStringList& arguments) {
+        ran << arguments.join(u' ');
+        return Launcher::ToolRun{0, "Backed up x to " + path("home/backups/t.db") + ".", {}};
+    };
+    // No registry yet: nothing is run, and the user is told why.
+    auto boxes = std::make_unique<BoxAnswers>(QStringList{"OK"});
+    QCOMPARE(Launcher(*m_settings, seams).backUpNow(), 1);
+    QVERIFY2(boxes->texts.value(0).contains(QStringLiteral("нет файла реестра table.db")),
+             qPrintable(boxes->texts.value(0)));
+    QCOMPARE(ran, QStringList());
+
+    writeTable(path("home/table.db"), {});
+    boxes = std::make_unique<BoxAnswers>(QStringList{"OK"});
+    QCOMPARE(Launcher(*m_settings, seams).backUpNow(), 0);
+    QCOMPARE(ran, QStringList{"backup " + path("home/table.db")});
+    QCOMPARE(boxes->texts, QStringList{QStringLiteral("Резервная копия реестра сделана:\n") +
+                                       QDir::toNativeSeparators(path("home/backups/t.db"))});
 }
 
 QTEST_MAIN(TestLauncher)
