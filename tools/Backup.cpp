@@ -86,14 +86,16 @@ QStringList backupsOf(const QString& file, const QString& folder)
     return names;
 }
 
-// A name no backup has yet: the time to the second, then a counter for more in that second.
+// A name no backup has yet, nor one being written: the time to the second, then a counter
+// for more in that second.
 QString freshBackupPath(const QString& file, const QString& folder)
 {
     const QString stem =
         QFileInfo(file).completeBaseName() + u'-' +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     QString path = QDir(folder).filePath(stem + QStringLiteral(".db"));
-    for (int counter = 2; QFileInfo::exists(path); ++counter) {
+    for (int counter = 2;
+         QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".part")); ++counter) {
         path = QDir(folder).filePath(stem + QStringLiteral("-%1.db").arg(counter));
     }
     return path;
@@ -138,15 +140,27 @@ QString backup(const QString& file, const QString& folder, int keep)
     if (!QDir().mkpath(folder)) {
         throw TableToolError(QStringLiteral("cannot make the folder %1").arg(folder));
     }
-    const QString path = freshBackupPath(file, folder);
-    // Written under a name no backup has, and renamed only once whole and checked.
-    const QString partial = path + QStringLiteral(".part");
+    // Written under a name of its own, claimed exclusively so that two backups at once never
+    // share it, and renamed only once whole and checked.
+    QString path;
+    QString partial;
+    for (int tries = 0;; ++tries) {
+        path = freshBackupPath(file, folder);
+        partial = path + QStringLiteral(".part");
+        QFile claim(partial);
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            break;
+        }
+        if (tries == 10) {
+            throw TableToolError(
+                QStringLiteral("cannot write %1: %2").arg(partial, claim.errorString()));
+        }
+    }
     auto removePartial = qScopeGuard([&] {
         QFile::remove(partial);
         QFile::remove(partial + QStringLiteral("-journal"));
     });
     {
-        QFile::remove(partial);
         SQLite::Database copy(nativePath(partial), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         copyDatabase(copy.getHandle(), source->getHandle(),
                      QStringLiteral("cannot back up %1").arg(file));
