@@ -42,6 +42,8 @@ void fill(const QString& path, int count, std::uint64_t seed)
     transaction.commit();
 }
 
+} // namespace
+
 void printField(QString& out, const QString& name, const QString& value)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
@@ -54,6 +56,8 @@ void printField(QString& out, const QString& name, const QString& value)
         out += u'\n';
     }
 }
+
+namespace {
 
 // A column's text whole, up to its stored length.
 QString columnText(const SQLite::Column& column)

@@ -35,6 +35,9 @@ void print(const QString& path, OutputFile& out);
 // throws passes through unchanged.
 void readOrganizations(const QString& path, const std::function<void(const Organization&)>& visit);
 
+// Appends one field as show prints it: "Name:" and the value, memo lines one under another.
+void printField(QString& out, const QString& name, const QString& value);
+
 // The file name as SQLite wants it.
 std::string nativePath(const QString& path);
 

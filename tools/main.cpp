@@ -1,11 +1,16 @@
 // lorven-table: makes the table file the program works on, fills it with demo organizations,
-// prints it, moves it to and from CSV and prints it to PDF. Exit status: 0 done, 1 the work
-// failed, 2 bad arguments.
+// prints it, moves it to and from CSV, prints it to PDF, backs it up and restores it, checks
+// it and finds organizations in it. Exit status: 0 done, 1 the work failed (or check found
+// something), 2 bad arguments.
 //
 // Only the pdf command starts a QGuiApplication (its fonts need one); the others stay with a
 // QCoreApplication and never load a platform plugin.
 
+#include "Backup.h"
+#include "Check.h"
 #include "CsvTransfer.h"
+#include "Find.h"
+#include "Organization.h"
 #include "OutputFile.h"
 #include "RegistryPdf.h"
 #include "TableTool.h"
@@ -35,6 +40,9 @@ struct Arguments
     std::uint64_t seed = 1;
     tabletool::CsvOptions csv;
     tabletool::PdfLayout pdfLayout = tabletool::PdfLayout::List;
+    QStringList operands; // every operand after the command
+    int keep = tabletool::kDefaultBackupsKept;
+    bool full = false;
 };
 
 struct Options
@@ -63,11 +71,18 @@ struct Options
     QCommandLineOption cards{QStringLiteral("cards"),
                              QStringLiteral("pdf: every record whole, requisites and notes "
                                             "included, instead of the list.")};
+    QCommandLineOption keep{
+        QStringLiteral("keep"),
+        QStringLiteral("backup: keep the last <N> backups of the file, deleting older ones "
+                       "(default 30; 0 keeps all)."),
+        QStringLiteral("N")};
+    QCommandLineOption full{QStringLiteral("full"),
+                            QStringLiteral("find: print every found record whole.")};
 };
 
-constexpr QCommandLineOption Options::*kAllOptions[] = {&Options::fill,      &Options::seed,
-                                                        &Options::output,    &Options::encoding,
-                                                        &Options::delimiter, &Options::cards};
+constexpr QCommandLineOption Options::*kAllOptions[] = {
+    &Options::fill,      &Options::seed,  &Options::output, &Options::encoding,
+    &Options::delimiter, &Options::cards, &Options::keep,   &Options::full};
 
 void printError(const QString& message)
 {
@@ -80,6 +95,7 @@ struct Command
     const char16_t* operands; // what follows the command, for messages
     qsizetype operandCount;
     std::vector<QCommandLineOption Options::*> options; // the options it takes
+    qsizetype maxOperandCount = 0; // more operands it may take; 0: exactly operandCount, -1: any
 };
 
 const Command kCommands[] = {
@@ -88,6 +104,10 @@ const Command kCommands[] = {
     {u"export", u"a file", 1, {&Options::output, &Options::encoding, &Options::delimiter}},
     {u"import", u"a table file and a CSV file", 2, {}},
     {u"pdf", u"a file", 1, {&Options::output, &Options::cards}},
+    {u"backup", u"a file and a folder at most", 1, {&Options::keep}, 2},
+    {u"restore", u"a backup and a table file", 2, {}},
+    {u"check", u"a file", 1, {}},
+    {u"find", u"a file and the words to find", 2, {&Options::full}, -1},
 };
 
 // Checks what the parser found; prints the reason and returns nothing when it is not usable.
@@ -105,10 +125,17 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
         }
     }
     if (!positional.isEmpty() && !command) {
-        return fail(QStringLiteral("unknown command '%1' (create, show, export, import or pdf)")
+        return fail(QStringLiteral("unknown command '%1' (create, show, export, import, pdf, "
+                                   "backup, restore, check or find)")
                         .arg(positional[0]));
     }
-    if (!command || positional.size() != command->operandCount + 1) {
+    const qsizetype operands = positional.size() - 1;
+    const bool operandsFit =
+        command && (command->maxOperandCount == 0 ? operands == command->operandCount
+                                                  : operands >= command->operandCount &&
+                                                        (command->maxOperandCount < 0 ||
+                                                         operands <= command->maxOperandCount));
+    if (!operandsFit) {
         return fail(QStringLiteral("expected a command and %1, got %2 argument(s)")
                         .arg(QString::fromUtf16(command ? command->operands : u"a file"))
                         .arg(positional.size()));
@@ -126,6 +153,7 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
     arguments.command = positional[0];
     arguments.path = positional[1];
     arguments.csvPath = positional.value(2);
+    arguments.operands = positional.sliced(1);
     arguments.output = parser.value(options.output);
     bool ok = true;
     if (parser.isSet(options.fill)) {
@@ -165,6 +193,14 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
     if (arguments.command == u"pdf" && arguments.output.isEmpty()) {
         return fail(QStringLiteral("pdf wants the PDF file: -o OUT.pdf"));
     }
+    if (parser.isSet(options.keep)) {
+        arguments.keep = parser.value(options.keep).toInt(&ok);
+        if (!ok || arguments.keep < 0) {
+            return fail(QStringLiteral("--keep wants a whole number from 0 up, not '%1'")
+                            .arg(parser.value(options.keep)));
+        }
+    }
+    arguments.full = parser.isSet(options.full);
     if (parser.isSet(options.cards)) {
         arguments.pdfLayout = tabletool::PdfLayout::Cards;
     }
@@ -190,7 +226,7 @@ void run(const Arguments& arguments)
         tabletool::print(arguments.path, out);
     } else if (arguments.command == u"export") {
         tabletool::exportCsv(arguments.path, arguments.csv, out);
-    } else {
+    } else if (arguments.command == u"import") {
         const int count =
             tabletool::importCsv(arguments.path, arguments.csvPath, [](const QString& warning) {
                 QTextStream(stderr) << "lorven-table: warning: " << warning << '\n';
@@ -198,6 +234,46 @@ void run(const Arguments& arguments)
         out.write(QStringLiteral("Imported %1 organization(s) into %2.\n")
                       .arg(QString::number(count), arguments.path)
                       .toUtf8());
+    } else if (arguments.command == u"backup") {
+        const QString folder = arguments.operands.size() > 1
+                                   ? arguments.operands[1]
+                                   : tabletool::defaultBackupFolder(arguments.path);
+        const QString copy = tabletool::backup(arguments.path, folder, arguments.keep);
+        out.write(QStringLiteral("Backed up %1 to %2.\n").arg(arguments.path, copy).toUtf8());
+    } else if (arguments.command == u"restore") {
+        const QString& file = arguments.operands[1];
+        const tabletool::Restored restored = tabletool::restore(arguments.path, file);
+        QString said = QStringLiteral("Restored %1 from %2.\n").arg(file, arguments.path);
+        if (!restored.replacedKeptAs.isEmpty()) {
+            said +=
+                QStringLiteral("The replaced file is kept as %1.\n").arg(restored.replacedKeptAs);
+        }
+        out.write(said.toUtf8());
+    } else if (arguments.command == u"check") {
+        const QStringList findings = tabletool::check(arguments.path);
+        for (const QString& finding : findings) {
+            out.write((finding + u'\n').toUtf8());
+        }
+        if (!findings.isEmpty()) {
+            out.commit();
+            throw tabletool::TableToolError(
+                QStringLiteral("%1: %2 finding(s)")
+                    .arg(arguments.path, QString::number(findings.size())));
+        }
+        out.write((arguments.path + QStringLiteral(": all is well.\n")).toUtf8());
+    } else if (arguments.command == u"find") {
+        int found = 0;
+        tabletool::findOrganizations(arguments.path, arguments.operands.sliced(1),
+                                     [&](qint64 recordNumber, const Organization& organization) {
+                                         QString line;
+                                         tabletool::printFound(line, recordNumber, organization,
+                                                               arguments.full);
+                                         out.write(line.toUtf8());
+                                         ++found;
+                                     });
+        if (found == 0) {
+            out.write("No organization holds all the words.\n");
+        }
     }
     out.commit();
 }
@@ -229,7 +305,15 @@ int main(int argc, char* argv[])
             "export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim).\n"
             "import FILE CSV: add the records of a CSV file to an existing table file, all or "
             "none.\n"
-            "pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards."));
+            "pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards.\n"
+            "backup FILE [DIR] [--keep N]: copy the file consistently, even while Lorven writes, "
+            "into DIR (default: backups beside FILE), named with the date and time.\n"
+            "restore BACKUP FILE: check BACKUP and put it in place of FILE, keeping FILE as a "
+            "backup; refused while another program holds the table.\n"
+            "check FILE: what Lorven would say on opening FILE, the engine's integrity check, "
+            "the columns, over-long names and memo line breaks; exit 0 only when all is well.\n"
+            "find FILE TEXT...: the organizations holding all the words, ignoring case, legal "
+            "forms and quotes; telephones by their digits. --full prints whole records."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The table file."));
     const bool parsed = parser.parse(argumentList);
     const bool help = parsed && parser.isSet(helpOption);

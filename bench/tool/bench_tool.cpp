@@ -4,9 +4,11 @@
 // them out (the list and the cards). Then two figures of scale: the peak memory of the
 // lorven-table program exporting 100,000 records against exporting 10,000 (export streams),
 // and the cards of one record whose 1 MB memo is one line without a space against the same
-// text broken into lines (printing is linear in the text).
+// text broken into lines (printing is linear in the text). Last, finding organizations by words
+// against one plain SELECT of all six columns.
 #include "BenchSupport.h"
 #include "CsvTransfer.h"
+#include "Find.h"
 #include "Organization.h"
 #include "OutputFile.h"
 #include "RegistryPdf.h"
@@ -22,7 +24,10 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -102,6 +107,29 @@ void tableWithMemo(const QString& path, const QString& text)
     SQLite::Statement insert(db, "INSERT INTO \"table\" (Name, Prim) VALUES ('ООО Память', ?)");
     insert.bind(1, text.toStdString());
     insert.exec();
+}
+
+// Every value of the six columns read once, in table order, stepped through SQLite's own
+// interface: what one pass over the file costs at the least.
+qint64 selectAll(const QString& path)
+{
+    SQLite::Database db(tabletool::nativePath(path), SQLite::OPEN_READONLY);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.getHandle(),
+                           "SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" "
+                           "ORDER BY rowid",
+                           -1, &statement, nullptr) != SQLITE_OK) {
+        throw SQLite::Exception(db.getHandle());
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> select(statement, sqlite3_finalize);
+    qint64 bytes = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int column = 0; column < kOrganizationFieldCount; ++column) {
+            sqlite3_column_text(statement, column);
+            bytes += sqlite3_column_bytes(statement, column);
+        }
+    }
+    return bytes;
 }
 
 } // namespace
@@ -201,6 +229,23 @@ int main(int argc, char* argv[])
         const double cards = bench::bestOf(
             1, [] {}, [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::Cards); });
 
+        qint64 selected = 0;
+        int found = 0;
+        // Alternating pairs, judged by the median of the pairwise ratios.
+        std::vector<double> finding;
+        std::vector<double> selecting;
+        for (int pair = 0; pair < 9; ++pair) {
+            selecting.push_back(bench::elapsedMs([&] { selected = selectAll(table); }));
+            finding.push_back(bench::elapsedMs([&] {
+                found = 0;
+                tabletool::findOrganizations(
+                    table,
+                    {QStringLiteral("ООО"), QStringLiteral("ромашка"), QStringLiteral("495")},
+                    [&](qint64, const Organization&) { ++found; });
+            }));
+        }
+        const double findRatio = bench::paired(finding, selecting).ratio;
+
         std::printf("%d records\n", Records);
         figure("export", exported, read, 3);
         figure("import", importing, inserted, 3);
@@ -210,6 +255,9 @@ int main(int argc, char* argv[])
                     smallPeak, Records / 10);
         bench::figure("export-memory", static_cast<double>(largePeak) / smallPeak, 1.5);
         figure("pdf-long-line", oneLineCards, linesCards, 2);
+        std::printf("find: %d found, median of 9 pairs against a plain select (%lld bytes)\n",
+                    found, static_cast<long long>(selected));
+        bench::figure("find", findRatio, 3);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

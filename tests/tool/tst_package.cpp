@@ -122,9 +122,13 @@ void TestPackage::initTestCase()
 
 void TestPackage::holdsExactlyTheProgramsFiles()
 {
-    QStringList expected{"usr/bin/lorven", "usr/bin/lorven-table",
-                         "usr/share/applications/lorven.desktop", "usr/share/man/man1/lorven.1.gz",
-                         "usr/share/man/man1/lorven-table.1.gz"};
+    QStringList expected{"usr/bin/lorven",
+                         "usr/bin/lorven-table",
+                         "usr/bin/lorven-launcher",
+                         "usr/share/applications/lorven.desktop",
+                         "usr/share/man/man1/lorven.1.gz",
+                         "usr/share/man/man1/lorven-table.1.gz",
+                         "usr/share/man/man1/lorven-launcher.1.gz"};
     for (int size : kIconSizes) {
         expected << iconPath(size);
     }
@@ -136,7 +140,8 @@ void TestPackage::holdsExactlyTheProgramsFiles()
     files.sort();
     expected.sort();
     QCOMPARE(files, expected);
-    for (const char* program : {"usr/bin/lorven", "usr/bin/lorven-table"}) {
+    for (const char* program :
+         {"usr/bin/lorven", "usr/bin/lorven-table", "usr/bin/lorven-launcher"}) {
         QVERIFY(QFileInfo(root(program)).isExecutable());
     }
 }
@@ -161,25 +166,42 @@ void TestPackage::desktopEntryIsValidAndStartsLorvenInTheHomeFolder()
     QVERIFY2(validated.exitCode == 0 && validated.out.isEmpty() && validated.err.isEmpty(),
              qPrintable(QString::fromUtf8(validated.out) + validated.err));
 
-    const QMap<QString, QString> keys = keyValues(QString::fromUtf8(readFile(entry)), u'=');
+    // The main group, then each action's group.
+    const QStringList groups = QString::fromUtf8(readFile(entry)).split("\n[");
+    const QMap<QString, QString> keys = keyValues(groups.front(), u'=');
     QCOMPARE(keys.value("Type"), QString("Application"));
     QCOMPARE(keys.value("Name"), QString("Lorven"));
+    QCOMPARE(keys.value("GenericName[ru]"), QStringLiteral("Реестр организаций"));
+    QVERIFY(!keys.value("Comment[ru]").isEmpty() && !keys.value("Keywords[ru]").isEmpty());
+    QCOMPARE(keys.value("Actions"), QString("backup;list;"));
+    QStringList actionExecs;
+    for (const QString& group : groups.sliced(1)) {
+        actionExecs << keyValues(group, u'=').value("Exec");
+    }
+    QCOMPARE(actionExecs, QStringList({"lorven-launcher --backup", "lorven-launcher --list"}));
     QCOMPARE(keys.value("Icon"), QString("lorven"));
     QVERIFY(keys.value("Categories").split(u';').contains("Office"));
 
-    // A stand-in lorven that tells where it was started; the entry is run from elsewhere.
+    // The packaged launcher beside a stand-in lorven that tells where it was started; the
+    // entry is run from elsewhere, for a user with a registry in the home folder.
     const QString bin = m_work.filePath("bin"), home = m_work.filePath("home");
     QVERIFY(QDir().mkpath(bin) && QDir().mkpath(home));
-    writeFile(bin + "/lorven", "#!/bin/sh\npwd\n");
+    QVERIFY(QFile::copy(root("usr/bin/lorven-launcher"), bin + "/lorven-launcher"));
+    writeFile(bin + "/lorven", "#!/bin/sh\npwd > \"$HOME/started\"\n");
     QVERIFY(QFile::setPermissions(bin + "/lorven", QFile::ReadOwner | QFile::ExeOwner));
+    writeTable(home + "/table.db", {});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
+    environment.insert("XDG_CONFIG_HOME", home + "/.config");
     environment.insert("PATH", bin + ":" + environment.value("PATH"));
     const QStringList exec = execArguments(keys.value("Exec"));
-    QVERIFY(!exec.isEmpty());
-    const Run started = runProgram(exec.front(), exec.sliced(1), m_work.path(), environment);
+    QCOMPARE(exec, QStringList{"lorven-launcher"});
+    // Found on the PATH the entry is run with, as the desktop finds it.
+    const Run started = runProgram(QStandardPaths::findExecutable(exec.front(), {bin}),
+                                   exec.sliced(1), m_work.path(), environment);
     QCOMPARE(started.exitCode, 0);
-    QCOMPARE(QString::fromUtf8(started.out).trimmed(), QDir(home).canonicalPath());
+    QTRY_COMPARE(QString::fromUtf8(readFile(home + "/started")).trimmed(),
+                 QDir(home).canonicalPath());
 }
 
 void TestPackage::iconsAreTheProgramsIconAtEachSize()
@@ -201,7 +223,8 @@ void TestPackage::manualPagesAreCompressedAndWellFormed()
 {
     QVERIFY2(!QStandardPaths::findExecutable("groff").isEmpty(),
              "groff is missing: run scripts/bootstrap");
-    for (const QString& program : {QString("lorven"), QString("lorven-table")}) {
+    for (const QString& program :
+         {QString("lorven"), QString("lorven-table"), QString("lorven-launcher")}) {
         const Run page =
             runProgram("gzip", {"-dc", root("usr/share/man/man1/" + program + ".1.gz")}, {});
         QCOMPARE(page.exitCode, 0);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QSettings;
+class QWidget;
+
+// What the menu entry runs: finds the folder the registry lives in (remembered in the user's
+// settings, the home folder until one is chosen), starts Lorven there when it holds a
+// table.db, and otherwise says so and offers to make an empty registry, to use an existing
+// table.db, or to cancel. Lorven itself reads no settings: the launcher only picks the folder
+// it starts in. Also runs the menu's actions on the same registry: a backup now and the
+// printed list.
+class Launcher
+{
+public:
+    struct ToolRun
+    {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    // What reaches outside the launcher; each has a working default.
+    struct Seams
+    {
+        // Starts lorven detached in the folder; false when it could not be started.
+        std::function<bool(const QString& folder)> startLorven;
+        // Asks for an existing table file; empty when the user cancelled.
+        std::function<QString(QWidget* parent, const QString& folder)> chooseTable;
+        // Runs lorven-table with the arguments and waits for it.
+        std::function<ToolRun(const QStringList& arguments)> runTool;
+        // Shows a file to the user (the printed list); false when nothing could show it.
+        std::function<bool(const QString& path)> showFile;
+    };
+
+    explicit Launcher(QSettings& settings, Seams seams = {});
+
+    QString registryFolder() const;
+    QString tablePath() const;
+
+    // Each returns the launcher's exit status: 0 done or cancelled, 1 failed.
+    int start();
+    int backUpNow();
+    int printList();
+
+private:
+    enum class Choice
+    {
+        MakeEmpty,
+        UseExisting,
+        Cancel
+    };
+    Choice askForTable() const;
+    bool useExistingTable();
+    bool makeEmptyTable();
+    int startLorvenIn(const QString& folder);
+    bool tableIsThere() const;
+
+    QSettings& m_settings;
+    Seams m_seams;
+};

@@ -1,0 +1,377 @@
+// The office's safety net in lorven-table, run as a process as a user would: backup while
+// another program writes, rotation, restore and its refusals, check on damaged and odd files,
+// and find.
+
+#include "ToolFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+using namespace toolfixture;
+
+namespace {
+
+Row named(const QString& name, const QString& tel1 = {}, const QString& rek = {})
+{
+    return {name, QString(), rek, tel1, QString(), QString()};
+}
+
+QStringList lines(const QByteArray& out)
+{
+    return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void exec(const QString& path, const char* sql)
+{
+    SQLite::Database db(QFile::encodeName(path).toStdString(),
+                        SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(sql);
+}
+
+// The records of a table another program is writing to; -1 while it keeps the file locked.
+qint64 countWhileWriting(const QString& path)
+{
+    try {
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY, 2000);
+        return db.execAndGet("SELECT count(*) FROM \"table\"").getInt64();
+    } catch (const SQLite::Exception&) {
+        return -1;
+    }
+}
+
+// The backup the tool said it made ("Backed up FILE to PATH.").
+QString madeBackup(const Run& run)
+{
+    static const QRegularExpression said(QStringLiteral(" to (.+)\\.\n$"));
+    return said.match(QString::fromUtf8(run.out)).captured(1);
+}
+
+} // namespace
+
+class TestSafetyNet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void backupWhileAnotherProgramWritesHoldsEveryEarlierCommit();
+    void backupKeepsTheLastN();
+    void restorePutsTheBackupBackAndKeepsTheReplacedFile();
+    void restoreRefuses_data();
+    void restoreRefuses();
+    void checkReportsEachFinding_data();
+    void checkReportsEachFinding();
+    void findMatchesAllWords_data();
+    void findMatchesAllWords();
+    void findPrintsNameAndTelephonesOrTheWholeRecord();
+
+private:
+    Run run(const QStringList& arguments) { return runTool(arguments, m_dir->path()); }
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSafetyNet::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestSafetyNet::backupWhileAnotherProgramWritesHoldsEveryEarlierCommit()
+{
+    const QString table = path("table.db");
+    writeTable(table, {});
+    // Another program commits one record at a time, each durably, as Lorven does.
+    QProcess writer;
+    writer.start("sqlite3", {table});
+    QVERIFY(writer.waitForStarted());
+    // A moment's work between commits leaves the file free to others, as a user does.
+    QByteArray script = ".timeout 10000\n";
+    for (int i = 1; i <= 20000; ++i) {
+        script += QStringLiteral("INSERT INTO \"table\" (Name) VALUES ('w-%1');\n").arg(i).toUtf8();
+        script += "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
+                  "SELECT count(*) FROM c;\n";
+    }
+    writer.write(script);
+    writer.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(countWhileWriting(table) >= 100, 30000);
+    qint64 committedBefore = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((committedBefore = countWhileWriting(table)) >= 100, 30000);
+
+    const Run backedUp = run({"backup", "table.db"});
+    const bool stillWriting = writer.state() == QProcess::Running;
+    writer.kill();
+    writer.waitForFinished();
+    QVERIFY2(backedUp.exitCode == 0, qPrintable(backedUp.err));
+    QVERIFY2(stillWriting, "the writer ended before the backup: nothing was tested");
+
+    const QString copy = madeBackup(backedUp);
+    QCOMPARE(QFileInfo(copy).absolutePath(), path("backups"));
+    QVERIFY2(QRegularExpression("^table-\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.db$")
+                 .match(QFileInfo(copy).fileName())
+                 .hasMatch(),
+             qPrintable(copy));
+    QCOMPARE(QDir(path("backups")).entryList(QDir::Files), QStringList{QFileInfo(copy).fileName()});
+    SQLite::Database db(QFile::encodeName(copy).toStdString());
+    QCOMPARE(db.execAndGet("PRAGMA integrity_check").getString(), std::string("ok"));
+    // One committed state: the records w-1 ... w-n without a gap, at least those before.
+    const QList<Row> rows = readRows(copy);
+    QVERIFY2(rows.size() >= committedBefore, qPrintable(QString::number(rows.size())));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i][0], QStringLiteral("w-%1").arg(i + 1));
+    }
+}
+
+void TestSafetyNet::backupKeepsTheLastN()
+{
+    writeTable(path("table.db"), {named("ООО «Ромашка»")});
+    QVERIFY(QDir().mkpath(path("saved")));
+    // Not this file's backups: never deleted.
+    writeFile(path("saved/notes.txt"), "x");
+    writeFile(path("saved/other-2000-01-01_00-00-00.db"), "x");
+    writeFile(path("saved/table-2000-01-01_00-00-00.db"), "x");
+    QStringList made;
+    for (int i = 0; i < 3; ++i) {
+        const Run backedUp = run({"backup", "table.db", "saved", "--keep", "2"});
+        QVERIFY2(backedUp.exitCode == 0, qPrintable(backedUp.err));
+        made << QFileInfo(madeBackup(backedUp)).fileName();
+    }
+    QCOMPARE(made.removeDuplicates(), 0);
+    QStringList expected{"notes.txt", "other-2000-01-01_00-00-00.db", made[1], made[2]};
+    expected.sort();
+    QCOMPARE(QDir(path("saved")).entryList(QDir::Files, QDir::Name), expected);
+    QCOMPARE(readRows(path("saved/" + made[2])), QList<Row>{named("ООО «Ромашка»")});
+}
+
+void TestSafetyNet::restorePutsTheBackupBackAndKeepsTheReplacedFile()
+{
+    const QString table = path("table.db");
+    writeTable(table, {named("ООО «Ромашка»", "+7 (495) 123-45-67")});
+    const QString copy = madeBackup(run({"backup", "table.db"}));
+    exec(table, "DELETE FROM \"table\"");
+    appendRows(table, {named("ИП Петров")});
+
+    const Run restored = run({"restore", copy, "table.db"});
+    QVERIFY2(restored.exitCode == 0, qPrintable(restored.err));
+    QCOMPARE(readRows(table), QList<Row>{named("ООО «Ромашка»", "+7 (495) 123-45-67")});
+    static const QRegularExpression kept(QStringLiteral("kept as (.+)\\.\n"));
+    const QString replaced = kept.match(QString::fromUtf8(restored.out)).captured(1);
+    QCOMPARE(QFileInfo(replaced).absolutePath(), path("backups"));
+    QCOMPARE(readRows(replaced), QList<Row>{named("ИП Петров")});
+
+    // A file the engine cannot read is kept as it was and replaced.
+    writeFile(table, QByteArray(4096, 'x'));
+    const Run overJunk = run({"restore", copy, "table.db"});
+    QVERIFY2(overJunk.exitCode == 0, qPrintable(overJunk.err));
+    QCOMPARE(readRows(table).size(), 1);
+    QCOMPARE(readFile(kept.match(QString::fromUtf8(overJunk.out)).captured(1)),
+             QByteArray(4096, 'x'));
+
+    // A lost registry is restored in its place.
+    QVERIFY(QFile::remove(table));
+    QCOMPARE(run({"restore", copy, "table.db"}).exitCode, 0);
+    QCOMPARE(readRows(table).size(), 1);
+}
+
+void TestSafetyNet::restoreRefuses_data()
+{
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("not a database") << "junk.db"
+                                    << "file is not a database";
+    QTest::newRow("truncated") << "cut.db"
+                               << "no sound table file";
+    QTest::newRow("no organization table") << "empty.db"
+                                           << "no table named";
+    QTest::newRow("a column missing") << "narrow.db"
+                                      << "column Tel2 is missing";
+    QTest::newRow("onto itself") << "table.db"
+                                 << "onto itself";
+    QTest::newRow("table locked elsewhere") << "good.db"
+                                            << "another program holds the table";
+}
+
+void TestSafetyNet::restoreRefuses()
+{
+    QFETCH(QString, backup);
+    QFETCH(QString, why);
+    const QString table = path("table.db");
+    writeTable(table, {named("ООО «Ромашка»")});
+    QList<Row> many;
+    for (int i = 0; i < 300; ++i) {
+        many << named(QStringLiteral("Организация %1").arg(i), {}, QString(200, u'р'));
+    }
+    writeTable(path("good.db"), many);
+    writeFile(path("junk.db"), QByteArray(4096, 'x'));
+    writeFile(path("cut.db"), readFile(path("good.db")).first(3 * 4096));
+    exec(path("empty.db"), "CREATE TABLE other (x)");
+    exec(path("narrow.db"), "CREATE TABLE \"table\" (Name VARCHAR(50), Adress VARCHAR(50), "
+                            "Rek TEXT, Tel1 VARCHAR(50), Prim TEXT)");
+    const QByteArray before = readFile(table);
+
+    SQLite::Database other(QFile::encodeName(table).toStdString(), SQLite::OPEN_READWRITE);
+    if (backup == u"good.db") {
+        other.exec("BEGIN IMMEDIATE");
+    }
+    const Run refused = run({"restore", backup, "table.db"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(why), qPrintable(refused.err));
+    QCOMPARE(readFile(table), before);
+    QVERIFY2(!QFileInfo::exists(path("backups")), "a refused restore made a backup");
+}
+
+void TestSafetyNet::checkReportsEachFinding_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("findings"); // a part of each line, in order; none: all well
+
+    QTest::newRow("sound") << "table.db" << QStringList();
+    QTest::newRow("a backup's name") << "table-2026-01-01_00-00-00.db" << QStringList();
+    QTest::newRow("not a database")
+        << "junk.db"
+        << QStringList{"Lorven would not open it: EDBEngineError: file is not a database"};
+    QTest::newRow("a column missing")
+        << "narrow.db"
+        << QStringList{"Lorven would not open it: EDatabaseError: Table1: Field 'Tel2' not found",
+                       "column Tel2 is missing (Lorven wants VARCHAR(50))"};
+    QTest::newRow("a column of another size")
+        << "short.db"
+        << QStringList{"column Adress is declared VARCHAR(30) (Lorven wants "
+                       "VARCHAR(50))"};
+    QTest::newRow("a view") << "view.db"
+                            << QStringList{
+                                   "Lorven would not open it: EDBEngineError: \"table\" is a view"};
+    QTest::newRow("damaged") << "damaged.db" << QStringList{"integrity check: "};
+    QTest::newRow("odd records")
+        << "odd.db"
+        << QStringList{"Запись №2 (rowid 3): Name is longer than 50 characters",
+                       "Запись №3 (rowid 4): Rek has a line break without CR (bare LF)",
+                       "Запись №3 (rowid 4): Tel2 is longer than 50 characters",
+                       "Запись №3 (rowid 4): Prim has a line break without CR (bare LF)"};
+}
+
+void TestSafetyNet::checkReportsEachFinding()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, findings);
+    writeTable(path("table.db"), {named("ООО «Ромашка»")});
+    QFile::copy(path("table.db"), path("table-2026-01-01_00-00-00.db"));
+    writeFile(path("junk.db"), QByteArray(4096, 'x'));
+    exec(path("narrow.db"), "CREATE TABLE \"table\" (Name VARCHAR(50), Adress VARCHAR(50), "
+                            "Rek TEXT, Tel1 VARCHAR(50), Prim TEXT)");
+    exec(path("short.db"), "CREATE TABLE \"table\" (Name VARCHAR(50), Adress VARCHAR(30), "
+                           "Rek TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50), Prim TEXT)");
+    exec(path("view.db"), "CREATE TABLE t (Name VARCHAR(50), Adress VARCHAR(50), Rek TEXT, "
+                          "Tel1 VARCHAR(50), Tel2 VARCHAR(50), Prim TEXT); "
+                          "CREATE VIEW \"table\" AS SELECT * FROM t");
+    // An index whose entries no longer match the table's: the pages read fine.
+    QList<Row> many;
+    for (int i = 0; i < 50; ++i) {
+        many << named(QStringLiteral("Организация %1").arg(i));
+    }
+    writeTable(path("damaged.db"), many);
+    exec(path("damaged.db"), "CREATE INDEX byName ON \"table\" (Name); "
+                             "PRAGMA writable_schema = ON; "
+                             "UPDATE sqlite_schema SET sql = 'CREATE INDEX byName ON \"table\" "
+                             "(Adress)' WHERE name = 'byName'");
+    // Fifty Cyrillic characters fit; fifty-one do not. CR LF is the memos' line break.
+    writeTable(path("odd.db"), {named(QString(50, u'ж'), {}, "а\r\nб"),
+                                named("gone"),
+                                named(QString(51, u'ж')),
+                                {"x", "", "а\nб", "", QString(51, u'7'), "\nб"}});
+    exec(path("odd.db"), "DELETE FROM \"table\" WHERE Name = 'gone'");
+
+    const Run checked = run({"check", file});
+    const QStringList said = lines(checked.out);
+    if (findings.isEmpty()) {
+        QCOMPARE(checked.exitCode, 0);
+        QCOMPARE(said, QStringList{file + ": all is well."});
+        return;
+    }
+    QCOMPARE(checked.exitCode, 1);
+    QVERIFY2(checked.err.contains(QStringLiteral("%1 finding(s)").arg(said.size())),
+             qPrintable(checked.err));
+    QVERIFY2(said.size() >= findings.size(), qPrintable(said.join(u'\n')));
+    for (qsizetype i = 0; i < findings.size(); ++i) {
+        QVERIFY2(said[i].contains(findings[i]), qPrintable(said.join(u'\n')));
+    }
+}
+
+void TestSafetyNet::findMatchesAllWords_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QList<int>>("found"); // record numbers as the program shows them
+
+    QTest::newRow("lower case, Cyrillic") << QStringList{"ромашка"} << QList<int>{1, 4};
+    QTest::newRow("upper case") << QStringList{"РОМАШКА"} << QList<int>{1, 4};
+    QTest::newRow("legal form ignored") << QStringList{"ЗАО", "Ромашка"} << QList<int>{1, 4};
+    QTest::newRow("joined to the name") << QStringList{"ООО«Ромашка»"} << QList<int>{1, 4};
+    QTest::newRow("in quotes") << QStringList{"„Ромашка“"} << QList<int>{1, 4};
+    QTest::newRow("across the quotes") << QStringList{"ромашка плюс"} << QList<int>{4};
+    QTest::newRow("a form inside a word stays") << QStringList{"аорта"} << QList<int>{3};
+    QTest::newRow("two words, two fields") << QStringList{"ромашка", "москва"} << QList<int>{1};
+    QTest::newRow("telephone digits") << QStringList{"4951234567"} << QList<int>{1};
+    QTest::newRow("telephone as written elsewhere") << QStringList{"+7(495)123"} << QList<int>{1};
+    QTest::newRow("part of the second telephone") << QStringList{"555-35"} << QList<int>{3};
+    QTest::newRow("requisites") << QStringList{"7701234567"} << QList<int>{2};
+    QTest::newRow("notes, Latin case") << QStringList{"VIP"} << QList<int>{2};
+    QTest::newRow("nothing") << QStringList{"ромашка", "казань"} << QList<int>{};
+}
+
+void TestSafetyNet::findMatchesAllWords()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QList<int>, found);
+    const QString table = path("table.db");
+    writeTable(table, {{"ООО «Ромашка»", "Москва, ул. Ленина, 1", "", "+7 (495) 123-45-67", "", ""},
+                       {"ИП Петров", "Казань", "ИНН 7701234567\r\nКПП 1", "", "", "клиент vip"},
+                       {"gone", "", "", "", "", ""},
+                       {"АОРТА", "Тверь", "", "", "8 800 555-35-35", ""},
+                       {"ЗАО \"Ромашка Плюс\"", "Тула", "", "", "", ""}});
+    // Record numbers follow table order, not rowids.
+    exec(table, "DELETE FROM \"table\" WHERE Name = 'gone'");
+
+    const Run result = run(QStringList{"find", "table.db"} + words);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QList<int> numbers;
+    static const QRegularExpression number(QStringLiteral("^Запись №(\\d+): "));
+    for (const QString& line : lines(result.out)) {
+        const QRegularExpressionMatch match = number.match(line);
+        if (match.hasMatch()) {
+            numbers << match.captured(1).toInt();
+        }
+    }
+    QCOMPARE(numbers, found);
+    if (found.isEmpty()) {
+        QCOMPARE(lines(result.out), QStringList{"No organization holds all the words."});
+    }
+}
+
+void TestSafetyNet::findPrintsNameAndTelephonesOrTheWholeRecord()
+{
+    writeTable(path("table.db"),
+               {{"ООО «Ромашка»", "Москва", "ИНН 1\r\nКПП 2", "+7 (495) 123-45-67", "8 800", "—"}});
+    Run result = run({"find", "table.db", "ромашка"});
+    QCOMPARE(lines(result.out),
+             QStringList{"Запись №1: ООО «Ромашка»; тел.: +7 (495) 123-45-67, 8 800"});
+    result = run({"find", "table.db", "ромашка", "--full"});
+    QCOMPARE(
+        lines(result.out),
+        QStringList({"Запись №1", "Name:   ООО «Ромашка»", "Adress: Москва", "Rek:    ИНН 1",
+                     "        КПП 2", "Tel1:   +7 (495) 123-45-67", "Tel2:   8 800", "Prim:   —"}));
+    // Nothing left to find is said, not taken for everything.
+    result = run({"find", "table.db", "ООО", "«»"});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("nothing to find"), qPrintable(result.err));
+}
+
+QTEST_MAIN(TestSafetyNet)
+#include "tst_safetynet.moc"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// Backing the table file up while copies of the program work on it, and putting a backup
+// back. Failures throw TableToolError with a message fit for the user.
+namespace tabletool {
+
+inline constexpr int kDefaultBackupsKept = 30;
+
+// The folder backups of `file` go to unless told otherwise: "backups" beside it.
+QString defaultBackupFolder(const QString& file);
+
+// Copies `file` with SQLite's online backup, so the copy is one consistent state even while
+// other programs write, into `folder` (made when missing) as <name>-<date>_<time>.db, checks
+// the copy, then deletes the oldest of the file's backups there beyond the last `keep` (a
+// `keep` of 0 deletes none). Returns the new backup's path. No partial copy is left behind.
+QString backup(const QString& file, const QString& folder, int keep);
+
+struct Restored
+{
+    QString replacedKeptAs; // the backup of the replaced file; empty when there was none
+};
+
+// Checks `backupFile` (the engine's integrity check and the program's columns), keeps the
+// current `file` as a backup in its default folder, then writes the backup's content into
+// `file` under the engine's exclusive lock, so programs that have it open see the change at
+// their next read. Refuses, changing nothing, when the backup is unfit or another program
+// holds a lock on the table.
+Restored restore(const QString& backupFile, const QString& file);
+
+} // namespace tabletool

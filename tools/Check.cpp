@@ -1,0 +1,215 @@
+#include "Check.h"
+
+#include "Exception.h"
+#include "Organization.h"
+#include "TableOpener.h"
+#include "TableTool.h"
+#include "Unit2.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <SQLiteCpp/Statement.h>
+#include <filesystem>
+
+namespace tabletool {
+
+namespace {
+
+const QString kProgramTableFile = QStringLiteral("table.db");
+
+// What the program says when it cannot open the file, or nothing. The program opens only
+// "table.db" in its working directory and reads the SQL table named after it, so a file of
+// another name (a backup, say) is shown to it under that name through a link in a folder of
+// our own.
+QStringList openingFindings(const QString& path)
+{
+    const QFileInfo file(path);
+    QString folder = file.absolutePath();
+    QTemporaryDir linkFolder;
+    if (file.fileName() != kProgramTableFile) {
+        std::error_code failed;
+        std::filesystem::create_symlink(
+            QFile::encodeName(file.absoluteFilePath()).toStdString(),
+            QFile::encodeName(linkFolder.filePath(kProgramTableFile)).toStdString(), failed);
+        if (!linkFolder.isValid() || failed) {
+            return {QStringLiteral("cannot try the file as the program opens it: %1")
+                        .arg(QString::fromStdString(failed.message()))};
+        }
+        folder = linkFolder.path();
+    }
+    QString said;
+    {
+        const QString previous = QDir::currentPath();
+        const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+        QDir::setCurrent(folder);
+        try {
+            const TDataModule2 module;
+        } catch (const Exception& failure) {
+            said =
+                QString::fromLatin1(failure.kindName()) + QStringLiteral(": ") + failure.message();
+        } catch (const std::exception& failure) {
+            said = QStringLiteral("Exception: ") + QString::fromUtf8(failure.what());
+        }
+    }
+    if (said.isEmpty()) {
+        return {};
+    }
+    said.replace(QDir::toNativeSeparators(QDir(folder).filePath(kProgramTableFile)),
+                 QDir::toNativeSeparators(file.absoluteFilePath()));
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    return {QStringLiteral("Lorven would not open it: ") +
+            said.split(lineBreak, Qt::SkipEmptyParts).join(QStringLiteral(" / "))};
+}
+
+QString text(const SQLite::Statement& query, int column)
+{
+    return QString::fromUtf8(query.getColumn(column).getText());
+}
+
+struct ColumnKind
+{
+    QString word; // CHAR, TEXT, ... in upper case
+    int size = 0; // the (n) of a string type, 0 without one
+};
+
+ColumnKind columnKind(const QString& declared)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\s*(\w+)\s*(?:\(\s*(\d+)\s*\))?\s*$)"));
+    const QRegularExpressionMatch match = form.match(declared.toUpper());
+    return match.hasMatch() ? ColumnKind{match.captured(1), match.captured(2).toInt()}
+                            : ColumnKind{declared.toUpper(), 0};
+}
+
+bool isStringWord(const QString& word)
+{
+    return QStringList{"CHAR", "VARCHAR", "NVARCHAR", "CHARACTER", "NCHAR"}.contains(word);
+}
+
+bool isMemoWord(const QString& word)
+{
+    return QStringList{"TEXT", "CLOB", "MEMO", "BLOB"}.contains(word);
+}
+
+// Strings over 50 characters and memos with a line feed not after a carriage return, in
+// table order; positions are the program's record numbers.
+QStringList recordFindings(SQLite::Database& db)
+{
+    QStringList selected;
+    for (int position = 0; position < kOrganizationFieldCount; ++position) {
+        const QString column = QString::fromLatin1(kOrganizationColumns[position]);
+        selected << (isMemoField(position)
+                         ? QStringLiteral("instr(replace(%1, char(13, 10), ''), char(10)) > 0")
+                               .arg(column)
+                         : QStringLiteral("length(%1) > %2").arg(column).arg(kStringFieldLength));
+    }
+    SQLite::Statement query(db, QStringLiteral("SELECT rowid, %1 FROM \"table\" ORDER BY rowid")
+                                    .arg(selected.join(QStringLiteral(", ")))
+                                    .toStdString());
+    QStringList findings;
+    qint64 recordNumber = 0;
+    while (query.executeStep()) {
+        ++recordNumber;
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            if (query.getColumn(position + 1).getInt() == 0) {
+                continue;
+            }
+            const QString column = QString::fromLatin1(kOrganizationColumns[position]);
+            findings << QStringLiteral("Запись №%1 (rowid %2): %3")
+                            .arg(recordNumber)
+                            .arg(query.getColumn(0).getInt64())
+                            .arg(isMemoField(position)
+                                     ? QStringLiteral("%1 has a line break without CR (bare LF)")
+                                           .arg(column)
+                                     : QStringLiteral("%1 is longer than %2 characters")
+                                           .arg(column)
+                                           .arg(kStringFieldLength));
+        }
+    }
+    return findings;
+}
+
+} // namespace
+
+QStringList integrityFindings(SQLite::Database& db)
+{
+    QStringList findings;
+    SQLite::Statement query(db, "PRAGMA integrity_check");
+    while (query.executeStep()) {
+        const QString line = text(query, 0);
+        if (line != u"ok") {
+            findings << QStringLiteral("integrity check: ") + line;
+        }
+    }
+    return findings;
+}
+
+QStringList formatFindings(SQLite::Database& db)
+{
+    SQLite::Statement kind(db, "SELECT type FROM sqlite_schema WHERE name = 'table'");
+    if (!kind.executeStep()) {
+        return {QStringLiteral("no organization table: the file has no table named \"table\"")};
+    }
+    if (text(kind, 0) != u"table") {
+        return {QStringLiteral("\"table\" is a %1, not a table").arg(text(kind, 0))};
+    }
+    QMap<QString, QString> declared; // by the column's name in upper case
+    SQLite::Statement info(db, "SELECT name, type FROM pragma_table_info('table')");
+    while (info.executeStep()) {
+        declared.insert(text(info, 0).toUpper(), text(info, 1));
+    }
+    QStringList findings;
+    for (int position = 0; position < kOrganizationFieldCount; ++position) {
+        const QString column = QString::fromLatin1(kOrganizationColumns[position]);
+        const QString wanted = isMemoField(position)
+                                   ? QStringLiteral("TEXT")
+                                   : QStringLiteral("VARCHAR(%1)").arg(kStringFieldLength);
+        const auto found = declared.constFind(column.toUpper());
+        if (found == declared.constEnd()) {
+            findings
+                << QStringLiteral("column %1 is missing (Lorven wants %2)").arg(column, wanted);
+            continue;
+        }
+        const ColumnKind kindOf = columnKind(*found);
+        const bool fits = isMemoField(position)
+                              ? isMemoWord(kindOf.word)
+                              : isStringWord(kindOf.word) && kindOf.size == kStringFieldLength;
+        if (!fits) {
+            findings << QStringLiteral("column %1 is declared %2 (Lorven wants %3)")
+                            .arg(column,
+                                 found->isEmpty() ? QStringLiteral("without a type") : *found,
+                                 wanted);
+        }
+    }
+    return findings;
+}
+
+QStringList check(const QString& path)
+{
+    QStringList findings = openingFindings(path);
+    std::unique_ptr<SQLite::Database> db;
+    try {
+        // The opener reads the schema: a file the engine cannot read at all fails here.
+        db = std::make_unique<SQLite::Database>(openTableFile(path, kTableName));
+    } catch (const SQLite::Exception& e) {
+        // The program's own words say it already, when it has any.
+        return !findings.isEmpty()
+                   ? findings
+                   : QStringList{QStringLiteral("not a readable table file: ") + engineText(e)};
+    }
+    try {
+        findings << integrityFindings(*db);
+        const QStringList format = formatFindings(*db);
+        findings << format;
+        if (format.isEmpty()) {
+            findings << recordFindings(*db);
+        }
+    } catch (const SQLite::Exception& e) {
+        findings << QStringLiteral("cannot read the file: ") + QString::fromUtf8(e.what());
+    }
+    return findings;
+}
+
+} // namespace tabletool

@@ -1,0 +1,282 @@
+#include "Find.h"
+
+#include "Organization.h"
+#include "TableOpen.h"
+#include "TableTool.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <sqlite3.h>
+
+namespace tabletool {
+
+namespace {
+
+// The legal forms after case folding, in UTF-8.
+constexpr std::array<std::string_view, 6> kLegalForms{"ооо", "зао", "оао", "пао", "ао", "ип"};
+
+bool isQuote(char32_t c)
+{
+    return c == U'«' || c == U'»' || c == U'"' || c == U'„' || c == U'“' || c == U'”';
+}
+
+bool isTelephoneMark(QChar c)
+{
+    return c.isDigit() || c == u' ' || c == u'+' || c == u'(' || c == u')' || c == u'-' ||
+           c == u'.';
+}
+
+// The code point starting at text[at] and its length in bytes; a byte that starts no valid
+// sequence stands for itself with length 0.
+char32_t decode(std::string_view text, std::size_t at, std::size_t& length)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    length = 0;
+    if (size == 0 || lead > 0xF4 || at + size > text.size()) {
+        return lead;
+    }
+    char32_t c = lead & (0x7F >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            return lead;
+        }
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    length = size;
+    return c;
+}
+
+// Writes c in UTF-8 at out; returns the end of what it wrote.
+char* encode(char* out, char32_t c)
+{
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Whether a folded word is a legal form: every one is two or three Cyrillic letters.
+bool isLegalForm(std::string_view word)
+{
+    return word.size() >= 4 && word.size() <= 6 && word[0] == '\xD0' &&
+           std::find(kLegalForms.begin(), kLegalForms.end(), word) != kLegalForms.end();
+}
+
+struct Finalize
+{
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+std::string_view columnText(sqlite3_stmt* statement, int column)
+{
+    // The text first, then its length, as SQLite requires.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? std::string_view(
+                      text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+                : std::string_view();
+}
+
+} // namespace
+
+void appendSearchable(std::string& out, std::string_view utf8)
+{
+    // Written through a pointer into room made beforehand: folding makes no character longer
+    // than one and a half times its bytes, and this runs over every byte of the file.
+    const std::size_t begin = out.size();
+    out.resize(begin + utf8.size() * 2);
+    char* const base = out.data();
+    char* written = base + begin;
+    char* wordStart = written; // where the word being copied began
+    const auto endWord = [&] {
+        if (isLegalForm(
+                std::string_view(wordStart, static_cast<std::size_t>(written - wordStart)))) {
+            written = wordStart;
+        }
+    };
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        const unsigned char next =
+            at + 1 < utf8.size() ? static_cast<unsigned char>(utf8[at + 1]) : 0;
+        if (byte < 0x80) {
+            const char c =
+                static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+            ++at;
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+                *written++ = c;
+                continue;
+            }
+            endWord();
+            *written++ = c == '"' ? ' ' : c;
+            wordStart = written;
+        } else if (byte == 0xD0 && next >= 0x80 && next <= 0xBF) {
+            // Cyrillic from U+0400 to U+043F, the most common text here: capitals folded by
+            // arithmetic on the bytes, А-П to а-п, Р-Я to р-я, Ѐ-Џ to ѐ-џ.
+            if (next >= 0xB0) {
+                *written++ = '\xD0';
+                *written++ = static_cast<char>(next);
+            } else if (next >= 0x90 && next <= 0x9F) {
+                *written++ = '\xD0';
+                *written++ = static_cast<char>(next + 0x20);
+            } else {
+                *written++ = '\xD1';
+                *written++ = static_cast<char>(next >= 0xA0 ? next - 0x20 : next + 0x10);
+            }
+            at += 2;
+        } else if (byte == 0xD1 && next >= 0x80 && next <= 0x9F) {
+            *written++ = '\xD1'; // р-я, ѐ-џ: lower case already
+            *written++ = static_cast<char>(next);
+            at += 2;
+        } else {
+            std::size_t length = 0;
+            const char32_t decoded = decode(utf8, at, length);
+            at += std::max<std::size_t>(length, 1);
+            if (length == 0) {
+                *written++ = static_cast<char>(byte); // not UTF-8: kept, and it ends the word
+                wordStart = written;
+            } else if (QChar::isLetterOrNumber(decoded)) {
+                written = encode(written, QChar::toCaseFolded(decoded));
+            } else {
+                endWord();
+                written = encode(written, isQuote(decoded) ? U' ' : decoded);
+                wordStart = written;
+            }
+        }
+    }
+    endWord();
+    out.resize(static_cast<std::size_t>(written - base));
+}
+
+void appendDigits(std::string& out, std::string_view utf8)
+{
+    for (const char c : utf8) {
+        if (c >= '0' && c <= '9') {
+            out += c;
+        }
+    }
+}
+
+OrganizationQuery::OrganizationQuery(const QStringList& words)
+{
+    for (const QString& word : words) {
+        const bool telephone =
+            std::all_of(word.begin(), word.end(), isTelephoneMark) &&
+            std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+        const QByteArray utf8 = word.toUtf8();
+        std::string digits;
+        if (telephone) {
+            appendDigits(digits, utf8.toStdString());
+        }
+        std::string searchable;
+        appendSearchable(searchable, utf8.toStdString());
+        // A word in quotes or joined to its legal form may hold several.
+        for (const QString& part :
+             QString::fromStdString(searchable).split(u' ', Qt::SkipEmptyParts)) {
+            auto searched = std::make_unique<Word>(Word{part.toStdString(), digits, {}});
+            searched->textSearcher.emplace(searched->text.begin(), searched->text.end());
+            m_words.push_back(std::move(searched));
+        }
+    }
+    if (m_words.empty()) {
+        throw TableToolError(QStringLiteral("nothing to find: legal forms (ООО, ЗАО, ОАО, ПАО, "
+                                            "АО, ИП) and quotes are ignored"));
+    }
+}
+
+bool OrganizationQuery::matches(std::string_view searchableRecord,
+                                std::string_view telephoneDigits) const
+{
+    return std::all_of(m_words.begin(), m_words.end(), [&](const std::unique_ptr<Word>& word) {
+        return std::search(searchableRecord.begin(), searchableRecord.end(), *word->textSearcher) !=
+                   searchableRecord.end() ||
+               (!word->digits.empty() &&
+                telephoneDigits.find(word->digits) != std::string_view::npos);
+    });
+}
+
+void findOrganizations(const QString& path, const QStringList& words,
+                       const std::function<void(qint64, const Organization&)>& visit)
+{
+    const OrganizationQuery query(words);
+    const std::unique_ptr<SQLite::Database> db = openTable(path);
+    sqlite3* handle = db->getHandle();
+    // Stepped by hand: SQLiteCpp's Column copies a shared pointer for every value it reads.
+    sqlite3_stmt* prepared = nullptr;
+    int result = sqlite3_prepare_v2(handle,
+                                    "SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" "
+                                    "ORDER BY rowid",
+                                    -1, &prepared, nullptr);
+    const std::unique_ptr<sqlite3_stmt, Finalize> select(prepared);
+    const auto fail = [&] {
+        return TableToolError(QStringLiteral("cannot read %1: %2")
+                                  .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))));
+    };
+    if (result != SQLITE_OK) {
+        throw fail();
+    }
+    qint64 recordNumber = 0;
+    std::string searchable; // reused: no allocation per record
+    std::string digits;
+    while ((result = sqlite3_step(select.get())) == SQLITE_ROW) {
+        ++recordNumber;
+        searchable.clear();
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            appendSearchable(searchable, columnText(select.get(), position));
+            searchable += '\n';
+        }
+        digits.clear();
+        appendDigits(digits, columnText(select.get(), 3));
+        digits += '|';
+        appendDigits(digits, columnText(select.get(), 4));
+        if (!query.matches(searchable, digits)) {
+            continue;
+        }
+        Organization organization;
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            const std::string_view text = columnText(select.get(), position);
+            organization.*kOrganizationFields[position] =
+                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        }
+        visit(recordNumber, organization);
+    }
+    if (result != SQLITE_DONE) {
+        throw fail();
+    }
+}
+
+void printFound(QString& out, qint64 recordNumber, const Organization& organization, bool full)
+{
+    const QString number = QStringLiteral("Запись №") + QString::number(recordNumber);
+    if (full) {
+        out += number + u'\n';
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            printField(out, QString::fromLatin1(kOrganizationColumns[position]),
+                       organization.*kOrganizationFields[position]);
+        }
+        out += u'\n';
+        return;
+    }
+    QStringList telephones{organization.Tel1, organization.Tel2};
+    telephones.removeAll(QString());
+    out += number + QStringLiteral(": ") + organization.Name;
+    if (!telephones.isEmpty()) {
+        out += QStringLiteral("; тел.: ") + telephones.join(QStringLiteral(", "));
+    }
+    out += u'\n';
+}
+
+} // namespace tabletool

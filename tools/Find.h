@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Organization;
+
+// Finding organizations by words anywhere in their record, as an office clerk remembers
+// them: letter case (Cyrillic included), the legal form and quotes do not matter, and a
+// telephone is compared by its digits only.
+namespace tabletool {
+
+// Appends UTF-8 text as searching compares it: case-folded, quotes turned into spaces and
+// the legal forms (ООО, ЗАО, ОАО, ПАО, АО, ИП) dropped where they stand as words. Works on
+// the bytes as they come from the file, without decoding into QString, since find reads
+// every record.
+void appendSearchable(std::string& out, std::string_view utf8);
+
+// Appends the ASCII digits of UTF-8 text.
+void appendDigits(std::string& out, std::string_view utf8);
+
+class OrganizationQuery
+{
+public:
+    // Throws TableToolError when no word is left once legal forms and quotes are dropped.
+    explicit OrganizationQuery(const QStringList& words);
+
+    // Whether the record holds every word: in any field as searchable text, or, for a word
+    // written as a telephone (digits, spaces and + ( ) - .), among a telephone's digits.
+    bool matches(std::string_view searchableRecord, std::string_view telephoneDigits) const;
+
+private:
+    // Each word is looked for with a searcher made once: UTF-8 Cyrillic shares its first
+    // bytes, so a plain search would stop at nearly every character of a record.
+    using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
+    struct Word
+    {
+        std::string text;
+        std::string digits; // empty unless the word is written as a telephone
+        std::optional<Searcher> textSearcher;
+    };
+    std::vector<std::unique_ptr<Word>> m_words; // not moved: the searchers point into them
+};
+
+// Calls visit with the program's record number (1-based, in table order) and the record of
+// every organization holding all the words, reading the file once.
+void findOrganizations(const QString& path, const QStringList& words,
+                       const std::function<void(qint64, const Organization&)>& visit);
+
+// Appends a found organization as find prints it: its record number, name and telephones on one
+// line, or with `full` the whole record, as show prints it.
+void printFound(QString& out, qint64 recordNumber, const Organization& organization, bool full);
+
+} // namespace tabletool
