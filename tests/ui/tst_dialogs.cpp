@@ -57,6 +57,9 @@ bool withDialog(const Action& open, const std::function<void(QWidget* dialog)>& 
 {
     bool stillOpen = false;
     kitfixture::whenModalOpens([&](QWidget* dialog) {
+        // Focus lands once the window is active; a loaded machine may run the timer before.
+        if (!QTest::qWaitForWindowActive(dialog))
+            qWarning("the dialog never became active");
         inside(dialog);
         stillOpen = dialog->isVisible();
         if (stillOpen)
