@@ -72,6 +72,7 @@ private slots:
     void mainFormKeepsItsClientSize();
     void mainFormMovedOnlyWhereTheScreenCannotHoldIt_data();
     void mainFormMovedOnlyWhereTheScreenCannotHoldIt();
+    void mainFormWiderThanTheScreenKeepsItsRightEdgeOnIt();
 
     void shortcutsReachWindowBeforeFocusedEdit_data();
     void shortcutsReachWindowBeforeFocusedEdit();
@@ -321,8 +322,8 @@ void TestForms::mainFormMovedOnlyWhereTheScreenCannotHoldIt_data()
         << QSize(300, 100) << QPoint(241, 950) << QPoint(241, 920);
     QTest::newRow("above and left of the screen")
         << QSize(300, 100) << QPoint(-10, -5) << QPoint(0, 0);
-    QTest::newRow("wider than the screen: its left edge on it")
-        << QSize(1400, 100) << QPoint(241, 950) << QPoint(0, 920);
+    QTest::newRow("taller than the screen: its top edge on it")
+        << QSize(300, 1100) << QPoint(241, 138) << QPoint(241, 0);
 }
 
 void TestForms::mainFormMovedOnlyWhereTheScreenCannotHoldIt()
@@ -339,6 +340,15 @@ void TestForms::mainFormMovedOnlyWhereTheScreenCannotHoldIt()
 
     QCOMPARE(form.frameGeometry(), QRect(framePlaced, clientSize + QSize(4, 4)));
     QCOMPARE(form.size(), clientSize); // moved, never resized
+}
+
+void TestForms::mainFormWiderThanTheScreenKeepsItsRightEdgeOnIt()
+{
+    // Where its commands and close box are. Checked on the placement itself: the offscreen
+    // window system pushes a frame that starts left of the screen back by its border.
+    const QRect area(0, 0, 1280, 1024);
+    QCOMPARE(kit::MainForm::fittedPosition(QRect(241, 950, 1404, 104), area), QPoint(-124, 920));
+    QCOMPARE(kit::MainForm::fittedPosition(QRect(241, 138, 1404, 1104), area), QPoint(-124, 0));
 }
 
 void TestForms::shortcutsReachWindowBeforeFocusedEdit_data()

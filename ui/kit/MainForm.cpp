@@ -67,9 +67,9 @@ void MainForm::moveOuter(int x, int y)
 
 QPoint MainForm::fittedPosition(const QRect& frame, const QRect& area)
 {
-    // The right or bottom edge is brought in first, so that the left or top one wins where
-    // the frame is larger than the area.
-    return {qMax(area.left(), qMin(frame.left(), area.right() - frame.width() + 1)),
+    // Across, the right edge is brought in last, so that it wins where the frame is wider than
+    // the area; down, the top edge is, so that it wins where the frame is taller.
+    return {qMin(area.right() - frame.width() + 1, qMax(area.left(), frame.left())),
             qMax(area.top(), qMin(frame.top(), area.bottom() - frame.height() + 1))};
 }
 

@@ -45,8 +45,10 @@ public:
     // the window's parts (client size, status bar, menus) are in place.
     void moveOuter(int x, int y);
 
-    // The top-left corner that moves `frame` the least needed to bring it inside `area`:
-    // its own where it is inside; where it is larger than the area, the area's left or top.
+    // The top-left corner that moves `frame` the least needed to bring it inside `area`: its
+    // own where it is inside. Where it is wider than the area its right edge goes on the
+    // area's, since a window's commands and close box sit on the right; where it is taller,
+    // its top goes on the area's, so that the title bar and menus stay on the screen.
     static QPoint fittedPosition(const QRect& frame, const QRect& area);
 
 private:
