@@ -18,7 +18,7 @@
 #include <QtTest>
 #include <SQLiteCpp/Database.h>
 #include <map>
-#include <optional>
+#include <memory>
 
 using kitfixture::NoBoxExpected;
 using kitfixture::ShownBox;
@@ -133,13 +133,15 @@ public:
         if (command == u"delete")
             answerNextBox(m_question);
         else
-            m_noBox.emplace();
+            m_noBox = std::make_unique<NoBoxExpected>();
     }
     const ShownBox& question() const { return m_question; }
 
 private:
     ShownBox m_question;
-    std::optional<NoBoxExpected> m_noBox;
+    // A pointer, not an optional: under the sanitizers GCC 12 takes the optional's emplace for a
+    // read of uninitialised memory.
+    std::unique_ptr<NoBoxExpected> m_noBox;
 };
 
 // Presses a key as the user does: at the control that has the focus.
@@ -242,9 +244,9 @@ private slots:
         retype(Form1->LabeledEdit1, name);
         retype(Form1->LabeledEdit2, QStringLiteral("street"));
         ShownBox box;
-        std::optional<NoBoxExpected> noBox;
+        std::unique_ptr<NoBoxExpected> noBox;
         if (refusal.isEmpty())
-            noBox.emplace();
+            noBox = std::make_unique<NoBoxExpected>();
         else
             answerNextBox(box);
 
