@@ -128,6 +128,14 @@ QString reported(const QString& engineText, const QString& path)
     return engineText + QStringLiteral("\nFile: ") + QFileInfo(path).canonicalFilePath() + u'.';
 }
 
+// The rows of a case that writes with a save or with a delete.
+void addSaveAndDeleteRows()
+{
+    QTest::addColumn<bool>("save"); // else delete
+    QTest::newRow("save") << true;
+    QTest::newRow("delete") << false;
+}
+
 } // namespace
 
 // Runs one command of a program, failing the test when it gets no state back.
@@ -274,9 +282,7 @@ void TestTwoPrograms::saveWhileAnotherProgramHoldsTheFile()
 
 void TestTwoPrograms::pickedAfterADeleteElsewhere_data()
 {
-    QTest::addColumn<bool>("save"); // else delete
-    QTest::newRow("save") << true;
-    QTest::newRow("delete") << false;
+    addSaveAndDeleteRows();
 }
 
 // A lists five organizations; B deletes the first. A's list still shows it: a click on it
@@ -330,9 +336,7 @@ void TestTwoPrograms::pickedAfterADeleteElsewhere()
 
 void TestTwoPrograms::writeOverAChangeElsewhere_data()
 {
-    QTest::addColumn<bool>("save"); // else delete
-    QTest::newRow("save") << true;
-    QTest::newRow("delete") << false;
+    addSaveAndDeleteRows();
 }
 
 // A shows Beta; B saves a new address for it. A's save or delete is refused through the
