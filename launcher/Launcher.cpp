@@ -1,5 +1,6 @@
 #include "Launcher.h"
 
+#include "Backup.h"
 #include "TableTool.h"
 
 #include <QCoreApplication>
@@ -193,18 +194,23 @@ int Launcher::backUpNow()
                         .arg(QDir::toNativeSeparators(registryFolder())));
         return 1;
     }
-    const ToolRun run = m_seams.runTool({QStringLiteral("backup"), tablePath()});
+    // Named here, so that the copy can be picked out of what the tool says in whatever language
+    // the user's locale gives it.
+    const QString folder = tabletool::defaultBackupFolder(tablePath());
+    const ToolRun run = m_seams.runTool({QStringLiteral("backup"), tablePath(), folder});
     if (run.exitCode != 0) {
         showMessage(QMessageBox::Critical,
                     QStringLiteral("Резервную копию сделать не удалось.\n\n%1").arg(run.err));
         return 1;
     }
-    // The tool names the copy: "Backed up FILE to COPY."
-    static const QRegularExpression madeCopy(QStringLiteral(" to (.+)\\.$"));
+    // The tool names the copy, a file it made in that folder, in a sentence of the user's
+    // language.
+    const QRegularExpression madeCopy(QRegularExpression::escape(folder + u'/') +
+                                      QStringLiteral("[^/\\n]+\\.db"));
     const QRegularExpressionMatch copy = madeCopy.match(run.out);
     showMessage(QMessageBox::Information,
                 QStringLiteral("Резервная копия реестра сделана:\n%1")
-                    .arg(copy.hasMatch() ? QDir::toNativeSeparators(copy.captured(1)) : run.out));
+                    .arg(copy.hasMatch() ? QDir::toNativeSeparators(copy.captured()) : run.out));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "TableOpen.h"
 #include "TableOpener.h"
 #include "TableTool.h"
+#include "ToolText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -49,8 +50,8 @@ void copyDatabase(sqlite3* to, sqlite3* from, const QString& what)
     }
     sqlite3_backup_finish(copy);
     if (stepped == SQLITE_BUSY || stepped == SQLITE_LOCKED) {
-        throw TableToolError(QStringLiteral("%1: another program holds a lock on the table; try "
-                                            "again when it is done")
+        throw TableToolError(ToolText::tr("%1: another program holds a lock on the table; try "
+                                          "again when it is done")
                                  .arg(what));
     }
     if (stepped != SQLITE_DONE) {
@@ -119,12 +120,12 @@ QString keepCopy(const QString& file)
 {
     const QString folder = defaultBackupFolder(file);
     if (!QDir().mkpath(folder)) {
-        throw TableToolError(QStringLiteral("cannot make the folder %1").arg(folder));
+        throw TableToolError(ToolText::tr("cannot make the folder %1").arg(folder));
     }
     const QString path = freshBackupPath(file, folder);
     if (!QFile::copy(file, path)) {
         QFile::remove(path);
-        throw TableToolError(QStringLiteral("cannot keep %1 as %2").arg(file, path));
+        throw TableToolError(ToolText::tr("cannot keep %1 as %2").arg(file, path));
     }
     return path;
 }
@@ -140,7 +141,7 @@ QString backup(const QString& file, const QString& folder, int keep)
 {
     const std::unique_ptr<SQLite::Database> source = openTable(file);
     if (!QDir().mkpath(folder)) {
-        throw TableToolError(QStringLiteral("cannot make the folder %1").arg(folder));
+        throw TableToolError(ToolText::tr("cannot make the folder %1").arg(folder));
     }
     // Written under a name of its own, claimed exclusively so that two backups at once never
     // share it, and renamed only once whole and checked.
@@ -155,7 +156,7 @@ QString backup(const QString& file, const QString& folder, int keep)
         }
         if (tries == 10) {
             throw TableToolError(
-                QStringLiteral("cannot write %1: %2").arg(partial, claim.errorString()));
+                ToolText::tr("cannot write %1: %2").arg(partial, claim.errorString()));
         }
     }
     auto removePartial = qScopeGuard([&] {
@@ -165,16 +166,16 @@ QString backup(const QString& file, const QString& folder, int keep)
     {
         SQLite::Database copy(nativePath(partial), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         copyDatabase(copy.getHandle(), source->getHandle(),
-                     QStringLiteral("cannot back up %1").arg(file));
+                     ToolText::tr("cannot back up %1").arg(file));
         const QStringList damage = integrityFindings(copy);
         if (!damage.isEmpty()) {
-            throw TableToolError(QStringLiteral("cannot back up %1: the table file is damaged "
-                                                "(%2)")
+            throw TableToolError(ToolText::tr("cannot back up %1: the table file is damaged "
+                                              "(%2)")
                                      .arg(file, damage.constFirst()));
         }
     }
     if (!QFile::rename(partial, path)) {
-        throw TableToolError(QStringLiteral("cannot name the backup %1").arg(path));
+        throw TableToolError(ToolText::tr("cannot name the backup %1").arg(path));
     }
     removePartial.dismiss();
 
@@ -191,19 +192,18 @@ Restored restore(const QString& backupFile, const QString& file)
 {
     if (QFileInfo::exists(file) &&
         QFileInfo(backupFile).canonicalFilePath() == QFileInfo(file).canonicalFilePath()) {
-        throw TableToolError(QStringLiteral("cannot restore %1 onto itself").arg(file));
+        throw TableToolError(ToolText::tr("cannot restore %1 onto itself").arg(file));
     }
     std::unique_ptr<SQLite::Database> source;
     try {
         source = std::make_unique<SQLite::Database>(openTableFile(backupFile, kTableName));
     } catch (const SQLite::Exception& e) {
-        throw TableToolError(
-            QStringLiteral("cannot restore from %1: it is no sound table file (%2)")
-                .arg(backupFile, engineText(e)));
+        throw TableToolError(ToolText::tr("cannot restore from %1: it is no sound table file (%2)")
+                                 .arg(backupFile, engineText(e)));
     }
     if (const QStringList unfit = unfitness(*source); !unfit.isEmpty()) {
-        throw TableToolError(QStringLiteral("cannot restore from %1: it is no sound table file "
-                                            "(%2)")
+        throw TableToolError(ToolText::tr("cannot restore from %1: it is no sound table file "
+                                          "(%2)")
                                  .arg(backupFile, unfit.join(QStringLiteral("; "))));
     }
 
@@ -219,7 +219,7 @@ Restored restore(const QString& backupFile, const QString& file)
     if (QFileInfo::exists(file)) {
         if (!QFileInfo(file).isFile()) {
             throw TableToolError(
-                QStringLiteral("cannot restore %1: it is not a regular file").arg(file));
+                ToolText::tr("cannot restore %1: it is not a regular file").arg(file));
         }
         // Under the exclusive lock nobody else writes, so the replaced file is kept exactly as
         // it was, damaged or not, byte for byte. A lock held elsewhere refuses the restore
@@ -231,8 +231,8 @@ Restored restore(const QString& backupFile, const QString& file)
         } catch (const SQLite::Exception& e) {
             const int code = e.getErrorCode() & 0xff;
             if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-                throw TableToolError(QStringLiteral("cannot restore %1: another program holds "
-                                                    "the table (%2); nothing was changed")
+                throw TableToolError(ToolText::tr("cannot restore %1: another program holds "
+                                                  "the table (%2); nothing was changed")
                                          .arg(file, engineText(e)));
             }
             readable = false; // no database the engine can read: nobody can work on it
@@ -245,7 +245,7 @@ Restored restore(const QString& backupFile, const QString& file)
             target.reset();
             if (!QFile::resize(file, 0)) {
                 throw TableToolError(
-                    QStringLiteral("cannot restore %1: it cannot be written").arg(file));
+                    ToolText::tr("cannot restore %1: it cannot be written").arg(file));
             }
             target = openTable(file);
         }
@@ -254,14 +254,14 @@ Restored restore(const QString& backupFile, const QString& file)
         QFile empty(file);
         if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             throw TableToolError(
-                QStringLiteral("cannot create %1: %2").arg(file, empty.errorString()));
+                ToolText::tr("cannot create %1: %2").arg(file, empty.errorString()));
         }
         empty.close();
         made = true;
         target = openTable(file);
     }
     copyDatabase(target->getHandle(), source->getHandle(),
-                 QStringLiteral("cannot restore %1").arg(file));
+                 ToolText::tr("cannot restore %1").arg(file));
     removeMade.dismiss();
     return restored;
 }

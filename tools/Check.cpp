@@ -4,6 +4,7 @@
 #include "Organization.h"
 #include "TableOpener.h"
 #include "TableTool.h"
+#include "ToolText.h"
 #include "Unit2.h"
 
 #include <QDir>
@@ -35,7 +36,7 @@ QStringList openingFindings(const QString& path)
             QFile::encodeName(file.absoluteFilePath()).toStdString(),
             QFile::encodeName(linkFolder.filePath(kProgramTableFile)).toStdString(), failed);
         if (!linkFolder.isValid() || failed) {
-            return {QStringLiteral("cannot try the file as the program opens it: %1")
+            return {ToolText::tr("cannot try the file as the program opens it: %1")
                         .arg(QString::fromStdString(failed.message()))};
         }
         folder = linkFolder.path();
@@ -51,7 +52,7 @@ QStringList openingFindings(const QString& path)
             said =
                 QString::fromLatin1(failure.kindName()) + QStringLiteral(": ") + failure.message();
         } catch (const std::exception& failure) {
-            said = QStringLiteral("Exception: ") + QString::fromUtf8(failure.what());
+            said = ToolText::tr("Exception: %1").arg(QString::fromUtf8(failure.what()));
         }
     }
     if (said.isEmpty()) {
@@ -60,8 +61,8 @@ QStringList openingFindings(const QString& path)
     said.replace(QDir::toNativeSeparators(QDir(folder).filePath(kProgramTableFile)),
                  QDir::toNativeSeparators(file.absoluteFilePath()));
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    return {QStringLiteral("Lorven would not open it: ") +
-            said.split(lineBreak, Qt::SkipEmptyParts).join(QStringLiteral(" / "))};
+    return {ToolText::tr("Lorven would not open it: %1")
+                .arg(said.split(lineBreak, Qt::SkipEmptyParts).join(QStringLiteral(" / ")))};
 }
 
 QString text(const SQLite::Statement& query, int column)
@@ -121,9 +122,9 @@ QStringList recordFindings(SQLite::Database& db)
                             .arg(recordNumber)
                             .arg(query.getColumn(0).getInt64())
                             .arg(isMemoField(position)
-                                     ? QStringLiteral("%1 has a line break without CR (bare LF)")
+                                     ? ToolText::tr("%1 has a line break without CR (bare LF)")
                                            .arg(column)
-                                     : QStringLiteral("%1 is longer than %2 characters")
+                                     : ToolText::tr("%1 is longer than %2 characters")
                                            .arg(column)
                                            .arg(kStringFieldLength));
         }
@@ -140,7 +141,7 @@ QStringList integrityFindings(SQLite::Database& db)
     while (query.executeStep()) {
         const QString line = text(query, 0);
         if (line != u"ok") {
-            findings << QStringLiteral("integrity check: ") + line;
+            findings << ToolText::tr("integrity check: %1").arg(line);
         }
     }
     return findings;
@@ -150,10 +151,10 @@ QStringList formatFindings(SQLite::Database& db)
 {
     SQLite::Statement kind(db, "SELECT type FROM sqlite_schema WHERE name = 'table'");
     if (!kind.executeStep()) {
-        return {QStringLiteral("no organization table: the file has no table named \"table\"")};
+        return {ToolText::tr("no organization table: the file has no table named \"table\"")};
     }
     if (text(kind, 0) != u"table") {
-        return {QStringLiteral("\"table\" is a %1, not a table").arg(text(kind, 0))};
+        return {ToolText::tr("\"table\" is a %1, not a table").arg(text(kind, 0))};
     }
     QMap<QString, QString> declared; // by the column's name in upper case
     SQLite::Statement info(db, "SELECT name, type FROM pragma_table_info('table')");
@@ -168,8 +169,7 @@ QStringList formatFindings(SQLite::Database& db)
                                    : QStringLiteral("VARCHAR(%1)").arg(kStringFieldLength);
         const auto found = declared.constFind(column.toUpper());
         if (found == declared.constEnd()) {
-            findings
-                << QStringLiteral("column %1 is missing (Lorven wants %2)").arg(column, wanted);
+            findings << ToolText::tr("column %1 is missing (Lorven wants %2)").arg(column, wanted);
             continue;
         }
         const ColumnKind kindOf = columnKind(*found);
@@ -177,9 +177,8 @@ QStringList formatFindings(SQLite::Database& db)
                               ? isMemoWord(kindOf.word)
                               : isStringWord(kindOf.word) && kindOf.size == kStringFieldLength;
         if (!fits) {
-            findings << QStringLiteral("column %1 is declared %2 (Lorven wants %3)")
-                            .arg(column,
-                                 found->isEmpty() ? QStringLiteral("without a type") : *found,
+            findings << ToolText::tr("column %1 is declared %2 (Lorven wants %3)")
+                            .arg(column, found->isEmpty() ? ToolText::tr("without a type") : *found,
                                  wanted);
         }
     }
@@ -197,7 +196,7 @@ QStringList check(const QString& path)
         // The program's own words say it already, when it has any.
         return !findings.isEmpty()
                    ? findings
-                   : QStringList{QStringLiteral("not a readable table file: ") + engineText(e)};
+                   : QStringList{ToolText::tr("not a readable table file: %1").arg(engineText(e))};
     }
     try {
         findings << integrityFindings(*db);
@@ -207,7 +206,7 @@ QStringList check(const QString& path)
             findings << recordFindings(*db);
         }
     } catch (const SQLite::Exception& e) {
-        findings << QStringLiteral("cannot read the file: ") + QString::fromUtf8(e.what());
+        findings << ToolText::tr("cannot read the file: %1").arg(QString::fromUtf8(e.what()));
     }
     return findings;
 }

@@ -1,5 +1,7 @@
 #include "Csv.h"
 
+#include "ToolText.h"
+
 #include <algorithm>
 #include <array>
 
@@ -100,8 +102,8 @@ std::vector<Record> parse(QStringView text, QChar delimiter)
                 for (;;) {
                     if (i == size) {
                         throw ParseError(opened,
-                                         QStringLiteral("the quoted field that begins here is "
-                                                        "never closed"));
+                                         ToolText::tr("the quoted field that begins here is "
+                                                      "never closed"));
                     }
                     if (text[i] == kQuote) {
                         if (i + 1 < size && text[i + 1] == kQuote) {
@@ -121,16 +123,15 @@ std::vector<Record> parse(QStringView text, QChar delimiter)
                     field += text[i++];
                 }
                 if (i < size && text[i] != delimiter && lineBreakAt(text, i) == 0) {
-                    throw ParseError(line, QStringLiteral("text follows the closing quote of a "
-                                                          "field"));
+                    throw ParseError(line, ToolText::tr("text follows the closing quote of a "
+                                                        "field"));
                 }
             } else {
                 const qsizetype start = i;
                 while (i < size && text[i] != delimiter && lineBreakAt(text, i) == 0) {
                     if (text[i] == kQuote) {
-                        throw ParseError(line,
-                                         QStringLiteral("a quote inside a field that does not "
-                                                        "begin with one"));
+                        throw ParseError(line, ToolText::tr("a quote inside a field that does not "
+                                                            "begin with one"));
                     }
                     ++i;
                 }

@@ -6,6 +6,7 @@
 #include "TableOpener.h"
 #include "TableTool.h"
 #include "TextEncoding.h"
+#include "ToolText.h"
 
 #include <QFile>
 #include <SQLiteCpp/Database.h>
@@ -48,7 +49,7 @@ QString windows1251Fault(const Organization& organization)
     for (int position = 0; position < kOrganizationFieldCount; ++position) {
         const QString& value = organization.*kOrganizationFields[position];
         if (const qsizetype at = textencoding::appendWindows1251(value, scratch); at >= 0) {
-            return QStringLiteral("its %1 holds %2, which windows-1251 cannot hold")
+            return ToolText::tr("its %1 holds %2, which windows-1251 cannot hold")
                 .arg(QLatin1String(kOrganizationColumns[position]), codePointAt(value, at));
         }
     }
@@ -82,12 +83,12 @@ std::vector<std::optional<int>> mapHeader(const csv::Record& header,
             }
         }
         if (!found) {
-            warn(QStringLiteral("column %1 \"%2\" names no field (%3); it is ignored")
+            warn(ToolText::tr("column %1 \"%2\" names no field (%3); it is ignored")
                      .arg(column + 1)
                      .arg(name, columnList()));
         } else if (columnOf[*found] != 0) {
             throw csv::ParseError(header.line,
-                                  QStringLiteral("columns %1 and %2 both name %3")
+                                  ToolText::tr("columns %1 and %2 both name %3")
                                       .arg(columnOf[*found])
                                       .arg(column + 1)
                                       .arg(QLatin1String(kOrganizationColumns[*found])));
@@ -98,8 +99,7 @@ std::vector<std::optional<int>> mapHeader(const csv::Record& header,
     }
     if (std::all_of(columnOf.begin(), columnOf.end(), [](int column) { return column == 0; })) {
         throw csv::ParseError(
-            header.line,
-            QStringLiteral("the header names none of the fields %1").arg(columnList()));
+            header.line, ToolText::tr("the header names none of the fields %1").arg(columnList()));
     }
     return positions;
 }
@@ -119,8 +119,8 @@ public:
         if (const qsizetype fault = m_detector.faultAt(); fault >= 0) {
             const int line = lineAt(fault); // notes the byte
             throw csv::ParseError(
-                line, QStringLiteral("byte 0x%1 at offset %2 is not UTF-8, though the rest of the "
-                                     "file is; save it again as UTF-8 or as windows-1251")
+                line, ToolText::tr("byte 0x%1 at offset %2 is not UTF-8, though the rest of the "
+                                   "file is; save it again as UTF-8 or as windows-1251")
                           .arg(m_faultByte, 2, 16, QChar(u'0'))
                           .arg(fault));
         }
@@ -148,8 +148,7 @@ public:
 private:
     [[noreturn]] void fail() const
     {
-        throw TableToolError(
-            QStringLiteral("cannot read %1: %2").arg(m_path, m_file.errorString()));
+        throw TableToolError(ToolText::tr("cannot read %1: %2").arg(m_path, m_file.errorString()));
     }
 
     QByteArray read()
@@ -210,7 +209,7 @@ Organization organizationOf(const csv::Record& record,
                             const std::vector<std::optional<int>>& positions)
 {
     if (record.fields.size() != static_cast<qsizetype>(positions.size())) {
-        throw csv::ParseError(record.line, QStringLiteral("%1 field(s) where the header has %2")
+        throw csv::ParseError(record.line, ToolText::tr("%1 field(s) where the header has %2")
                                                .arg(record.fields.size())
                                                .arg(positions.size()));
     }
@@ -223,7 +222,7 @@ Organization organizationOf(const csv::Record& record,
         QString value = csv::unguard(record.fields[static_cast<qsizetype>(column)]);
         if (!isMemoField(position) && characterCount(value) > kStringFieldLength) {
             throw csv::ParseError(record.line,
-                                  QStringLiteral("%1 has %2 characters; the table holds at most %3")
+                                  ToolText::tr("%1 has %2 characters; the table holds at most %3")
                                       .arg(QLatin1String(kOrganizationColumns[position]))
                                       .arg(characterCount(value))
                                       .arg(kStringFieldLength));
@@ -249,8 +248,8 @@ void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& 
                 if (textencoding::appendWindows1251(organization.*kOrganizationFields[position],
                                                     scratch) >= 0) {
                     throw TableToolError(
-                        QStringLiteral("cannot export %1 in windows-1251: record %2 \"%3\": %4. "
-                                       "Export it in UTF-8.")
+                        ToolText::tr("cannot export %1 in windows-1251: record %2 \"%3\": %4. "
+                                     "Export it in UTF-8.")
                             .arg(tablePath, QString::number(recordNumber), organization.Name,
                                  windows1251Fault(organization)));
                 }
@@ -304,8 +303,8 @@ int importCsv(const QString& tablePath, const QString& csvPath,
             insert.emplace(db, kInsert);
         } catch (const SQLite::Exception& e) {
             // The schema is read: only a missing table or column fails here.
-            throw TableToolError(QStringLiteral("%1 has no organization table \"table\" with the "
-                                                "columns %2 (%3)")
+            throw TableToolError(ToolText::tr("%1 has no organization table \"table\" with the "
+                                              "columns %2 (%3)")
                                      .arg(tablePath, columnList(), engineText(e)));
         }
         // Record by record into one transaction, which a fault anywhere rolls back.
@@ -314,7 +313,7 @@ int importCsv(const QString& tablePath, const QString& csvPath,
             CsvFile csv(csvPath);
             const std::optional<csv::Record> header = csv.next();
             if (!header) {
-                throw csv::ParseError(1, QStringLiteral("there is no header line"));
+                throw csv::ParseError(1, ToolText::tr("there is no header line"));
             }
             const std::vector<std::optional<int>> positions = mapHeader(*header, warn);
             SQLite::Transaction transaction(db);
@@ -330,12 +329,12 @@ int importCsv(const QString& tablePath, const QString& csvPath,
             }
             transaction.commit();
         } catch (const csv::ParseError& e) {
-            throw TableToolError(QStringLiteral("%1, line %2: %3. Nothing was imported.")
+            throw TableToolError(ToolText::tr("%1, line %2: %3. Nothing was imported.")
                                      .arg(csvPath, QString::number(e.line()), e.reason()));
         }
         return count;
     } catch (const SQLite::Exception& e) {
-        throw TableToolError(QStringLiteral("cannot import into %1: %2. Nothing was imported.")
+        throw TableToolError(ToolText::tr("cannot import into %1: %2. Nothing was imported.")
                                  .arg(tablePath, engineText(e)));
     }
 }

@@ -3,6 +3,7 @@
 #include "Organization.h"
 #include "TableOpen.h"
 #include "TableTool.h"
+#include "ToolText.h"
 
 #include <algorithm>
 #include <array>
@@ -192,8 +193,8 @@ OrganizationQuery::OrganizationQuery(const QStringList& words)
         }
     }
     if (m_words.empty()) {
-        throw TableToolError(QStringLiteral("nothing to find: legal forms (ООО, ЗАО, ОАО, ПАО, "
-                                            "АО, ИП) and quotes are ignored"));
+        throw TableToolError(ToolText::tr("nothing to find: legal forms (ООО, ЗАО, ОАО, ПАО, "
+                                          "АО, ИП) and quotes are ignored"));
     }
 }
 
@@ -222,7 +223,7 @@ void findOrganizations(const QString& path, const QStringList& words,
                                     -1, &prepared, nullptr);
     const std::unique_ptr<sqlite3_stmt, Finalize> select(prepared);
     const auto fail = [&] {
-        return TableToolError(QStringLiteral("cannot read %1: %2")
+        return TableToolError(ToolText::tr("cannot read %1: %2")
                                   .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))));
     };
     if (result != SQLITE_OK) {

@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "TableTool.h"
+#include "ToolText.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -18,8 +19,8 @@ OutputFile::OutputFile(const QString& path) : m_path(path == u"-" ? QString() : 
     }
     const QFileInfo target(m_path);
     if (target.exists() && !target.isFile()) {
-        fail(QStringLiteral("it exists and is not a regular file (a folder, device or pipe is "
-                            "never replaced)"));
+        fail(ToolText::tr("it exists and is not a regular file (a folder, device or pipe is "
+                          "never replaced)"));
     }
     m_file.setFileName(m_path);
     if (!m_file.open(QIODevice::WriteOnly))
@@ -53,8 +54,8 @@ void OutputFile::commit()
 void OutputFile::fail(const QString& reason) const
 {
     throw TableToolError(toStandardOutput()
-                             ? QStringLiteral("cannot write to standard output: %1").arg(reason)
-                             : QStringLiteral("cannot write %1: %2").arg(m_path, reason));
+                             ? ToolText::tr("cannot write to standard output: %1").arg(reason)
+                             : ToolText::tr("cannot write %1: %2").arg(m_path, reason));
 }
 
 } // namespace tabletool

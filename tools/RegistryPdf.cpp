@@ -3,6 +3,7 @@
 #include "Organization.h"
 #include "OutputFile.h"
 #include "TableTool.h"
+#include "ToolText.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -92,7 +93,7 @@ public:
           m_date(QDate::currentDate().toString(Qt::ISODate)), m_painter(&writer)
     {
         if (!m_painter.isActive()) {
-            throw TableToolError(QStringLiteral("cannot start writing the PDF"));
+            throw TableToolError(ToolText::tr("cannot start writing the PDF"));
         }
         m_width = m_writer.width();
         m_bottom = m_writer.height() - 6 * kPoint - cell(QString(), m_small, 0, m_width).height;
@@ -102,7 +103,7 @@ public:
     void finish()
     {
         if (!m_painter.end()) {
-            throw TableToolError(QStringLiteral("cannot finish writing the PDF"));
+            throw TableToolError(ToolText::tr("cannot finish writing the PDF"));
         }
     }
 
@@ -236,7 +237,7 @@ private:
     void newPage()
     {
         if (m_page > 0 && !m_writer.newPage()) {
-            throw TableToolError(QStringLiteral("cannot start page %1").arg(m_page + 1));
+            throw TableToolError(ToolText::tr("cannot start page %1").arg(m_page + 1));
         }
         ++m_page;
         m_y = 0;
@@ -341,8 +342,8 @@ void composeCards(PageComposer& composer, const QString& tablePath)
 void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout)
 {
     if (!QFontDatabase::families().contains(kFamily)) {
-        throw TableToolError(QStringLiteral("the font %1 is missing (Debian package "
-                                            "fonts-dejavu-core)")
+        throw TableToolError(ToolText::tr("the font %1 is missing (Debian package "
+                                          "fonts-dejavu-core)")
                                  .arg(kFamily));
     }
     OutputFile file(pdfPath);

@@ -4,6 +4,7 @@
 #include "OutputFile.h"
 #include "StoredText.h"
 #include "TableOpener.h"
+#include "ToolText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,7 +69,7 @@ QString columnText(const SQLite::Column& column)
 
 TableToolError readError(const QString& path, const SQLite::Exception& e)
 {
-    return TableToolError(QStringLiteral("cannot read %1: %2").arg(path, engineText(e)));
+    return TableToolError(ToolText::tr("cannot read %1: %2").arg(path, engineText(e)));
 }
 
 } // namespace
@@ -86,9 +87,9 @@ void create(const QString& path, int count, std::uint64_t seed)
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         const QString reason =
             QFileInfo::exists(path)
-                ? QStringLiteral("the file already exists (it is never overwritten)")
+                ? ToolText::tr("the file already exists (it is never overwritten)")
                 : file.errorString();
-        throw TableToolError(QStringLiteral("cannot create %1: %2").arg(path, reason));
+        throw TableToolError(ToolText::tr("cannot create %1: %2").arg(path, reason));
     }
     file.close();
     try {
@@ -96,7 +97,7 @@ void create(const QString& path, int count, std::uint64_t seed)
     } catch (const std::exception& e) {
         QFile::remove(path);
         throw TableToolError(
-            QStringLiteral("cannot create %1: %2").arg(path, QString::fromUtf8(e.what())));
+            ToolText::tr("cannot create %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
 }
 
@@ -113,7 +114,7 @@ void print(const QString& path, OutputFile& out)
             if (position++ > 0) {
                 block += u'\n';
             }
-            block += QStringLiteral("Record %1 (rowid %2)\n")
+            block += ToolText::tr("Record %1 (rowid %2)\n")
                          .arg(position)
                          .arg(query.getColumn(0).getInt64());
             for (int column = 1; column < query.getColumnCount(); ++column) {
@@ -123,7 +124,7 @@ void print(const QString& path, OutputFile& out)
             out.write(block.toUtf8());
         }
         if (position == 0) {
-            out.write("The table has no records.\n");
+            out.write(ToolText::tr("The table has no records.\n").toUtf8());
         }
     } catch (const SQLite::Exception& e) {
         throw readError(path, e);

@@ -14,12 +14,16 @@
 #include "OutputFile.h"
 #include "RegistryPdf.h"
 #include "TableTool.h"
+#include "ToolText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -48,36 +52,36 @@ struct Arguments
 struct Options
 {
     QCommandLineOption fill{QStringLiteral("fill"),
-                            QStringLiteral("create: add <N> generated organizations."),
+                            ToolText::tr("create: add <N> generated organizations."),
                             QStringLiteral("N")};
     QCommandLineOption seed{
         QStringLiteral("seed"),
-        QStringLiteral("create: seed of the generated organizations (default 1); the same seed "
-                       "gives the same table."),
+        ToolText::tr("create: seed of the generated organizations (default 1); the same seed "
+                     "gives the same table."),
         QStringLiteral("S")};
     QCommandLineOption output{
         {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("export: write to <OUT> instead of standard output; pdf: the PDF file. "
-                       "'-' is standard output; an existing <OUT> that is not a regular file "
-                       "is refused."),
+        ToolText::tr("export: write to <OUT> instead of standard output; pdf: the PDF file. "
+                     "'-' is standard output; an existing <OUT> that is not a regular file "
+                     "is refused."),
         QStringLiteral("OUT")};
     QCommandLineOption encoding{
         QStringLiteral("encoding"),
-        QStringLiteral("export: utf-8 (default, with a byte-order mark) or windows-1251."),
+        ToolText::tr("export: utf-8 (default, with a byte-order mark) or windows-1251."),
         QStringLiteral("E")};
     QCommandLineOption delimiter{QStringLiteral("delimiter"),
-                                 QStringLiteral("export: ';' (default), ',' or tab."),
+                                 ToolText::tr("export: ';' (default), ',' or tab."),
                                  QStringLiteral("D")};
     QCommandLineOption cards{QStringLiteral("cards"),
-                             QStringLiteral("pdf: every record whole, requisites and notes "
-                                            "included, instead of the list.")};
+                             ToolText::tr("pdf: every record whole, requisites and notes "
+                                          "included, instead of the list.")};
     QCommandLineOption keep{
         QStringLiteral("keep"),
-        QStringLiteral("backup: keep the last <N> backups of the file, deleting older ones "
-                       "(default 30; 0 keeps all)."),
+        ToolText::tr("backup: keep the last <N> backups of the file, deleting older ones "
+                     "(default 30; 0 keeps all)."),
         QStringLiteral("N")};
     QCommandLineOption full{QStringLiteral("full"),
-                            QStringLiteral("find: print every found record whole.")};
+                            ToolText::tr("find: print every found record whole.")};
 };
 
 constexpr QCommandLineOption Options::*kAllOptions[] = {
@@ -89,32 +93,48 @@ void printError(const QString& message)
     QTextStream(stderr) << "lorven-table: " << message << '\n';
 }
 
+QString tryHelp()
+{
+    return ToolText::tr("Try 'lorven-table --help'.");
+}
+
 struct Command
 {
     const char16_t* name;
-    const char16_t* operands; // what follows the command, for messages
+    const char* operands; // what follows the command, for messages (translated when shown)
     qsizetype operandCount;
     std::vector<QCommandLineOption Options::*> options; // the options it takes
     qsizetype maxOperandCount = 0; // more operands it may take; 0: exactly operandCount, -1: any
 };
 
 const Command kCommands[] = {
-    {u"create", u"a file", 1, {&Options::fill, &Options::seed}},
-    {u"show", u"a file", 1, {}},
-    {u"export", u"a file", 1, {&Options::output, &Options::encoding, &Options::delimiter}},
-    {u"import", u"a table file and a CSV file", 2, {}},
-    {u"pdf", u"a file", 1, {&Options::output, &Options::cards}},
-    {u"backup", u"a file and a folder at most", 1, {&Options::keep}, 2},
-    {u"restore", u"a backup and a table file", 2, {}},
-    {u"check", u"a file", 1, {}},
-    {u"find", u"a file and the words to find", 2, {&Options::full}, -1},
+    {u"create", QT_TRANSLATE_NOOP("ToolText", "a file"), 1, {&Options::fill, &Options::seed}},
+    {u"show", QT_TRANSLATE_NOOP("ToolText", "a file"), 1, {}},
+    {u"export",
+     QT_TRANSLATE_NOOP("ToolText", "a file"),
+     1,
+     {&Options::output, &Options::encoding, &Options::delimiter}},
+    {u"import", QT_TRANSLATE_NOOP("ToolText", "a table file and a CSV file"), 2, {}},
+    {u"pdf", QT_TRANSLATE_NOOP("ToolText", "a file"), 1, {&Options::output, &Options::cards}},
+    {u"backup",
+     QT_TRANSLATE_NOOP("ToolText", "a file and a folder at most"),
+     1,
+     {&Options::keep},
+     2},
+    {u"restore", QT_TRANSLATE_NOOP("ToolText", "a backup and a table file"), 2, {}},
+    {u"check", QT_TRANSLATE_NOOP("ToolText", "a file"), 1, {}},
+    {u"find",
+     QT_TRANSLATE_NOOP("ToolText", "a file and the words to find"),
+     2,
+     {&Options::full},
+     -1},
 };
 
 // Checks what the parser found; prints the reason and returns nothing when it is not usable.
 std::optional<Arguments> validate(const QCommandLineParser& parser, const Options& options)
 {
     const auto fail = [](const QString& reason) {
-        printError(reason + QStringLiteral("\nTry 'lorven-table --help'."));
+        printError(reason + u'\n' + tryHelp());
         return std::nullopt;
     };
     const QStringList positional = parser.positionalArguments();
@@ -125,8 +145,8 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
         }
     }
     if (!positional.isEmpty() && !command) {
-        return fail(QStringLiteral("unknown command '%1' (create, show, export, import, pdf, "
-                                   "backup, restore, check or find)")
+        return fail(ToolText::tr("unknown command '%1' (create, show, export, import, pdf, "
+                                 "backup, restore, check or find)")
                         .arg(positional[0]));
     }
     const qsizetype operands = positional.size() - 1;
@@ -136,15 +156,15 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
                                                         (command->maxOperandCount < 0 ||
                                                          operands <= command->maxOperandCount));
     if (!operandsFit) {
-        return fail(QStringLiteral("expected a command and %1, got %2 argument(s)")
-                        .arg(QString::fromUtf16(command ? command->operands : u"a file"))
+        return fail(ToolText::tr("expected a command and %1, got %2 argument(s)")
+                        .arg(ToolText::tr(command ? command->operands : "a file"))
                         .arg(positional.size()));
     }
     for (QCommandLineOption Options::*option : kAllOptions) {
         const QCommandLineOption& set = options.*option;
         if (parser.isSet(set) && std::find(command->options.begin(), command->options.end(),
                                            option) == command->options.end()) {
-            return fail(QStringLiteral("--%1 does not belong to %2")
+            return fail(ToolText::tr("--%1 does not belong to %2")
                             .arg(set.names().constLast(), positional[0]));
         }
     }
@@ -159,14 +179,14 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
     if (parser.isSet(options.fill)) {
         arguments.fill = parser.value(options.fill).toInt(&ok);
         if (!ok || arguments.fill < 0) {
-            return fail(QStringLiteral("--fill wants a whole number from 0 up, not '%1'")
+            return fail(ToolText::tr("--fill wants a whole number from 0 up, not '%1'")
                             .arg(parser.value(options.fill)));
         }
     }
     if (parser.isSet(options.seed)) {
         arguments.seed = parser.value(options.seed).toULongLong(&ok);
         if (!ok) {
-            return fail(QStringLiteral("--seed wants a whole number from 0 up, not '%1'")
+            return fail(ToolText::tr("--seed wants a whole number from 0 up, not '%1'")
                             .arg(parser.value(options.seed)));
         }
     }
@@ -175,7 +195,7 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
         if (encoding == u"windows-1251") {
             arguments.csv.encoding = tabletool::CsvEncoding::Windows1251;
         } else if (encoding != u"utf-8") {
-            return fail(QStringLiteral("--encoding wants utf-8 or windows-1251, not '%1'")
+            return fail(ToolText::tr("--encoding wants utf-8 or windows-1251, not '%1'")
                             .arg(parser.value(options.encoding)));
         }
     }
@@ -186,17 +206,16 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
         } else if (delimiter == u";" || delimiter == u",") {
             arguments.csv.delimiter = delimiter.front();
         } else {
-            return fail(
-                QStringLiteral("--delimiter wants ';', ',' or tab, not '%1'").arg(delimiter));
+            return fail(ToolText::tr("--delimiter wants ';', ',' or tab, not '%1'").arg(delimiter));
         }
     }
     if (arguments.command == u"pdf" && arguments.output.isEmpty()) {
-        return fail(QStringLiteral("pdf wants the PDF file: -o OUT.pdf"));
+        return fail(ToolText::tr("pdf wants the PDF file: -o OUT.pdf"));
     }
     if (parser.isSet(options.keep)) {
         arguments.keep = parser.value(options.keep).toInt(&ok);
         if (!ok || arguments.keep < 0) {
-            return fail(QStringLiteral("--keep wants a whole number from 0 up, not '%1'")
+            return fail(ToolText::tr("--keep wants a whole number from 0 up, not '%1'")
                             .arg(parser.value(options.keep)));
         }
     }
@@ -219,7 +238,7 @@ void run(const Arguments& arguments)
     if (arguments.command == u"create") {
         tabletool::create(arguments.path, arguments.fill, arguments.seed);
         // One arg() call: a "%2" in the path stays as it is.
-        out.write(QStringLiteral("Created %1 with %2 organization(s).\n")
+        out.write(ToolText::tr("Created %1 with %2 organization(s).\n")
                       .arg(arguments.path, QString::number(arguments.fill))
                       .toUtf8());
     } else if (arguments.command == u"show") {
@@ -229,9 +248,9 @@ void run(const Arguments& arguments)
     } else if (arguments.command == u"import") {
         const int count =
             tabletool::importCsv(arguments.path, arguments.csvPath, [](const QString& warning) {
-                QTextStream(stderr) << "lorven-table: warning: " << warning << '\n';
+                printError(ToolText::tr("warning: %1").arg(warning));
             });
-        out.write(QStringLiteral("Imported %1 organization(s) into %2.\n")
+        out.write(ToolText::tr("Imported %1 organization(s) into %2.\n")
                       .arg(QString::number(count), arguments.path)
                       .toUtf8());
     } else if (arguments.command == u"backup") {
@@ -239,14 +258,13 @@ void run(const Arguments& arguments)
                                    ? arguments.operands[1]
                                    : tabletool::defaultBackupFolder(arguments.path);
         const QString copy = tabletool::backup(arguments.path, folder, arguments.keep);
-        out.write(QStringLiteral("Backed up %1 to %2.\n").arg(arguments.path, copy).toUtf8());
+        out.write(ToolText::tr("Backed up %1 to %2.\n").arg(arguments.path, copy).toUtf8());
     } else if (arguments.command == u"restore") {
         const QString& file = arguments.operands[1];
         const tabletool::Restored restored = tabletool::restore(arguments.path, file);
-        QString said = QStringLiteral("Restored %1 from %2.\n").arg(file, arguments.path);
+        QString said = ToolText::tr("Restored %1 from %2.\n").arg(file, arguments.path);
         if (!restored.replacedKeptAs.isEmpty()) {
-            said +=
-                QStringLiteral("The replaced file is kept as %1.\n").arg(restored.replacedKeptAs);
+            said += ToolText::tr("The replaced file is kept as %1.\n").arg(restored.replacedKeptAs);
         }
         out.write(said.toUtf8());
     } else if (arguments.command == u"check") {
@@ -257,10 +275,10 @@ void run(const Arguments& arguments)
         if (!findings.isEmpty()) {
             out.commit();
             throw tabletool::TableToolError(
-                QStringLiteral("%1: %2 finding(s)")
+                ToolText::tr("%1: %2 finding(s)")
                     .arg(arguments.path, QString::number(findings.size())));
         }
-        out.write((arguments.path + QStringLiteral(": all is well.\n")).toUtf8());
+        out.write(ToolText::tr("%1: all is well.\n").arg(arguments.path).toUtf8());
     } else if (arguments.command == u"find") {
         int found = 0;
         tabletool::findOrganizations(arguments.path, arguments.operands.sliced(1),
@@ -272,34 +290,26 @@ void run(const Arguments& arguments)
                                          ++found;
                                      });
         if (found == 0) {
-            out.write("No organization holds all the words.\n");
+            out.write(ToolText::tr("No organization holds all the words.\n").toUtf8());
         }
     }
     out.commit();
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// Gives the parser lorven-table's options and texts, in the language of the translators
+// installed when it is called; returns the help option.
+QCommandLineOption describe(QCommandLineParser& parser, const Options& options)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("lorven-table"));
-    QStringList argumentList;
-    for (int i = 0; i < argc; ++i) {
-        argumentList << QString::fromLocal8Bit(argv[i]);
-    }
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    parser.setApplicationDescription(ToolText::tr(
         "Makes, shows, exports, imports and prints the organization table file (table.db) of "
         "Lorven."));
     const QCommandLineOption helpOption = parser.addHelpOption();
-    const Options options;
     for (QCommandLineOption Options::*option : kAllOptions) {
         parser.addOption(options.*option);
     }
     parser.addPositionalArgument(
         QStringLiteral("command"),
-        QStringLiteral(
+        ToolText::tr(
             "create FILE: make a new table file (never overwrites one).\n"
             "show FILE: print the records in table order.\n"
             "export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim).\n"
@@ -314,15 +324,78 @@ int main(int argc, char* argv[])
             "the columns, over-long names and memo line breaks; exit 0 only when all is well.\n"
             "find FILE TEXT...: the organizations holding all the words, ignoring case, legal "
             "forms and quotes; telephones by their digits. --full prints whole records."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The table file."));
-    const bool parsed = parser.parse(argumentList);
-    const bool help = parsed && parser.isSet(helpOption);
-    const std::optional<Arguments> arguments =
-        parsed && !help ? validate(parser, options) : std::nullopt;
+    parser.addPositionalArgument(QStringLiteral("FILE"), ToolText::tr("The table file."));
+    return helpOption;
+}
+
+// The command the line asks for, when it parses: the application has to be chosen before
+// anything is translated, which the parser's own messages already are.
+QString requestedCommand(const QStringList& argumentList)
+{
+    QCommandLineParser parser;
+    const Options options;
+    const QCommandLineOption helpOption = describe(parser, options);
+    if (!parser.parse(argumentList) || parser.isSet(helpOption)) {
+        return QString();
+    }
+    return parser.positionalArguments().value(0);
+}
+
+// The language of the messages: the locale's variables as Qt reads them (LC_ALL, LC_MESSAGES,
+// LANG, and LANGUAGE before them), except that a C or POSIX locale keeps the English of the
+// source whatever LANGUAGE says, as gettext's programs do, so that LC_ALL=C gives what scripts
+// expect.
+QLocale messagesLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty()) {
+            return value == u"C" || value == u"POSIX" || value.startsWith(u"C.") ? QLocale::c()
+                                                                                 : QLocale();
+        }
+    }
+    return QLocale();
+}
+
+// The messages in that language: lorven-table's own catalogue, built into the program so that
+// it is found wherever the program is, and Qt's for the parser's texts (Debian:
+// qt6-translations-l10n). A language without a catalogue keeps the English of the source.
+class Translations
+{
+public:
+    Translations()
+    {
+        const QLocale locale = messagesLocale();
+        if (m_qt.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(&m_qt);
+        }
+        if (m_tool.load(locale, QStringLiteral("lorven-table"), QStringLiteral("_"),
+                        QStringLiteral(":/i18n"))) {
+            QCoreApplication::installTranslator(&m_tool);
+        }
+    }
+    Translations(const Translations&) = delete;
+    Translations& operator=(const Translations&) = delete;
+
+private:
+    QTranslator m_qt;
+    QTranslator m_tool;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setApplicationName(QStringLiteral("lorven-table"));
+    QStringList argumentList;
+    for (int i = 0; i < argc; ++i) {
+        argumentList << QString::fromLocal8Bit(argv[i]);
+    }
 
     // The pdf command's fonts need the GUI application; it runs headless unless told otherwise.
     std::unique_ptr<QCoreApplication> application;
-    if (arguments && arguments->command == u"pdf") {
+    if (requestedCommand(argumentList) == u"pdf") {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
@@ -330,15 +403,20 @@ int main(int argc, char* argv[])
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
+    const Translations translations;
 
-    if (!parsed) {
-        printError(parser.errorText() + QStringLiteral("\nTry 'lorven-table --help'."));
+    QCommandLineParser parser;
+    const Options options;
+    const QCommandLineOption helpOption = describe(parser, options);
+    if (!parser.parse(argumentList)) {
+        printError(parser.errorText() + u'\n' + tryHelp());
         return kBadArguments;
     }
-    if (help) {
+    if (parser.isSet(helpOption)) {
         QTextStream(stdout) << parser.helpText();
         return 0;
     }
+    const std::optional<Arguments> arguments = validate(parser, options);
     if (!arguments) {
         return kBadArguments;
     }

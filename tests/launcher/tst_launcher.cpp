@@ -77,6 +77,7 @@ private slots:
     void usesAnExistingTableAndRemembersItsFolder();
     void cancelLeavesNothingBehind_data();
     void cancelLeavesNothingBehind();
+    void backupActionSaysWhereTheCopyWent_data();
     void backupActionSaysWhereTheCopyWent();
 
 private:
@@ -180,13 +181,28 @@ void TestLauncher::cancelLeavesNothingBehind()
     QCOMPARE(QDir(path("home")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
+void TestLauncher::backupActionSaysWhereTheCopyWent_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("toolSays");
+    QTest::newRow("English") << "C.UTF-8"
+                             << "Backed up";
+    QTest::newRow("Russian") << "ru_RU.UTF-8" << QStringLiteral("Резервная копия");
+}
+
 void TestLauncher::backupActionSaysWhereTheCopyWent()
 {
+    QFETCH(QString, locale);
+    QFETCH(QString, toolSays);
+    // The real tool, speaking the user's language: the launcher finds the copy in its words.
     QStringList ran;
+    QString said;
     Launcher::Seams seams;
     seams.runTool = [&](const QStringList& arguments) {
         ran << arguments.join(u' ');
-        return Launcher::ToolRun{0, "Backed up x to " + path("home/backups/t.db") + ".", {}};
+        const Run run = runTool(arguments, path("home"), inLocale(locale));
+        said = QString::fromUtf8(run.out);
+        return Launcher::ToolRun{run.exitCode, said.trimmed(), run.err.trimmed()};
     };
     // No registry yet: nothing is run, and the user is told why.
     auto boxes = std::make_unique<BoxAnswers>(QStringList{"OK"});
@@ -198,9 +214,13 @@ void TestLauncher::backupActionSaysWhereTheCopyWent()
     writeTable(path("home/table.db"), {});
     boxes = std::make_unique<BoxAnswers>(QStringList{"OK"});
     QCOMPARE(Launcher(*m_settings, seams).backUpNow(), 0);
-    QCOMPARE(ran, QStringList{"backup " + path("home/table.db")});
-    QCOMPARE(boxes->texts, QStringList{QStringLiteral("Резервная копия реестра сделана:\n") +
-                                       QDir::toNativeSeparators(path("home/backups/t.db"))});
+    QCOMPARE(ran, QStringList{"backup " + path("home/table.db") + " " + path("home/backups")});
+    QVERIFY2(said.startsWith(toolSays), qPrintable(said));
+    const QStringList copies = QDir(path("home/backups")).entryList({"*.db"}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(boxes->texts,
+             QStringList{QStringLiteral("Резервная копия реестра сделана:\n") +
+                         QDir::toNativeSeparators(path("home/backups/" + copies[0]))});
 }
 
 QTEST_MAIN(TestLauncher)

@@ -30,6 +30,16 @@ Run runProgram(const QString& program, const QStringList& arguments, const QStri
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+QProcessEnvironment inLocale(const QString& locale)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* overriding : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) {
+        environment.remove(QString::fromLatin1(overriding));
+    }
+    environment.insert(QStringLiteral("LANG"), locale);
+    return environment;
+}
+
 QString toolPath()
 {
     const QString tool = qEnvironmentVariable("LORVEN_TABLE_TOOL");

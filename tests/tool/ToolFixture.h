@@ -25,6 +25,11 @@ struct Run
 Run runProgram(const QString& program, const QStringList& arguments, const QString& directory,
                const QProcessEnvironment& environment = {});
 
+// The test's environment with the user's language set to locale (such as "ru_RU.UTF-8") the
+// way a user's session sets it: LANG, with nothing overriding it. The suites themselves run
+// under C.UTF-8, whatever the machine's language.
+QProcessEnvironment inLocale(const QString& locale);
+
 // Runs the lorven-table that LORVEN_TABLE_TOOL names.
 Run runTool(const QStringList& arguments, const QString& directory,
             const QProcessEnvironment& environment = {});

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +89,7 @@ private slots:
     void metadataNamesThePackageAndItsDependencies();
     void desktopEntryIsValidAndStartsLorvenInTheHomeFolder();
     void iconsAreTheProgramsIconAtEachSize();
+    void manualPagesAreCompressedAndWellFormed_data();
     void manualPagesAreCompressedAndWellFormed();
     void installedToolRuns();
 
@@ -128,7 +130,10 @@ void TestPackage::holdsExactlyTheProgramsFiles()
                          "usr/share/applications/lorven.desktop",
                          "usr/share/man/man1/lorven.1.gz",
                          "usr/share/man/man1/lorven-table.1.gz",
-                         "usr/share/man/man1/lorven-launcher.1.gz"};
+                         "usr/share/man/man1/lorven-launcher.1.gz",
+                         "usr/share/man/ru/man1/lorven.1.gz",
+                         "usr/share/man/ru/man1/lorven-table.1.gz",
+                         "usr/share/man/ru/man1/lorven-launcher.1.gz"};
     for (int size : kIconSizes) {
         expected << iconPath(size);
     }
@@ -154,7 +159,7 @@ void TestPackage::metadataNamesThePackageAndItsDependencies()
     const QString depends = m_control.value("Depends");
     // Computed from the executables, and what they load at run time.
     for (const char* package : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libsqlite3-0",
-                                "qt6-qpa-plugins", "fonts-dejavu-core"}) {
+                                "qt6-qpa-plugins", "fonts-dejavu-core", "qt6-translations-l10n"}) {
         QVERIFY2(depends.contains(package), qPrintable(depends));
     }
 }
@@ -219,25 +224,43 @@ void TestPackage::iconsAreTheProgramsIconAtEachSize()
     }
 }
 
+void TestPackage::manualPagesAreCompressedAndWellFormed_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("nameHeading");
+    QTest::addColumn<QString>("descriptionHeading");
+    for (const char* program : {"lorven", "lorven-table", "lorven-launcher"}) {
+        QTest::addRow("%s", program) << "man1" << program << "NAME"
+                                     << "DESCRIPTION";
+        QTest::addRow("%s in Russian", program)
+            << "ru/man1" << program << QStringLiteral("ИМЯ") << QStringLiteral("ОПИСАНИЕ");
+    }
+}
+
 void TestPackage::manualPagesAreCompressedAndWellFormed()
 {
+    QFETCH(QString, folder);
+    QFETCH(QString, program);
+    QFETCH(QString, nameHeading);
+    QFETCH(QString, descriptionHeading);
     QVERIFY2(!QStandardPaths::findExecutable("groff").isEmpty(),
              "groff is missing: run scripts/bootstrap");
-    for (const QString& program :
-         {QString("lorven"), QString("lorven-table"), QString("lorven-launcher")}) {
-        const Run page =
-            runProgram("gzip", {"-dc", root("usr/share/man/man1/" + program + ".1.gz")}, {});
-        QCOMPARE(page.exitCode, 0);
-        const QString text = QString::fromUtf8(page.out);
-        QVERIFY2(text.startsWith(".TH " + program.toUpper() + " 1 "), qPrintable(program));
-        QVERIFY2(text.contains(".SH NAME\n" + program + " \\- "), qPrintable(program));
+    const Run page =
+        runProgram("gzip", {"-dc", root("usr/share/man/" + folder + "/" + program + ".1.gz")}, {});
+    QCOMPARE(page.exitCode, 0);
+    const QString text = QString::fromUtf8(page.out);
+    QVERIFY(text.contains(QRegularExpression("^\\.TH " + program.toUpper() + " 1 ",
+                                             QRegularExpression::MultilineOption)));
+    QVERIFY(text.contains(".SH " + nameHeading + "\n" + program + " \\- "));
 
-        const QString plain = m_work.filePath(program + ".1");
-        writeFile(plain, page.out);
-        const Run formatted = runProgram("groff", {"-man", "-Tutf8", "-ww", "-z", plain}, {});
-        QCOMPARE(formatted.exitCode, 0);
-        QCOMPARE(formatted.err, QString());
-    }
+    // Read as man reads it: a Russian page is UTF-8, as its first line tells preconv (-k).
+    const QString plain = m_work.filePath(program + ".1");
+    writeFile(plain, page.out);
+    const Run formatted = runProgram("groff", {"-k", "-man", "-Tutf8", "-ww", plain}, {});
+    QCOMPARE(formatted.exitCode, 0);
+    QCOMPARE(formatted.err, QString());
+    QVERIFY(QString::fromUtf8(formatted.out).contains(descriptionHeading));
 }
 
 void TestPackage::installedToolRuns()
@@ -249,6 +272,11 @@ void TestPackage::installedToolRuns()
     const Run created = runProgram(tool, {"create", "table.db", "--fill", "3"}, m_work.path());
     QCOMPARE(created.exitCode, 0);
     QCOMPARE(readRows(m_work.filePath("table.db")).size(), 3);
+    // Its Russian catalogue goes with it.
+    const Run refused = runProgram(tool, {"create", "table.db"}, m_work.path(),
+                                   inLocale(QStringLiteral("ru_RU.UTF-8")));
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("файл уже существует")), qPrintable(refused.err));
 }
 
 QTEST_MAIN(TestPackage)

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -52,6 +53,9 @@ private slots:
     void showPrintsEveryRecordInTableOrder();
     void showOfAnEmptyTable();
     void theProgramsStoreReadsAFilledTable();
+    void speaksTheLanguageOfTheLocale_data();
+    void speaksTheLanguageOfTheLocale();
+    void theRussianCatalogueTranslatesEveryMessage();
 
 private:
     Run run(const QStringList& arguments);
@@ -280,6 +284,144 @@ void TestTool::theProgramsStoreReadsAFilledTable()
         }
         QCOMPARE(read, rows[i]);
     }
+}
+
+void TestTool::speaksTheLanguageOfTheLocale_data()
+{
+    QTest::addColumn<QStringList>("locale"); // the session's variables, VARIABLE=value
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("says"); // on standard output when it succeeds, else on errors
+
+    const QStringList russian{"LANG=ru_RU.UTF-8"};
+    const QStringList refusedInRussian{
+        QStringLiteral("lorven-table: не удалось создать existing.db: файл уже существует")};
+    const QStringList refusedInEnglish{
+        "lorven-table: cannot create existing.db: the file already exists (it is never "
+        "overwritten)\n"};
+    const QStringList create{"create", "existing.db"};
+
+    // Qt's own texts of the parser come from Qt's catalogue, the rest from the tool's.
+    QTest::newRow("help in Russian")
+        << russian << QStringList{"--help"} << 0
+        << QStringList{QStringLiteral("Использование: "),
+                       QStringLiteral("Вывод справки по параметрам командной строки."),
+                       QStringLiteral("create: добавить <N> демонстрационных организаций."),
+                       QStringLiteral("show FILE: вывести записи в порядке таблицы."),
+                       QStringLiteral("Файл таблицы.")};
+    QTest::newRow("help in C") << QStringList{"LANG=C"} << QStringList{"--help"} << 0
+                               << QStringList{"Usage: ", "Displays help on commandline options.",
+                                              "create: add <N> generated organizations.",
+                                              "The table file."};
+    QTest::newRow("result line in Russian")
+        << russian << QStringList{"create", "new.db", "--fill", "2"} << 0
+        << QStringList{QStringLiteral("Создан файл new.db, организаций в нём: 2.\n")};
+    QTest::newRow("refusal in Russian") << russian << create << 1 << refusedInRussian;
+    QTest::newRow("refusal in English")
+        << QStringList{"LANG=en_US.UTF-8"} << create << 1 << refusedInEnglish;
+    QTest::newRow("unknown option in Russian")
+        << russian << QStringList{"create", "a.db", "--rows"} << 2
+        << QStringList{QStringLiteral("lorven-table: Неизвестный параметр «rows».\n"
+                                      "Подробнее: lorven-table --help\n")};
+    QTest::newRow("wrong arguments in Russian")
+        << russian << QStringList{"import", "existing.db"} << 2
+        << QStringList{QStringLiteral(
+               "нужна команда, а за ней файл таблицы и файл CSV; задано аргументов: 2")};
+
+    // Which variable decides, as a session sets them.
+    QTest::newRow("LC_MESSAGES over LANG") << QStringList{"LANG=C.UTF-8", "LC_MESSAGES=ru_RU.UTF-8"}
+                                           << create << 1 << refusedInRussian;
+    QTest::newRow("LC_ALL over LC_MESSAGES")
+        << QStringList{"LC_MESSAGES=ru_RU.UTF-8", "LC_ALL=en_GB.UTF-8"} << create << 1
+        << refusedInEnglish;
+    QTest::newRow("LANGUAGE over LANG")
+        << QStringList{"LANG=en_US.UTF-8", "LANGUAGE=ru:en"} << create << 1 << refusedInRussian;
+    QTest::newRow("C whatever LANGUAGE says")
+        << QStringList{"LANG=ru_RU.UTF-8", "LC_ALL=C", "LANGUAGE=ru"} << create << 1
+        << refusedInEnglish;
+    QTest::newRow("POSIX") << QStringList{"LANG=POSIX", "LANGUAGE=ru"} << create << 1
+                           << refusedInEnglish;
+}
+
+void TestTool::speaksTheLanguageOfTheLocale()
+{
+    QFETCH(QStringList, locale);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, says);
+
+    writeFile(path(QStringLiteral("existing.db")), "not a table file");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+        environment.remove(QString::fromLatin1(variable));
+    }
+    for (const QString& setting : locale) {
+        environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    }
+    const Run result = runTool(arguments, m_dir->path(), environment);
+    QCOMPARE(result.exitCode, exitCode);
+    const QString said = exitCode == 0 ? QString::fromUtf8(result.out) : result.err;
+    for (const QString& words : says) {
+        QVERIFY2(said.contains(words), qPrintable(said));
+    }
+    if (exitCode == 0) {
+        QCOMPARE(result.err, QString());
+    } else {
+        QVERIFY2(said.startsWith(QStringLiteral("lorven-table: ")), qPrintable(said));
+        QCOMPARE(result.out, QByteArray());
+    }
+}
+
+// Every message of the sources, as lupdate finds them now, has its Russian translation, with
+// the same placeholders and the same final line break.
+void TestTool::theRussianCatalogueTranslatesEveryMessage()
+{
+    const QString catalogue = path(QStringLiteral("lorven-table_ru.ts"));
+    QVERIFY(QFile::copy(qEnvironmentVariable("LORVEN_TABLE_TS"), catalogue));
+    QFile::setPermissions(catalogue, QFile::ReadOwner | QFile::WriteOwner);
+    const Run updated =
+        runProgram(qEnvironmentVariable("LORVEN_LUPDATE"),
+                   {"-locations", "none", "-no-obsolete",
+                    "@" + qEnvironmentVariable("LORVEN_TABLE_SOURCES"), "-ts", catalogue},
+                   m_dir->path());
+    QVERIFY2(updated.exitCode == 0, qPrintable(updated.err));
+
+    QFile file(catalogue);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    static const QRegularExpression placeholder(QStringLiteral("%\\d+"));
+    const auto placeholders = [](const QString& text) {
+        QStringList found;
+        for (const QRegularExpressionMatch& match : placeholder.globalMatch(text)) {
+            found << match.captured();
+        }
+        found.sort();
+        return found;
+    };
+    QStringList faults;
+    int messages = 0;
+    QString source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == u"source") {
+            source = xml.readElementText();
+        } else if (xml.name() == u"translation") {
+            ++messages;
+            const bool unfinished = !xml.attributes().value(u"type").isEmpty();
+            const QString translation = xml.readElementText();
+            if (unfinished || translation.isEmpty()) {
+                faults << QStringLiteral("untranslated: ") + source;
+            } else if (placeholders(source) != placeholders(translation) ||
+                       source.endsWith(u'\n') != translation.endsWith(u'\n')) {
+                faults << QStringLiteral("placeholders or line end differ: ") + source;
+            }
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(messages > 50);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestTool)

@@ -1,0 +1,397 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>ToolText</name>
+    <message>
+        <source>%1: another program holds a lock on the table; try again when it is done</source>
+        <translation>%1: таблицу заблокировала другая программа; повторите, когда она закончит работу</translation>
+    </message>
+    <message>
+        <source>cannot make the folder %1</source>
+        <translation>не удалось создать папку %1</translation>
+    </message>
+    <message>
+        <source>cannot keep %1 as %2</source>
+        <translation>не удалось сохранить %1 как %2</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>не удалось записать %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot back up %1</source>
+        <translation>не удалось сделать резервную копию %1</translation>
+    </message>
+    <message>
+        <source>cannot back up %1: the table file is damaged (%2)</source>
+        <translation>не удалось сделать резервную копию %1: файл таблицы повреждён (%2)</translation>
+    </message>
+    <message>
+        <source>cannot name the backup %1</source>
+        <translation>не удалось дать резервной копии имя %1</translation>
+    </message>
+    <message>
+        <source>cannot restore %1 onto itself</source>
+        <translation>нельзя восстановить %1 из него самого</translation>
+    </message>
+    <message>
+        <source>cannot restore from %1: it is no sound table file (%2)</source>
+        <translation>не удалось восстановить из %1: это неисправный файл таблицы (%2)</translation>
+    </message>
+    <message>
+        <source>cannot restore %1: it is not a regular file</source>
+        <translation>не удалось восстановить %1: это не обычный файл</translation>
+    </message>
+    <message>
+        <source>cannot restore %1: another program holds the table (%2); nothing was changed</source>
+        <translation>не удалось восстановить %1: таблицу держит другая программа (%2); ничего не изменено</translation>
+    </message>
+    <message>
+        <source>cannot restore %1: it cannot be written</source>
+        <translation>не удалось восстановить %1: в него нельзя записать</translation>
+    </message>
+    <message>
+        <source>cannot create %1: %2</source>
+        <translation>не удалось создать %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot restore %1</source>
+        <translation>не удалось восстановить %1</translation>
+    </message>
+    <message>
+        <source>cannot try the file as the program opens it: %1</source>
+        <translation>не удалось проверить файл так, как его открывает программа: %1</translation>
+    </message>
+    <message>
+        <source>Exception: %1</source>
+        <translation>Исключение: %1</translation>
+    </message>
+    <message>
+        <source>Lorven would not open it: %1</source>
+        <translation>Lorven не откроет этот файл: %1</translation>
+    </message>
+    <message>
+        <source>%1 has a line break without CR (bare LF)</source>
+        <translation>в поле %1 есть перевод строки без CR (одиночный LF)</translation>
+    </message>
+    <message>
+        <source>%1 is longer than %2 characters</source>
+        <translation>поле %1 длиннее %2 символов</translation>
+    </message>
+    <message>
+        <source>integrity check: %1</source>
+        <translation>проверка целостности: %1</translation>
+    </message>
+    <message>
+        <source>no organization table: the file has no table named &quot;table&quot;</source>
+        <translation>нет таблицы организаций: в файле нет таблицы с именем &quot;table&quot;</translation>
+    </message>
+    <message>
+        <source>&quot;table&quot; is a %1, not a table</source>
+        <translation>&quot;table&quot; — это %1, а не таблица</translation>
+    </message>
+    <message>
+        <source>column %1 is missing (Lorven wants %2)</source>
+        <translation>нет столбца %1 (Lorven ожидает %2)</translation>
+    </message>
+    <message>
+        <source>column %1 is declared %2 (Lorven wants %3)</source>
+        <translation>у столбца %1 тип %2 (Lorven ожидает %3)</translation>
+    </message>
+    <message>
+        <source>without a type</source>
+        <translation>не указан</translation>
+    </message>
+    <message>
+        <source>not a readable table file: %1</source>
+        <translation>файл таблицы не читается: %1</translation>
+    </message>
+    <message>
+        <source>cannot read the file: %1</source>
+        <translation>не удалось прочитать файл: %1</translation>
+    </message>
+    <message>
+        <source>the quoted field that begins here is never closed</source>
+        <translation>поле в кавычках, которое начинается здесь, не закрыто</translation>
+    </message>
+    <message>
+        <source>text follows the closing quote of a field</source>
+        <translation>после закрывающей кавычки поля идёт текст</translation>
+    </message>
+    <message>
+        <source>a quote inside a field that does not begin with one</source>
+        <translation>кавычка внутри поля, которое не начинается с кавычки</translation>
+    </message>
+    <message>
+        <source>its %1 holds %2, which windows-1251 cannot hold</source>
+        <translation>в поле %1 есть символ %2, которого нет в windows-1251</translation>
+    </message>
+    <message>
+        <source>column %1 &quot;%2&quot; names no field (%3); it is ignored</source>
+        <translation>столбец %1 «%2» не называет ни одного поля (%3); он пропущен</translation>
+    </message>
+    <message>
+        <source>columns %1 and %2 both name %3</source>
+        <translation>столбцы %1 и %2 оба означают поле %3</translation>
+    </message>
+    <message>
+        <source>the header names none of the fields %1</source>
+        <translation>в заголовке не названо ни одно из полей %1</translation>
+    </message>
+    <message>
+        <source>byte 0x%1 at offset %2 is not UTF-8, though the rest of the file is; save it again as UTF-8 or as windows-1251</source>
+        <translation>байт 0x%1 по смещению %2 не подходит для UTF-8, хотя весь остальной файл в UTF-8; сохраните файл заново в UTF-8 или в windows-1251</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>не удалось прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 field(s) where the header has %2</source>
+        <translation>полей в строке: %1, а в заголовке: %2</translation>
+    </message>
+    <message>
+        <source>%1 has %2 characters; the table holds at most %3</source>
+        <translation>в поле %1 символов: %2, а таблица вмещает не больше %3</translation>
+    </message>
+    <message>
+        <source>cannot export %1 in windows-1251: record %2 &quot;%3&quot;: %4. Export it in UTF-8.</source>
+        <translation>не удалось выгрузить %1 в windows-1251: запись %2 «%3»: %4. Выгрузите таблицу в UTF-8.</translation>
+    </message>
+    <message>
+        <source>%1 has no organization table &quot;table&quot; with the columns %2 (%3)</source>
+        <translation>в %1 нет таблицы организаций &quot;table&quot; со столбцами %2 (%3)</translation>
+    </message>
+    <message>
+        <source>there is no header line</source>
+        <translation>нет строки заголовка</translation>
+    </message>
+    <message>
+        <source>%1, line %2: %3. Nothing was imported.</source>
+        <translation>%1, строка %2: %3. Ничего не загружено.</translation>
+    </message>
+    <message>
+        <source>cannot import into %1: %2. Nothing was imported.</source>
+        <translation>не удалось загрузить данные в %1: %2. Ничего не загружено.</translation>
+    </message>
+    <message>
+        <source>nothing to find: legal forms (ООО, ЗАО, ОАО, ПАО, АО, ИП) and quotes are ignored</source>
+        <translation>искать нечего: организационно-правовые формы (ООО, ЗАО, ОАО, ПАО, АО, ИП) и кавычки при поиске не учитываются</translation>
+    </message>
+    <message>
+        <source>it exists and is not a regular file (a folder, device or pipe is never replaced)</source>
+        <translation>такой объект уже есть, и это не обычный файл (папка, устройство или канал никогда не заменяются)</translation>
+    </message>
+    <message>
+        <source>cannot write to standard output: %1</source>
+        <translation>не удалось записать в стандартный вывод: %1</translation>
+    </message>
+    <message>
+        <source>cannot start writing the PDF</source>
+        <translation>не удалось начать запись PDF</translation>
+    </message>
+    <message>
+        <source>cannot finish writing the PDF</source>
+        <translation>не удалось закончить запись PDF</translation>
+    </message>
+    <message>
+        <source>cannot start page %1</source>
+        <translation>не удалось начать страницу %1</translation>
+    </message>
+    <message>
+        <source>the font %1 is missing (Debian package fonts-dejavu-core)</source>
+        <translation>нет шрифта %1 (пакет Debian fonts-dejavu-core)</translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>не удалось открыть %1: %2</translation>
+    </message>
+    <message>
+        <source>the file already exists (it is never overwritten)</source>
+        <translation>файл уже существует (существующий файл никогда не перезаписывается)</translation>
+    </message>
+    <message>
+        <source>Record %1 (rowid %2)
+</source>
+        <translation>Запись %1 (rowid %2)
+</translation>
+    </message>
+    <message>
+        <source>The table has no records.
+</source>
+        <translation>В таблице нет записей.
+</translation>
+    </message>
+    <message>
+        <source>create: add &lt;N&gt; generated organizations.</source>
+        <translation>create: добавить &lt;N&gt; демонстрационных организаций.</translation>
+    </message>
+    <message>
+        <source>create: seed of the generated organizations (default 1); the same seed gives the same table.</source>
+        <translation>create: начальное число для демонстрационных организаций (по умолчанию 1); одно и то же число даёт одну и ту же таблицу.</translation>
+    </message>
+    <message>
+        <source>export: write to &lt;OUT&gt; instead of standard output; pdf: the PDF file. &apos;-&apos; is standard output; an existing &lt;OUT&gt; that is not a regular file is refused.</source>
+        <translation>export: записать в &lt;OUT&gt;, а не в стандартный вывод; pdf: файл PDF. &apos;-&apos; означает стандартный вывод; если &lt;OUT&gt; уже есть и это не обычный файл, он не принимается.</translation>
+    </message>
+    <message>
+        <source>export: utf-8 (default, with a byte-order mark) or windows-1251.</source>
+        <translation>export: utf-8 (по умолчанию, с меткой порядка байтов) или windows-1251.</translation>
+    </message>
+    <message>
+        <source>export: &apos;;&apos; (default), &apos;,&apos; or tab.</source>
+        <translation>export: &apos;;&apos; (по умолчанию), &apos;,&apos; или tab (табуляция).</translation>
+    </message>
+    <message>
+        <source>pdf: every record whole, requisites and notes included, instead of the list.</source>
+        <translation>pdf: каждая запись целиком, с реквизитами и примечаниями, вместо списка.</translation>
+    </message>
+    <message>
+        <source>backup: keep the last &lt;N&gt; backups of the file, deleting older ones (default 30; 0 keeps all).</source>
+        <translation>backup: хранить последние &lt;N&gt; резервных копий файла, а более старые удалять (по умолчанию 30; 0 — хранить все).</translation>
+    </message>
+    <message>
+        <source>find: print every found record whole.</source>
+        <translation>find: вывести найденные записи целиком.</translation>
+    </message>
+    <message>
+        <source>Try &apos;lorven-table --help&apos;.</source>
+        <translation>Подробнее: lorven-table --help</translation>
+    </message>
+    <message>
+        <source>a file</source>
+        <translation>файл</translation>
+    </message>
+    <message>
+        <source>a table file and a CSV file</source>
+        <translation>файл таблицы и файл CSV</translation>
+    </message>
+    <message>
+        <source>a file and a folder at most</source>
+        <translation>файл и, если нужно, папка</translation>
+    </message>
+    <message>
+        <source>a backup and a table file</source>
+        <translation>резервная копия и файл таблицы</translation>
+    </message>
+    <message>
+        <source>a file and the words to find</source>
+        <translation>файл и слова для поиска</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos; (create, show, export, import, pdf, backup, restore, check or find)</source>
+        <translation>неизвестная команда «%1» (нужна одна из: create, show, export, import, pdf, backup, restore, check, find)</translation>
+    </message>
+    <message>
+        <source>expected a command and %1, got %2 argument(s)</source>
+        <translation>нужна команда, а за ней %1; задано аргументов: %2</translation>
+    </message>
+    <message>
+        <source>--%1 does not belong to %2</source>
+        <translation>параметр --%1 не относится к команде %2</translation>
+    </message>
+    <message>
+        <source>--fill wants a whole number from 0 up, not &apos;%1&apos;</source>
+        <translation>--fill: нужно целое число от 0 и больше, а не «%1»</translation>
+    </message>
+    <message>
+        <source>--seed wants a whole number from 0 up, not &apos;%1&apos;</source>
+        <translation>--seed: нужно целое число от 0 и больше, а не «%1»</translation>
+    </message>
+    <message>
+        <source>--encoding wants utf-8 or windows-1251, not &apos;%1&apos;</source>
+        <translation>--encoding: нужно utf-8 или windows-1251, а не «%1»</translation>
+    </message>
+    <message>
+        <source>--delimiter wants &apos;;&apos;, &apos;,&apos; or tab, not &apos;%1&apos;</source>
+        <translation>--delimiter: нужно &apos;;&apos;, &apos;,&apos; или tab, а не «%1»</translation>
+    </message>
+    <message>
+        <source>pdf wants the PDF file: -o OUT.pdf</source>
+        <translation>для pdf нужно указать файл PDF: -o OUT.pdf</translation>
+    </message>
+    <message>
+        <source>--keep wants a whole number from 0 up, not &apos;%1&apos;</source>
+        <translation>--keep: нужно целое число от 0 и больше, а не «%1»</translation>
+    </message>
+    <message>
+        <source>Created %1 with %2 organization(s).
+</source>
+        <translation>Создан файл %1, организаций в нём: %2.
+</translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>предупреждение: %1</translation>
+    </message>
+    <message>
+        <source>Imported %1 organization(s) into %2.
+</source>
+        <translation>Загружено организаций: %1, в файл %2.
+</translation>
+    </message>
+    <message>
+        <source>Backed up %1 to %2.
+</source>
+        <translation>Резервная копия %1 сохранена: %2.
+</translation>
+    </message>
+    <message>
+        <source>Restored %1 from %2.
+</source>
+        <translation>Файл %1 восстановлен из копии %2.
+</translation>
+    </message>
+    <message>
+        <source>The replaced file is kept as %1.
+</source>
+        <translation>Прежний файл сохранён как %1.
+</translation>
+    </message>
+    <message>
+        <source>%1: %2 finding(s)</source>
+        <translation>%1: найдено замечаний: %2</translation>
+    </message>
+    <message>
+        <source>%1: all is well.
+</source>
+        <translation>%1: всё в порядке.
+</translation>
+    </message>
+    <message>
+        <source>No organization holds all the words.
+</source>
+        <translation>Ни в одной организации нет всех этих слов.
+</translation>
+    </message>
+    <message>
+        <source>Makes, shows, exports, imports and prints the organization table file (table.db) of Lorven.</source>
+        <translation>Создаёт, показывает, выгружает, загружает и печатает файл таблицы организаций (table.db) программы Lorven.</translation>
+    </message>
+    <message>
+        <source>create FILE: make a new table file (never overwrites one).
+show FILE: print the records in table order.
+export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim).
+import FILE CSV: add the records of a CSV file to an existing table file, all or none.
+pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards.
+backup FILE [DIR] [--keep N]: copy the file consistently, even while Lorven writes, into DIR (default: backups beside FILE), named with the date and time.
+restore BACKUP FILE: check BACKUP and put it in place of FILE, keeping FILE as a backup; refused while another program holds the table.
+check FILE: what Lorven would say on opening FILE, the engine&apos;s integrity check, the columns, over-long names and memo line breaks; exit 0 only when all is well.
+find FILE TEXT...: the organizations holding all the words, ignoring case, legal forms and quotes; telephones by their digits. --full prints whole records.</source>
+        <translation>create FILE: создать новый файл таблицы (существующий файл никогда не перезаписывается).
+show FILE: вывести записи в порядке таблицы.
+export FILE: выгрузить записи в CSV (заголовок Name;Adress;Rek;Tel1;Tel2;Prim).
+import FILE CSV: добавить записи из файла CSV в существующий файл таблицы — все или ни одной.
+pdf FILE -o OUT.pdf: напечатать реестр в PDF списком на листах A4, а с --cards — карточками.
+backup FILE [DIR] [--keep N]: сделать целостную копию файла, даже пока Lorven в него пишет, в папку DIR (по умолчанию — папка backups рядом с FILE), с датой и временем в имени.
+restore BACKUP FILE: проверить копию BACKUP и поставить её на место FILE, сохранив FILE как резервную копию; не выполняется, пока таблицу держит другая программа.
+check FILE: что скажет Lorven, открывая FILE, проверка целостности, столбцы, слишком длинные названия и переводы строк в многострочных полях; код выхода 0, только если всё в порядке.
+find FILE TEXT...: организации, в которых есть все слова, без учёта регистра, организационно-правовых форм и кавычек; телефоны — по цифрам. С --full записи выводятся целиком.</translation>
+    </message>
+    <message>
+        <source>The table file.</source>
+        <translation>Файл таблицы.</translation>
+    </message>
+</context>
+</TS>
