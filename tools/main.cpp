@@ -130,11 +130,12 @@ const Command kCommands[] = {
      -1},
 };
 
-// Checks what the parser found; prints the reason and returns nothing when it is not usable.
-std::optional<Arguments> validate(const QCommandLineParser& parser, const Options& options)
+// Checks what the parser found; gives the reason and returns nothing when it is not usable.
+std::optional<Arguments> validate(const QCommandLineParser& parser, const Options& options,
+                                  QString& reason)
 {
-    const auto fail = [](const QString& reason) {
-        printError(reason + u'\n' + tryHelp());
+    const auto fail = [&reason](const QString& why) {
+        reason = why;
         return std::nullopt;
     };
     const QStringList positional = parser.positionalArguments();
@@ -328,17 +329,19 @@ QCommandLineOption describe(QCommandLineParser& parser, const Options& options)
     return helpOption;
 }
 
-// The command the line asks for, when it parses: the application has to be chosen before
-// anything is translated, which the parser's own messages already are.
-QString requestedCommand(const QStringList& argumentList)
+// Whether the line asks for a PDF and is fit to make one. Asked before there is an application,
+// and so before anything is translated (the parser's messages are, as it makes them).
+bool printsPdf(const QStringList& argumentList)
 {
     QCommandLineParser parser;
     const Options options;
     const QCommandLineOption helpOption = describe(parser, options);
+    QString reason;
     if (!parser.parse(argumentList) || parser.isSet(helpOption)) {
-        return QString();
+        return false;
     }
-    return parser.positionalArguments().value(0);
+    const std::optional<Arguments> arguments = validate(parser, options, reason);
+    return arguments && arguments->command == u"pdf";
 }
 
 // The language of the messages: the locale's variables as Qt reads them (LC_ALL, LC_MESSAGES,
@@ -395,7 +398,7 @@ int main(int argc, char* argv[])
 
     // The pdf command's fonts need the GUI application; it runs headless unless told otherwise.
     std::unique_ptr<QCoreApplication> application;
-    if (requestedCommand(argumentList) == u"pdf") {
+    if (printsPdf(argumentList)) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
@@ -416,8 +419,10 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << parser.helpText();
         return 0;
     }
-    const std::optional<Arguments> arguments = validate(parser, options);
+    QString reason;
+    const std::optional<Arguments> arguments = validate(parser, options, reason);
     if (!arguments) {
+        printError(reason + u'\n' + tryHelp());
         return kBadArguments;
     }
     try {

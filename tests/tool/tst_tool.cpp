@@ -409,7 +409,7 @@ void TestTool::theRussianCatalogueTranslatesEveryMessage()
             source = xml.readElementText();
         } else if (xml.name() == u"translation") {
             ++messages;
-            const bool unfinished = !xml.attributes().value(u"type").isEmpty();
+            const bool unfinished = !xml.attributes().value(QStringLiteral("type")).isEmpty();
             const QString translation = xml.readElementText();
             if (unfinished || translation.isEmpty()) {
                 faults << QStringLiteral("untranslated: ") + source;
