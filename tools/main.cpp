@@ -329,19 +329,28 @@ QCommandLineOption describe(QCommandLineParser& parser, const Options& options)
     return helpOption;
 }
 
-// Whether the line asks for a PDF and is fit to make one. Asked before there is an application,
-// and so before anything is translated (the parser's messages are, as it makes them).
-bool printsPdf(const QStringList& argumentList)
+// What the line asks for: the arguments of a command, the help, or the reason it is refused.
+struct Request
+{
+    std::optional<Arguments> arguments;
+    QString help;
+    QString refusal;
+};
+
+Request understand(const QStringList& argumentList)
 {
     QCommandLineParser parser;
     const Options options;
     const QCommandLineOption helpOption = describe(parser, options);
-    QString reason;
-    if (!parser.parse(argumentList) || parser.isSet(helpOption)) {
-        return false;
+    Request request;
+    if (!parser.parse(argumentList)) {
+        request.refusal = parser.errorText();
+    } else if (parser.isSet(helpOption)) {
+        request.help = parser.helpText();
+    } else {
+        request.arguments = validate(parser, options, request.refusal);
     }
-    const std::optional<Arguments> arguments = validate(parser, options, reason);
-    return arguments && arguments->command == u"pdf";
+    return request;
 }
 
 // The language of the messages: the locale's variables as Qt reads them (LC_ALL, LC_MESSAGES,
@@ -397,8 +406,11 @@ int main(int argc, char* argv[])
     }
 
     // The pdf command's fonts need the GUI application; it runs headless unless told otherwise.
+    // The line is read once to choose the application and once more, in the user's language,
+    // when there is one to translate.
     std::unique_ptr<QCoreApplication> application;
-    if (printsPdf(argumentList)) {
+    if (const Request first = understand(argumentList);
+        first.arguments && first.arguments->command == u"pdf") {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
@@ -408,25 +420,17 @@ int main(int argc, char* argv[])
     }
     const Translations translations;
 
-    QCommandLineParser parser;
-    const Options options;
-    const QCommandLineOption helpOption = describe(parser, options);
-    if (!parser.parse(argumentList)) {
-        printError(parser.errorText() + u'\n' + tryHelp());
-        return kBadArguments;
-    }
-    if (parser.isSet(helpOption)) {
-        QTextStream(stdout) << parser.helpText();
+    const Request request = understand(argumentList);
+    if (!request.help.isEmpty()) {
+        QTextStream(stdout) << request.help;
         return 0;
     }
-    QString reason;
-    const std::optional<Arguments> arguments = validate(parser, options, reason);
-    if (!arguments) {
-        printError(reason + u'\n' + tryHelp());
+    if (!request.arguments) {
+        printError(request.refusal + u'\n' + tryHelp());
         return kBadArguments;
     }
     try {
-        run(*arguments);
+        run(*request.arguments);
     } catch (const std::exception& e) {
         printError(QString::fromUtf8(e.what()));
         return kFailed;

@@ -255,9 +255,11 @@ void TestPackage::manualPagesAreCompressedAndWellFormed()
     QVERIFY(text.contains(".SH " + nameHeading + "\n" + program + " \\- "));
 
     // Read as man reads it: a Russian page is UTF-8, as its first line tells preconv (-k).
+    // Plain text out, without the terminal's bold and underline.
     const QString plain = m_work.filePath(program + ".1");
     writeFile(plain, page.out);
-    const Run formatted = runProgram("groff", {"-k", "-man", "-Tutf8", "-ww", plain}, {});
+    const Run formatted =
+        runProgram("groff", {"-k", "-man", "-Tutf8", "-ww", "-P-cbou", plain}, {});
     QCOMPARE(formatted.exitCode, 0);
     QCOMPARE(formatted.err, QString());
     QVERIFY(QString::fromUtf8(formatted.out).contains(descriptionHeading));

@@ -129,11 +129,11 @@
     </message>
     <message>
         <source>column %1 &quot;%2&quot; names no field (%3); it is ignored</source>
-        <translation>столбец %1 «%2» не называет ни одного поля (%3); он пропущен</translation>
+        <translation>столбец %1 «%2» не соответствует ни одному из полей (%3); он пропущен</translation>
     </message>
     <message>
         <source>columns %1 and %2 both name %3</source>
-        <translation>столбцы %1 и %2 оба означают поле %3</translation>
+        <translation>столбцы %1 и %2 оба относятся к полю %3</translation>
     </message>
     <message>
         <source>the header names none of the fields %1</source>
@@ -181,7 +181,7 @@
     </message>
     <message>
         <source>it exists and is not a regular file (a folder, device or pipe is never replaced)</source>
-        <translation>такой объект уже есть, и это не обычный файл (папка, устройство или канал никогда не заменяются)</translation>
+        <translation>это существующий объект, но не обычный файл (папка, устройство или канал никогда не заменяются)</translation>
     </message>
     <message>
         <source>cannot write to standard output: %1</source>
@@ -328,13 +328,13 @@
     <message>
         <source>Imported %1 organization(s) into %2.
 </source>
-        <translation>Загружено организаций: %1, в файл %2.
+        <translation>В файл %2 загружено организаций: %1.
 </translation>
     </message>
     <message>
         <source>Backed up %1 to %2.
 </source>
-        <translation>Резервная копия %1 сохранена: %2.
+        <translation>Резервная копия %1 сохранена в файл %2.
 </translation>
     </message>
     <message>
