@@ -55,8 +55,8 @@ struct WorkbookFree
     void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
 };
 
-} // namespace
-
+// value as an XLSX text stores it: "_xHHHH_" escapes, which spreadsheets decode, stand for the
+// characters XML cannot hold, and a literal "_xHHHH_" is escaped so that it reads as itself.
 QString xlsxText(QStringView value)
 {
     QString text;
@@ -68,12 +68,9 @@ QString xlsxText(QStringView value)
             text += value[++i];
             continue;
         }
-        if (escapeAt(value, i)) {
-            text += QLatin1String("_x005F_"); // the underscore itself
-        }
-        // The writer escapes the other control characters; these it cannot pass or leaves
-        // as XML refuses them.
-        if (c.isNull() || c.isSurrogate() || c.unicode() >= 0xFFFE) {
+        // The writer escapes the other control characters; these it cannot pass or leaves as
+        // XML refuses them. An underscore that begins what reads as an escape is escaped itself.
+        if (c.isNull() || c.isSurrogate() || c.unicode() >= 0xFFFE || escapeAt(value, i)) {
             text += QLatin1String("_x") +
                     QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0') + u'_';
         } else {
@@ -82,6 +79,8 @@ QString xlsxText(QStringView value)
     }
     return text;
 }
+
+} // namespace
 
 void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out)
 {

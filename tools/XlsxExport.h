@@ -20,9 +20,4 @@ inline constexpr qsizetype kXlsxCellLength = 32767;
 // table: rows go to a temporary file as they are written. Does not commit out.
 void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out);
 
-// value as an XLSX text stores it: "_x" escapes (which spreadsheets decode) stand for the
-// characters XML cannot hold, and a literal "_xHHHH_" in value is escaped so that it reads back
-// as itself.
-QString xlsxText(QStringView value);
-
 } // namespace tabletool
