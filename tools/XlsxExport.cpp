@@ -154,8 +154,7 @@ void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out)
             if (value.isEmpty()) {
                 continue;
             }
-            const QString text = xlsxText(value);
-            if (text.size() > kXlsxCellLength) {
+            if (value.size() > kXlsxCellLength) {
                 fail(ToolText::tr("record %1 \"%2\": its %3 has %4 characters, more than a "
                                   "spreadsheet cell holds (%5); export it as CSV")
                          .arg(QString::number(row), organization.Name,
@@ -164,7 +163,7 @@ void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out)
             }
             widths[position] = std::max(widths[position], longestLine(value));
             check(worksheet_write_string(sheet, row, static_cast<lxw_col_t>(position),
-                                         text.toUtf8().constData(),
+                                         xlsxText(value).toUtf8().constData(),
                                          isMemoField(position) ? memoFormat : lineFormat));
         }
     });
