@@ -1,6 +1,7 @@
 #include "CsvInput.h"
 
 #include "Csv.h"
+#include "CsvTransfer.h"
 #include "TextEncoding.h"
 
 #include <stdexcept>
@@ -22,7 +23,22 @@ void walkCsvText(QByteArrayView bytes)
             throw std::logic_error("a parse error before the first line");
         return;
     }
+    if (!records.empty()) {
+        for (const QString& title : records.front().fields) {
+            const std::optional<int> field = tabletool::fieldNamedBy(title);
+            if (field && (*field < 0 || *field >= kOrganizationFieldCount))
+                throw std::logic_error("a header names a field that does not exist");
+        }
+    }
     for (const csv::Record& record : records) {
+        for (const QString& field : record.fields) {
+            // As import stores a memo: every line break CR LF, as many as there were.
+            const QString memo = csv::withCrLf(field);
+            if (csv::lineBreakCount(memo) != csv::lineBreakCount(field) ||
+                memo.count(u'\r') != memo.count(QLatin1String("\r\n")) ||
+                memo.count(u'\n') != memo.count(QLatin1String("\r\n")))
+                throw std::logic_error("a memo's line breaks are not made CR LF one for one");
+        }
         // The value each field stands for, written back as export writes it.
         QStringList values;
         QString line;

@@ -5,7 +5,8 @@
 // Takes `bytes` as a CSV file given to import: decodes it as import does (byte-order marks,
 // UTF-8, windows-1251, UTF-8 with faults), finds the delimiter and parses it. A malformed file
 // may be refused with csv::ParseError or a decoding fault; that is an answer. Every record
-// parsed must then come back unchanged through the writer: each value written as export
-// writes it and read again. Any other failure, or a value that does not come back, leaves as
-// an exception.
+// parsed must then come back unchanged through the writer (each value written as export writes
+// it and read again), the header's titles may name only fields that exist, and each value's
+// line breaks must become CR LF one for one, as a memo's do. Any other failure, or a value
+// that does not come back, leaves as an exception.
 void walkCsvText(QByteArrayView bytes);

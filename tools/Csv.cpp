@@ -62,6 +62,32 @@ QString unguard(const QString& field)
     return field.startsWith(kGuard) ? field.mid(1) : field;
 }
 
+qsizetype lineBreakCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype lineBreak = lineBreakAt(text, i);
+        count += lineBreak > 0 ? 1 : 0;
+        i += std::max<qsizetype>(lineBreak, 1);
+    }
+    return count;
+}
+
+QString withCrLf(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        if (const qsizetype lineBreak = lineBreakAt(text, i)) {
+            result += QLatin1String("\r\n");
+            i += lineBreak;
+        } else {
+            result += text[i++];
+        }
+    }
+    return result;
+}
+
 QChar detectDelimiter(QStringView text)
 {
     qsizetype end = 0;
@@ -197,11 +223,7 @@ std::optional<Record> Reader::next()
         } catch (const ParseError& error) {
             throw ParseError(error.line() + first - 1, error.reason());
         }
-        for (qsizetype i = 0; i < text.size();) {
-            const qsizetype lineBreak = lineBreakAt(text, i);
-            m_line += lineBreak > 0 ? 1 : 0;
-            i += std::max<qsizetype>(lineBreak, 1);
-        }
+        m_line += static_cast<int>(lineBreakCount(text));
         m_start = m_scanned = end;
         m_quoted = false;
     }

@@ -44,6 +44,12 @@ void appendField(QString& out, QStringView value, QChar delimiter);
 // The value a field written by appendField was made from.
 QString unguard(const QString& field);
 
+// How many line breaks (CR LF, LF or a lone CR) text holds.
+qsizetype lineBreakCount(QStringView text);
+
+// text with every line break (CR LF, LF or a lone CR) made CR LF.
+QString withCrLf(QStringView text);
+
 // The delimiter of a text whose first line is a header: the most frequent of ';', ',' and tab
 // in that line, ';' when it has none.
 QChar detectDelimiter(QStringView text);

@@ -14,6 +14,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace tabletool {
 
@@ -67,6 +68,21 @@ qsizetype characterCount(QStringView text)
     return count;
 }
 
+// A header as fieldNamedBy compares it.
+QString headerKey(QStringView header)
+{
+    QString key;
+    for (const QChar c : header) {
+        if (!c.isSpace() && c != u'№') {
+            key += c;
+        }
+    }
+    if (key.endsWith(u':')) {
+        key.chop(1);
+    }
+    return key.toCaseFolded();
+}
+
 // Which field each column of the header feeds, if any.
 std::vector<std::optional<int>> mapHeader(const csv::Record& header,
                                           const std::function<void(const QString&)>& warn)
@@ -75,13 +91,7 @@ std::vector<std::optional<int>> mapHeader(const csv::Record& header,
     std::array<int, kOrganizationFieldCount> columnOf{};
     for (qsizetype column = 0; column < header.fields.size(); ++column) {
         const QString name = header.fields[column].trimmed();
-        std::optional<int> found;
-        for (int position = 0; position < kOrganizationFieldCount; ++position) {
-            if (name.compare(QLatin1String(kOrganizationColumns[position]), Qt::CaseInsensitive) ==
-                0) {
-                found = position;
-            }
-        }
+        const std::optional<int> found = fieldNamedBy(name);
         if (!found) {
             warn(ToolText::tr("column %1 \"%2\" names no field (%3); it is ignored")
                      .arg(column + 1)
@@ -214,16 +224,26 @@ Organization organizationOf(const csv::Record& record,
                                                .arg(positions.size()));
     }
     Organization organization;
+    int line = record.line; // where the field begins
     for (std::size_t column = 0; column < positions.size(); ++column) {
+        const QString& field = record.fields[static_cast<qsizetype>(column)];
+        const int fieldLine =
+            std::exchange(line, line + static_cast<int>(csv::lineBreakCount(field)));
         if (!positions[column]) {
             continue;
         }
         const int position = *positions[column];
-        QString value = csv::unguard(record.fields[static_cast<qsizetype>(column)]);
-        if (!isMemoField(position) && characterCount(value) > kStringFieldLength) {
+        const QLatin1String name(kOrganizationColumns[position]);
+        QString value = csv::unguard(field);
+        if (isMemoField(position)) {
+            value = csv::withCrLf(value);
+        } else if (line != fieldLine) {
+            throw csv::ParseError(
+                fieldLine, ToolText::tr("%1 holds a line break; only Rek and Prim may").arg(name));
+        } else if (characterCount(value) > kStringFieldLength) {
             throw csv::ParseError(record.line,
                                   ToolText::tr("%1 has %2 characters; the table holds at most %3")
-                                      .arg(QLatin1String(kOrganizationColumns[position]))
+                                      .arg(name)
                                       .arg(characterCount(value))
                                       .arg(kStringFieldLength));
         }
@@ -233,6 +253,22 @@ Organization organizationOf(const csv::Record& record,
 }
 
 } // namespace
+
+std::optional<int> fieldNamedBy(QStringView header)
+{
+    // The captions are the main window's, as it shows them, misspelling included.
+    static constexpr std::array<const char16_t*, kOrganizationFieldCount> kCaptions{
+        u"Назнание фирмы:", u"Адрес:", u"Реквизиты:", u"Телефон №1", u"Телефон №2", u"Примечания:"};
+    const QString key = headerKey(header);
+    for (int position = 0; position < kOrganizationFieldCount; ++position) {
+        if (key == headerKey(QString::fromLatin1(kOrganizationColumns[position])) ||
+            key == headerKey(QString::fromUtf16(kOrganizationTitles[position])) ||
+            key == headerKey(QString::fromUtf16(kCaptions[position]))) {
+            return position;
+        }
+    }
+    return std::nullopt;
+}
 
 void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& out)
 {
@@ -278,7 +314,7 @@ void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& 
         if (position > 0) {
             line += options.delimiter;
         }
-        line += QLatin1String(kOrganizationColumns[position]);
+        line += columnHeader(position, options.header);
     }
     endLine();
     readOrganizations(tablePath, [&](const Organization& organization) {

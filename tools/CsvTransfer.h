@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Organization.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // Moving the organization table to and from the CSV files an office's spreadsheet opens.
 // Failures throw tabletool::TableToolError with a message naming the file and the reason.
@@ -19,22 +22,28 @@ struct CsvOptions
 {
     CsvEncoding encoding = CsvEncoding::Utf8;
     QChar delimiter = u';';
+    ColumnHeader header = ColumnHeader::Fields;
 };
 
 class OutputFile;
 
 // Writes the whole table as CSV to out, record by record (memory stays flat however large the
-// table): a header row of the six column names, then every record in table order, lines ended
-// by CR LF. A character that windows-1251 cannot hold fails the export before anything is
+// table): a header row of the six column names or titles, then every record in table order, lines
+// ended by CR LF. A character that windows-1251 cannot hold fails the export before anything is
 // written, naming the record by its position and name. Does not commit out.
 void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& out);
 
 // Appends the records of the CSV file at csvPath to the organization table of the existing
 // file tablePath, all of them or, on any fault, none. The encoding and the delimiter are
-// detected; header columns are matched to fields by name, ignoring case. A column that names
-// no field is reported through warn and ignored; a field without a column stays empty.
+// detected; header columns are matched to fields by fieldNamedBy. A column that names no field
+// is reported through warn and ignored; a field without a column stays empty. Line breaks in a
+// memo become CR LF, as the program writes them; one in another field fails the import.
 // Returns the number of records added.
 int importCsv(const QString& tablePath, const QString& csvPath,
               const std::function<void(const QString&)>& warn);
+
+// The field a column header names: its field name, its Russian title or the main window's
+// caption for it, ignoring case, blanks, "№" and a trailing ":" ("ТЕЛЕФОН № 1" names Tel1).
+std::optional<int> fieldNamedBy(QStringView header);
 
 } // namespace tabletool

@@ -22,6 +22,22 @@ inline constexpr std::array<QString Organization::*, kOrganizationFieldCount> kO
     &Organization::Tel1, &Organization::Tel2,   &Organization::Prim};
 inline constexpr std::array<const char*, kOrganizationFieldCount> kOrganizationColumns{
     "Name", "Adress", "Rek", "Tel1", "Tel2", "Prim"};
+// The same columns titled in Russian, for a spreadsheet's reader.
+inline constexpr std::array<const char16_t*, kOrganizationFieldCount> kOrganizationTitles{
+    u"Название фирмы", u"Адрес", u"Реквизиты", u"Телефон 1", u"Телефон 2", u"Примечания"};
+
+// How an export heads its columns: by the field names, or by the Russian titles.
+enum class ColumnHeader
+{
+    Fields,
+    Russian
+};
+
+inline QString columnHeader(int position, ColumnHeader header)
+{
+    return header == ColumnHeader::Russian ? QString::fromUtf16(kOrganizationTitles[position])
+                                           : QString::fromLatin1(kOrganizationColumns[position]);
+}
 
 // String fields hold at most this many Unicode characters; memos (Rek, Prim) have no limit.
 inline constexpr int kStringFieldLength = 50;

@@ -19,6 +19,8 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // The file written, empty for standard output.
+    const QString& path() const { return m_path; }
     // For writers that take a device, such as QPdfWriter; check with commit().
     QIODevice& device();
     void write(QByteArrayView bytes);

@@ -15,6 +15,7 @@
 #include "RegistryPdf.h"
 #include "TableTool.h"
 #include "ToolText.h"
+#include "XlsxExport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,7 +43,8 @@ struct Arguments
     QString output;  // export, pdf
     int fill = 0;
     std::uint64_t seed = 1;
-    tabletool::CsvOptions csv;
+    tabletool::CsvOptions csv; // its header heads an XLSX export too
+    bool xlsx = false;
     tabletool::PdfLayout pdfLayout = tabletool::PdfLayout::List;
     QStringList operands; // every operand after the command
     int keep = tabletool::kDefaultBackupsKept;
@@ -61,9 +63,9 @@ struct Options
         QStringLiteral("S")};
     QCommandLineOption output{
         {QStringLiteral("o"), QStringLiteral("output")},
-        ToolText::tr("export: write to <OUT> instead of standard output; pdf: the PDF file. "
-                     "'-' is standard output; an existing <OUT> that is not a regular file "
-                     "is refused."),
+        ToolText::tr("export: write to <OUT> instead of standard output (an XLSX workbook when "
+                     "<OUT> ends in .xlsx); pdf: the PDF file. '-' is standard output; an "
+                     "existing <OUT> that is not a regular file is refused."),
         QStringLiteral("OUT")};
     QCommandLineOption encoding{
         QStringLiteral("encoding"),
@@ -72,6 +74,16 @@ struct Options
     QCommandLineOption delimiter{QStringLiteral("delimiter"),
                                  ToolText::tr("export: ';' (default), ',' or tab."),
                                  QStringLiteral("D")};
+    QCommandLineOption header{
+        QStringLiteral("header"),
+        ToolText::tr("export: head the columns with the field names (fields, the default) or "
+                     "with Russian titles (ru). Import knows both."),
+        QStringLiteral("H")};
+    QCommandLineOption format{
+        QStringLiteral("format"),
+        ToolText::tr("export: csv or xlsx (a workbook, which needs -o); by default xlsx when "
+                     "<OUT> ends in .xlsx, csv otherwise."),
+        QStringLiteral("F")};
     QCommandLineOption cards{QStringLiteral("cards"),
                              ToolText::tr("pdf: every record whole, requisites and notes "
                                           "included, instead of the list.")};
@@ -85,8 +97,8 @@ struct Options
 };
 
 constexpr QCommandLineOption Options::*kAllOptions[] = {
-    &Options::fill,      &Options::seed,  &Options::output, &Options::encoding,
-    &Options::delimiter, &Options::cards, &Options::keep,   &Options::full};
+    &Options::fill,   &Options::seed,   &Options::output, &Options::encoding, &Options::delimiter,
+    &Options::header, &Options::format, &Options::cards,  &Options::keep,     &Options::full};
 
 void printError(const QString& message)
 {
@@ -113,7 +125,8 @@ const Command kCommands[] = {
     {u"export",
      QT_TRANSLATE_NOOP("ToolText", "a file"),
      1,
-     {&Options::output, &Options::encoding, &Options::delimiter}},
+     {&Options::output, &Options::encoding, &Options::delimiter, &Options::header,
+      &Options::format}},
     {u"import", QT_TRANSLATE_NOOP("ToolText", "a table file and a CSV file"), 2, {}},
     {u"pdf", QT_TRANSLATE_NOOP("ToolText", "a file"), 1, {&Options::output, &Options::cards}},
     {u"backup",
@@ -210,6 +223,40 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
             return fail(ToolText::tr("--delimiter wants ';', ',' or tab, not '%1'").arg(delimiter));
         }
     }
+    if (parser.isSet(options.header)) {
+        const QString header = parser.value(options.header).toLower();
+        if (header == u"ru") {
+            arguments.csv.header = ColumnHeader::Russian;
+        } else if (header != u"fields") {
+            return fail(ToolText::tr("--header wants fields or ru, not '%1'")
+                            .arg(parser.value(options.header)));
+        }
+    }
+    if (parser.isSet(options.format)) {
+        const QString format = parser.value(options.format).toLower();
+        if (format != u"csv" && format != u"xlsx") {
+            return fail(ToolText::tr("--format wants csv or xlsx, not '%1'")
+                            .arg(parser.value(options.format)));
+        }
+        arguments.xlsx = format == u"xlsx";
+    } else {
+        arguments.xlsx = arguments.command == u"export" &&
+                         arguments.output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+    }
+    if (arguments.xlsx) {
+        for (const QCommandLineOption* csvOnly : {&options.encoding, &options.delimiter}) {
+            if (parser.isSet(*csvOnly)) {
+                return fail(ToolText::tr("--%1 is for CSV; an XLSX workbook has neither an "
+                                         "encoding nor a delimiter to choose")
+                                .arg(csvOnly->names().constLast()));
+            }
+        }
+        // A workbook is binary: it goes to a terminal only when asked for by name.
+        if (arguments.output.isEmpty()) {
+            return fail(ToolText::tr("an XLSX export wants its file: -o OUT.xlsx (or -o - for "
+                                     "standard output)"));
+        }
+    }
     if (arguments.command == u"pdf" && arguments.output.isEmpty()) {
         return fail(ToolText::tr("pdf wants the PDF file: -o OUT.pdf"));
     }
@@ -244,6 +291,8 @@ void run(const Arguments& arguments)
                       .toUtf8());
     } else if (arguments.command == u"show") {
         tabletool::print(arguments.path, out);
+    } else if (arguments.command == u"export" && arguments.xlsx) {
+        tabletool::exportXlsx(arguments.path, arguments.csv.header, out);
     } else if (arguments.command == u"export") {
         tabletool::exportCsv(arguments.path, arguments.csv, out);
     } else if (arguments.command == u"import") {
@@ -313,7 +362,8 @@ QCommandLineOption describe(QCommandLineParser& parser, const Options& options)
         ToolText::tr(
             "create FILE: make a new table file (never overwrites one).\n"
             "show FILE: print the records in table order.\n"
-            "export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim).\n"
+            "export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim, or "
+            "Russian titles with --header ru), or as an XLSX workbook with -o OUT.xlsx.\n"
             "import FILE CSV: add the records of a CSV file to an existing table file, all or "
             "none.\n"
             "pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards.\n"

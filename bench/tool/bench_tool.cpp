@@ -4,8 +4,10 @@
 // them out (the list and the cards). Then two figures of scale: the peak memory of the
 // lorven-table program exporting 100,000 records against exporting 10,000 (export streams),
 // and the cards of one record whose 1 MB memo is one line without a space against the same
-// text broken into lines (printing is linear in the text). Last, finding organizations by words
-// against one plain SELECT of all six columns.
+// text broken into lines (printing is linear in the text). Then finding organizations by words
+// against one plain SELECT of all six columns. Last, the XLSX export against reading every
+// record and deflating its text as the workbook's zip does, and the peak memory of the
+// lorven-table program exporting 100,000 records to XLSX against exporting 10,000.
 #include "BenchSupport.h"
 #include "CsvTransfer.h"
 #include "Find.h"
@@ -13,9 +15,11 @@
 #include "OutputFile.h"
 #include "RegistryPdf.h"
 #include "TableTool.h"
+#include "XlsxExport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -99,6 +103,41 @@ bool runTool(const QStringList& arguments)
            tool.exitCode() == 0;
 }
 
+// The peak resident memory, in KiB, of one run of the lorven-table program, measured by a child
+// of this benchmark that runs nothing else (the figure is the largest of all waited children);
+// 0 when it failed.
+long toolPeakKib(const QStringList& arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--peak-of")} + arguments);
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0)
+        return 0;
+    return child.readAllStandardOutput().trimmed().toLong();
+}
+
+// What writing the table as XLSX costs at the least: every value read once and its text
+// deflated, as the workbook's zip holds it, without the markup around it.
+qint64 readAndDeflate(const QString& path)
+{
+    qint64 compressed = 0;
+    QByteArray text;
+    const auto deflate = [&] {
+        compressed += qCompress(text).size();
+        text.clear();
+    };
+    tabletool::readOrganizations(path, [&](const Organization& organization) {
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            text += (organization.*kOrganizationFields[position]).toUtf8();
+        }
+        if (text.size() >= 1024 * 1024)
+            deflate();
+    });
+    deflate();
+    return compressed;
+}
+
 // A table of one organization whose notes are text.
 void tableWithMemo(const QString& path, const QString& text)
 {
@@ -136,6 +175,13 @@ qint64 selectAll(const QString& path)
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "--peak-of") == 0) {
+        QCoreApplication app(argc, argv);
+        if (!runTool(app.arguments().sliced(2)))
+            return 1;
+        std::printf("%ld\n", childrenPeakKib());
+        return 0;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
@@ -246,6 +292,28 @@ int main(int argc, char* argv[])
         }
         const double findRatio = bench::paired(finding, selecting).ratio;
 
+        const QString xlsx = dir.filePath(QStringLiteral("table.xlsx"));
+        std::vector<double> xlsxExports;
+        std::vector<double> deflating;
+        qint64 deflated = 0;
+        for (int pair = 0; pair < 5; ++pair) {
+            deflating.push_back(bench::elapsedMs([&] { deflated = readAndDeflate(table); }));
+            xlsxExports.push_back(bench::elapsedMs([&] {
+                tabletool::OutputFile out(xlsx);
+                tabletool::exportXlsx(table, ColumnHeader::Fields, out);
+                out.commit();
+            }));
+        }
+        const bench::Paired xlsxExport = bench::paired(xlsxExports, deflating);
+        const long xlsxSmallPeak =
+            toolPeakKib({QStringLiteral("export"), small, QStringLiteral("-o"), xlsx});
+        const long xlsxLargePeak =
+            toolPeakKib({QStringLiteral("export"), table, QStringLiteral("-o"), xlsx});
+        if (xlsxSmallPeak == 0 || xlsxLargePeak == 0) {
+            std::fprintf(stderr, "lorven-table export to XLSX failed\n");
+            return 1;
+        }
+
         std::printf("%d records\n", Records);
         figure("export", exported, read, 3);
         figure("import", importing, inserted, 3);
@@ -258,6 +326,14 @@ int main(int argc, char* argv[])
         std::printf("find: %d found, median of 9 pairs against a plain select (%lld bytes)\n",
                     found, static_cast<long long>(selected));
         bench::figure("find", findRatio, 3);
+        std::printf("xlsx-export: %.0f ms, floor %.0f ms (%lld bytes deflated), median of 5 "
+                    "pairs; %lld bytes written\n",
+                    xlsxExport.value, xlsxExport.floor, static_cast<long long>(deflated),
+                    static_cast<long long>(QFileInfo(xlsx).size()));
+        bench::figure("xlsx-export", xlsxExport.ratio, 3);
+        std::printf("xlsx-memory: %ld KiB at %d records, %ld KiB at %d\n", xlsxLargePeak, Records,
+                    xlsxSmallPeak, Records / 10);
+        bench::figure("xlsx-memory", static_cast<double>(xlsxLargePeak) / xlsxSmallPeak, 1.5);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -1,13 +1,18 @@
 // lorven-table export and import, run as a user would, checked byte by byte and against the
-// table file read with SQLite directly.
+// table file read with SQLite directly; XLSX workbooks read back cell by cell from their XML.
 
+#include "CsvTransfer.h"
 #include "TextEncoding.h"
 #include "ToolFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace toolfixture;
 
@@ -30,7 +35,7 @@ QList<Row> hostileRows1251()
             "+7 (495) 123-45-67", "-1", "=1+2\r\n'строка"),
         row("@дом", "'=A1", "\r\nс пустой первой строки", "'", "''", "\"\""),
         row("", "", "", "", "", ""),
-        row("\tтабуляция", "a\tb", "перевод\nстроки\rи возврат", " пробелы ", "'+", "№ € ™ •"),
+        row("\tтабуляция", "a\tb", "перевод\r\nстроки\r\n", " пробелы ", "'+", "№ € ™ •"),
         row(QString(50, u'Ж'), QString(50, u';'), QString(3000, u'м'), "=", "+", "-"),
     };
 }
@@ -50,6 +55,114 @@ QList<Row> hostileRowsUnicode()
                       // Kept whole end to end: a NUL, and a U+FEFF a decoder takes for a mark.
                       row("\uFEFFООО с меткой", QString::fromUtf16(u"до\0после", 8), "\uFEFF", "",
                           "", QString::fromUtf16(u"\uFEFF\0", 2))};
+}
+
+// A part of an XLSX file, as unzip gives it; empty when it is missing.
+QByteArray xlsxPart(const QString& xlsx, const QString& part)
+{
+    const Run unzip = runProgram("unzip", {"-p", xlsx, part}, QFileInfo(xlsx).path());
+    return unzip.exitCode == 0 ? unzip.out : QByteArray();
+}
+
+// Undoes the "_xHHHH_" escapes of an XLSX text, as a spreadsheet reads it.
+QString unescapeXlsx(const QString& text)
+{
+    static const QRegularExpression escape("_x([0-9A-Fa-f]{4})_");
+    QString result;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator i = escape.globalMatch(text); i.hasNext();) {
+        const QRegularExpressionMatch match = i.next();
+        result += QStringView(text).sliced(from, match.capturedStart() - from);
+        result += QChar(static_cast<char16_t>(match.captured(1).toUShort(nullptr, 16)));
+        from = match.capturedEnd();
+    }
+    return result + text.sliced(from);
+}
+
+// The one worksheet of an XLSX file, read back from its XML as a spreadsheet would.
+struct Sheet
+{
+    QList<Row> rows;           // every row's text cells, from the first column on
+    QList<QStringList> styles; // each cell's style index, as rows
+    QStringList notText;       // cells that are not text, by reference
+    QString frozen;            // the pane's "ySplit state"
+    QList<double> widths;      // the columns' widths
+    QList<bool> boldStyles;    // by style index
+    QList<bool> wrappedStyles; // by style index
+};
+
+Sheet readSheet(const QString& xlsx)
+{
+    Sheet sheet;
+    // Which styles are bold and which wrap: cellXfs' xf elements name fonts by index.
+    QXmlStreamReader styles(xlsxPart(xlsx, "xl/styles.xml"));
+    QList<bool> boldFonts;
+    QStringView section;
+    while (!styles.atEnd()) {
+        styles.readNext();
+        const QStringView name = styles.name();
+        if (styles.isEndElement() && name == section) {
+            section = {};
+        } else if (!styles.isStartElement()) {
+        } else if (name == u"fonts" || name == u"cellXfs") {
+            section = name == u"fonts" ? u"fonts" : u"cellXfs";
+        } else if (section == u"fonts" && name == u"font") {
+            boldFonts << false;
+        } else if (section == u"fonts" && name == u"b") {
+            boldFonts.last() = true;
+        } else if (section == u"cellXfs" && name == u"xf") {
+            sheet.boldStyles << boldFonts.value(styles.attributes().value("fontId").toInt());
+            sheet.wrappedStyles << false;
+        } else if (section == u"cellXfs" && name == u"alignment") {
+            sheet.wrappedStyles.last() = styles.attributes().value("wrapText") == u"1";
+        }
+    }
+
+    QXmlStreamReader xml(xlsxPart(xlsx, "xl/worksheets/sheet1.xml"));
+    static const QRegularExpression reference("^([A-Z]+)([0-9]+)$");
+    QString cellType;
+    int column = 0;
+    while (!xml.atEnd()) {
+        if (!xml.readNext() || !xml.isStartElement()) {
+            continue;
+        }
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.name() == u"pane") {
+            sheet.frozen =
+                QStringLiteral("%1 %2").arg(attributes.value("ySplit"), attributes.value("state"));
+        } else if (xml.name() == u"col") {
+            sheet.widths << attributes.value("width").toDouble();
+        } else if (xml.name() == u"row") {
+            // A row without cells is not written at all.
+            while (sheet.rows.size() < attributes.value("r").toInt()) {
+                sheet.rows << Row();
+                sheet.styles << QStringList();
+            }
+        } else if (xml.name() == u"c") {
+            const QRegularExpressionMatch match = reference.match(attributes.value("r").toString());
+            column = match.captured(1).front().unicode() - u'A';
+            cellType = attributes.value("t").toString();
+            if (cellType != u"inlineStr") {
+                sheet.notText << match.captured(0);
+            }
+            while (sheet.rows.last().size() <= column) {
+                sheet.rows.last() << QString();
+                sheet.styles.last() << QString();
+            }
+            sheet.styles.last()[column] = attributes.value("s").toString();
+        } else if (xml.name() == u"t" && cellType == u"inlineStr") {
+            sheet.rows.last()[column] += unescapeXlsx(xml.readElementText());
+        }
+    }
+    if (xml.hasError()) {
+        sheet.notText << "XML: " + xml.errorString();
+    }
+    for (Row& cells : sheet.rows) {
+        while (cells.size() < 6) {
+            cells << QString();
+        }
+    }
+    return sheet;
 }
 
 } // namespace
@@ -74,6 +187,14 @@ private slots:
     void importNeedsAnExistingTable();
     void encodingIsDecidedByTheWholeFile_data();
     void encodingIsDecidedByTheWholeFile();
+    void headerNamesAField_data();
+    void headerNamesAField();
+    void importMakesMemoLineBreaksCrLf_data();
+    void importMakesMemoLineBreaksCrLf();
+    void xlsxReadsBackCellByCell_data();
+    void xlsxReadsBackCellByCell();
+    void xlsxRefusesWhatItCannotHold_data();
+    void xlsxRefusesWhatItCannotHold();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -118,6 +239,11 @@ void TestCsv::exportWritesTheseBytes_data()
         << kBom + kHeader +
                "\"'=1+2\";\"'+7 (495) 123-45-67\";\"'-5\";\"'@SUM(A1)\";\"''=x\";\"''ok\"\r\n"
                "\"'\tx\";\"'\r\ny\";a=b;1+1;o'clock;5-\r\n";
+    QTest::newRow("Russian titles")
+        << QList<Row>{row("А")} << QStringList{"--header", "ru"}
+        << kBom + QString(
+                      "Название фирмы;Адрес;Реквизиты;Телефон 1;Телефон 2;Примечания\r\nА;;;;;\r\n")
+                      .toUtf8();
     QTest::newRow("windows-1251: its own bytes and no byte-order mark")
         << QList<Row>{row("Ромашка", "№ 5", "Ёё\r\n€", "«»", "", "")}
         << QStringList{"--encoding", "windows-1251"}
@@ -202,6 +328,9 @@ void TestCsv::importDetectsEncodingAndDelimiter_data()
     QTest::newRow("a column of another name is named and ignored")
         << QByteArray("Name;E-mail;Prim\r\nA;a@b.ru;c\r\n")
         << QList<Row>{row("A", "", "", "", "", "c")} << "column 2 \"E-mail\"";
+    QTest::newRow("the main window's captions, misspelling included")
+        << QString("Назнание фирмы:;Телефон №1;Примечания:\r\nА;+7 1;б\r\n").toUtf8()
+        << QList<Row>{row("А", "", "", "+7 1", "", "б")} << QString();
     QTest::newRow("header only") << kHeader << QList<Row>{} << QString();
 }
 
@@ -236,6 +365,9 @@ void TestCsv::roundTripGivesBackEveryValue_data()
     QTest::newRow("UTF-8, tab") << QStringList{"--delimiter", "tab"} << hostileRowsUnicode();
     QTest::newRow("windows-1251, ';'")
         << QStringList{"--encoding", "windows-1251"} << hostileRows1251();
+    QTest::newRow("UTF-8, Russian titles") << QStringList{"--header", "ru"} << hostileRowsUnicode();
+    QTest::newRow("windows-1251, Russian titles")
+        << QStringList{"--encoding", "windows-1251", "--header", "ru"} << hostileRows1251();
 }
 
 void TestCsv::roundTripGivesBackEveryValue()
@@ -360,6 +492,175 @@ void TestCsv::encodingIsDecidedByTheWholeFile()
         QCOMPARE(result.err, "lorven-table: in.csv, " + reason + ". Nothing was imported.\n");
         QCOMPARE(readRows(path("table.db")), QList<Row>{});
     }
+}
+
+void TestCsv::headerNamesAField_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("field"); // -1: none
+
+    QTest::newRow("field name") << "Adress" << 1;
+    QTest::newRow("field name, other case and blanks") << "  tEl 1 " << 3;
+    QTest::newRow("Russian title") << "Название фирмы" << 0;
+    QTest::newRow("Russian title in capitals") << "ПРИМЕЧАНИЯ" << 5;
+    QTest::newRow("Russian title with a colon") << "Телефон 2:" << 4;
+    QTest::newRow("caption, misspelled as the window has it") << "Назнание фирмы:" << 0;
+    QTest::newRow("caption with №") << "Телефон №1" << 3;
+    QTest::newRow("caption with № apart and no colon") << "телефон № 2" << 4;
+    QTest::newRow("caption of a memo") << "Реквизиты:" << 2;
+    QTest::newRow("blanks between the letters") << "А д р е с" << 1;
+    QTest::newRow("telephone without its number") << "Телефон" << -1;
+    QTest::newRow("two colons") << "Адрес::" << -1;
+    QTest::newRow("colon inside") << "Адрес:1" << -1;
+    QTest::newRow("another column") << "Фирма" << -1;
+    QTest::newRow("only № and a colon") << " №: " << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestCsv::headerNamesAField()
+{
+    QFETCH(QString, header);
+    QFETCH(int, field);
+    QCOMPARE(tabletool::fieldNamedBy(header).value_or(-1), field);
+}
+
+void TestCsv::importMakesMemoLineBreaksCrLf_data()
+{
+    QTest::addColumn<QString>("records"); // after the header "Name;Rek;Tel1;Prim", line 1
+    QTest::addColumn<QList<Row>>("expected");
+    QTest::addColumn<QString>("reason"); // the message after "in.csv, ", when refused
+
+    QTest::newRow("bare LF") << "А;\"ИНН\nКПП\";;\"1\n\"\r\n"
+                             << QList<Row>{row("А", "", "ИНН\r\nКПП", "", "", "1\r\n")}
+                             << QString();
+    QTest::newRow("lone CR") << "А;\"ИНН\rКПП\";;\r\n"
+                             << QList<Row>{row("А", "", "ИНН\r\nКПП")} << QString();
+    QTest::newRow("CR LF stays") << "А;\"ИНН\r\nКПП\";;\r\n"
+                                 << QList<Row>{row("А", "", "ИНН\r\nКПП")} << QString();
+    QTest::newRow("LF CR, CR CR LF, and at both ends")
+        << "А;\"\nа\n\rб\r\r\nв\r\";;\r\n"
+        << QList<Row>{row("А", "", "\r\nа\r\n\r\nб\r\n\r\nв\r\n")} << QString();
+    QTest::newRow("in a name") << "\"ООО\nРомашка\";;;\r\n"
+                               << QList<Row>{}
+                               << "line 2: Name holds a line break; only Rek and Prim may";
+    QTest::newRow("lone CR in a telephone, after memos of three lines")
+        << "А;;;\r\nБ;\"1\n2\r3\";\"+7\r495\";\r\n"
+        << QList<Row>{} << "line 5: Tel1 holds a line break; only Rek and Prim may";
+}
+
+void TestCsv::importMakesMemoLineBreaksCrLf()
+{
+    QFETCH(QString, records);
+    QFETCH(QList<Row>, expected);
+    QFETCH(QString, reason);
+    writeTable(path("table.db"), {});
+    writeFile(path("in.csv"), ("Name;Rek;Tel1;Prim\r\n" + records).toUtf8());
+
+    const Run result = run({"import", "table.db", "in.csv"});
+    if (reason.isEmpty()) {
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.exitCode, 0);
+    } else {
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, "lorven-table: in.csv, " + reason + ". Nothing was imported.\n");
+    }
+    QCOMPARE(readRows(path("table.db")), expected);
+}
+
+void TestCsv::xlsxReadsBackCellByCell_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<Row>("header");
+
+    QTest::newRow("by the extension")
+        << QStringList{"-o", "out.xlsx"} << Row{"Name", "Adress", "Rek", "Tel1", "Tel2", "Prim"};
+    QTest::newRow("Russian titles, --format, standard output")
+        << QStringList{"--format", "xlsx", "-o", "-", "--header", "ru"}
+        << Row{"Название фирмы", "Адрес", "Реквизиты", "Телефон 1", "Телефон 2", "Примечания"};
+}
+
+void TestCsv::xlsxReadsBackCellByCell()
+{
+    QFETCH(QStringList, options);
+    QFETCH(Row, header);
+    QList<Row> rows;
+    for (const Row& hostile : hostileRowsUnicode()) {
+        if (hostile[2].size() <= 32767) { // a longer memo is refused below
+            rows << hostile;
+        }
+    }
+    rows << row("_x0041_ _X0041_ _x004_", "_x005F_x0041_", QString(32767, u'м'), "0012", "1E5",
+                "=HYPERLINK(\"http://x\")");
+    writeTable(path("table.db"), rows);
+
+    const Run result = run(QStringList{"export", "table.db"} + options);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    if (options.contains("-")) {
+        writeFile(path("out.xlsx"), result.out);
+    } else {
+        QCOMPARE(result.out, QByteArray());
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"out.xlsx", "table.db"}));
+
+    const Sheet sheet = readSheet(path("out.xlsx"));
+    QCOMPARE(sheet.notText, QStringList());
+    QCOMPARE(sheet.rows, QList<Row>{header} + rows);
+    QCOMPARE(sheet.frozen, "1 frozen");
+    for (int r = 0; r < sheet.styles.size(); ++r) {
+        for (int column = 0; column < sheet.styles[r].size(); ++column) {
+            const int style = sheet.styles[r][column].toInt();
+            if (sheet.rows[r][column].isEmpty()) {
+                continue;
+            }
+            QCOMPARE(sheet.boldStyles.value(style), r == 0);
+            QCOMPARE(sheet.wrappedStyles.value(style), r > 0 && (column == 2 || column == 5));
+        }
+    }
+    // The 50-character names show whole; the longest memo line is held to a screen's width.
+    QCOMPARE(sheet.widths.size(), 6);
+    QVERIFY2(sheet.widths[0] >= 50 && sheet.widths[2] <= 62,
+             qPrintable(QString::number(sheet.widths[0])));
+}
+
+void TestCsv::xlsxRefusesWhatItCannotHold_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a memo longer than a cell holds")
+        << QStringList{"-o", "out.xlsx"} << 1
+        << "cannot export table.db to XLSX: record 2 \"ООО Длинное\": its Prim has 32768 "
+           "characters, more than a spreadsheet cell holds (32767); export it as CSV";
+    QTest::newRow("an encoding") << QStringList{"-o", "out.XLSX", "--encoding", "utf-8"} << 2
+                                 << "--encoding is for CSV";
+    QTest::newRow("a delimiter") << QStringList{"--format", "xlsx", "-o", "out", "--delimiter", ","}
+                                 << 2 << "--delimiter is for CSV";
+    QTest::newRow("no file") << QStringList{"--format", "xlsx"} << 2
+                             << "an XLSX export wants its file: -o OUT.xlsx (or -o - for "
+                                "standard output)";
+    QTest::newRow("another format")
+        << QStringList{"--format", "ods"} << 2 << "--format wants csv or xlsx, not 'ods'";
+    QTest::newRow("another header")
+        << QStringList{"--header", "en"} << 2 << "--header wants fields or ru, not 'en'";
+}
+
+void TestCsv::xlsxRefusesWhatItCannotHold()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    writeTable(path("table.db"),
+               {row("ООО Первое"), row("ООО Длинное", "", "", "", "", QString(32768, u'м'))});
+
+    const Run result = run(QStringList{"export", "table.db"} + options);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.startsWith("lorven-table: " + message), qPrintable(result.err));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"table.db"});
 }
 
 QTEST_GUILESS_MAIN(TestCsv)

@@ -93,8 +93,9 @@ void TestOutputs::refusedTargetStaysAsItWas()
     const QString kind = kindOf(out);
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System);
 
-    for (const char* command : {"export", "pdf"}) {
-        const QStringList arguments{command, dir.filePath("table.db"), "-o", out};
+    for (const QStringList& command :
+         {QStringList{"export"}, QStringList{"export", "--format", "xlsx"}, QStringList{"pdf"}}) {
+        const QStringList arguments = command + QStringList{dir.filePath("table.db"), "-o", out};
         // Mode bits bind no privileged user: the read-only folder meets an unprivileged one.
         std::optional<Run> run = target == Target::ReadOnlyFolder
                                      ? runUnprivileged(toolPath(), arguments, dir.path())
@@ -115,6 +116,8 @@ void TestOutputs::failedStandardOutputFailsTheCommand_data()
     QTest::newRow("show") << QStringList{"show", "table.db"};
     QTest::newRow("export") << QStringList{"export", "table.db"};
     QTest::newRow("export -o -") << QStringList{"export", "table.db", "-o", "-"};
+    QTest::newRow("export xlsx -o -")
+        << QStringList{"export", "table.db", "-o", "-", "--format", "xlsx"};
     QTest::newRow("pdf -o -") << QStringList{"pdf", "table.db", "-o", "-"};
     QTest::newRow("create") << QStringList{"create", "new.db"};
 }

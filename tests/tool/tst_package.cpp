@@ -159,7 +159,8 @@ void TestPackage::metadataNamesThePackageAndItsDependencies()
     const QString depends = m_control.value("Depends");
     // Computed from the executables, and what they load at run time.
     for (const char* package : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libsqlite3-0",
-                                "qt6-qpa-plugins", "fonts-dejavu-core", "qt6-translations-l10n"}) {
+                                "libxlsxwriter4", "qt6-qpa-plugins", "fonts-dejavu-core",
+                                "qt6-translations-l10n"}) {
         QVERIFY2(depends.contains(package), qPrintable(depends));
     }
 }

@@ -232,10 +232,6 @@
         <translation>create: начальное число для демонстрационных организаций (по умолчанию 1); одно и то же число даёт одну и ту же таблицу.</translation>
     </message>
     <message>
-        <source>export: write to &lt;OUT&gt; instead of standard output; pdf: the PDF file. &apos;-&apos; is standard output; an existing &lt;OUT&gt; that is not a regular file is refused.</source>
-        <translation>export: записать в &lt;OUT&gt;, а не в стандартный вывод; pdf: файл PDF. &apos;-&apos; означает стандартный вывод; если &lt;OUT&gt; уже есть и это не обычный файл, он не принимается.</translation>
-    </message>
-    <message>
         <source>export: utf-8 (default, with a byte-order mark) or windows-1251.</source>
         <translation>export: utf-8 (по умолчанию, с меткой порядка байтов) или windows-1251.</translation>
     </message>
@@ -370,9 +366,65 @@
         <translation>Создаёт, показывает, выгружает, загружает и печатает файл таблицы организаций (table.db) программы Lorven.</translation>
     </message>
     <message>
+        <source>The table file.</source>
+        <translation>Файл таблицы.</translation>
+    </message>
+    <message>
+        <source>%1 holds a line break; only Rek and Prim may</source>
+        <translation>в поле %1 есть перевод строки; он допустим только в Rek и Prim</translation>
+    </message>
+    <message>
+        <source>cannot export %1 to XLSX: %2</source>
+        <translation>не удалось выгрузить %1 в XLSX: %2</translation>
+    </message>
+    <message>
+        <source>cannot make a temporary folder in %1: %2</source>
+        <translation>не удалось создать временную папку в %1: %2</translation>
+    </message>
+    <message>
+        <source>the workbook cannot be started</source>
+        <translation>не удалось начать книгу</translation>
+    </message>
+    <message>
+        <source>the table has more records than a worksheet holds (%1); export it as CSV</source>
+        <translation>в таблице больше записей, чем вмещает лист (%1); выгрузите её в CSV</translation>
+    </message>
+    <message>
+        <source>record %1 &quot;%2&quot;: its %3 has %4 characters, more than a spreadsheet cell holds (%5); export it as CSV</source>
+        <translation>запись %1 «%2»: в поле %3 символов: %4, больше, чем вмещает ячейка (%5); выгрузите таблицу в CSV</translation>
+    </message>
+    <message>
+        <source>export: write to &lt;OUT&gt; instead of standard output (an XLSX workbook when &lt;OUT&gt; ends in .xlsx); pdf: the PDF file. &apos;-&apos; is standard output; an existing &lt;OUT&gt; that is not a regular file is refused.</source>
+        <translation>export: записать в &lt;OUT&gt;, а не в стандартный вывод (книгу XLSX, если имя &lt;OUT&gt; оканчивается на .xlsx); pdf: файл PDF. &apos;-&apos; означает стандартный вывод; если &lt;OUT&gt; уже есть и это не обычный файл, он не принимается.</translation>
+    </message>
+    <message>
+        <source>export: head the columns with the field names (fields, the default) or with Russian titles (ru). Import knows both.</source>
+        <translation>export: заголовки столбцов — имена полей (fields, по умолчанию) или русские названия (ru). Загрузка (import) понимает и те и другие.</translation>
+    </message>
+    <message>
+        <source>export: csv or xlsx (a workbook, which needs -o); by default xlsx when &lt;OUT&gt; ends in .xlsx, csv otherwise.</source>
+        <translation>export: csv или xlsx (книга; нужен -o); по умолчанию xlsx, если имя &lt;OUT&gt; оканчивается на .xlsx, иначе csv.</translation>
+    </message>
+    <message>
+        <source>--header wants fields or ru, not &apos;%1&apos;</source>
+        <translation>--header: нужно fields или ru, а не «%1»</translation>
+    </message>
+    <message>
+        <source>--format wants csv or xlsx, not &apos;%1&apos;</source>
+        <translation>--format: нужно csv или xlsx, а не «%1»</translation>
+    </message>
+    <message>
+        <source>--%1 is for CSV; an XLSX workbook has neither an encoding nor a delimiter to choose</source>
+        <translation>--%1 относится к CSV; у книги XLSX нет ни кодировки, ни разделителя</translation>
+    </message>
+    <message>
+        <source>an XLSX export wants its file: -o OUT.xlsx (or -o - for standard output)</source>
+        <translation>для выгрузки в XLSX укажите файл: -o OUT.xlsx (или -o - для стандартного вывода)</translation>
+    </message>
+    <message>
         <source>create FILE: make a new table file (never overwrites one).
 show FILE: print the records in table order.
-export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim).
+export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim, or Russian titles with --header ru), or as an XLSX workbook with -o OUT.xlsx.
 import FILE CSV: add the records of a CSV file to an existing table file, all or none.
 pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards.
 backup FILE [DIR] [--keep N]: copy the file consistently, even while Lorven writes, into DIR (default: backups beside FILE), named with the date and time.
@@ -381,17 +433,13 @@ check FILE: what Lorven would say on opening FILE, the engine&apos;s integrity c
 find FILE TEXT...: the organizations holding all the words, ignoring case, legal forms and quotes; telephones by their digits. --full prints whole records.</source>
         <translation>create FILE: создать новый файл таблицы (существующий файл никогда не перезаписывается).
 show FILE: вывести записи в порядке таблицы.
-export FILE: выгрузить записи в CSV (заголовок Name;Adress;Rek;Tel1;Tel2;Prim).
+export FILE: выгрузить записи в CSV (заголовок Name;Adress;Rek;Tel1;Tel2;Prim или, с --header ru, русские названия столбцов) или, с -o OUT.xlsx, в книгу XLSX.
 import FILE CSV: добавить записи из файла CSV в существующий файл таблицы — все или ни одной.
 pdf FILE -o OUT.pdf: напечатать реестр в PDF списком на листах A4, а с --cards — карточками.
 backup FILE [DIR] [--keep N]: сделать целостную копию файла, даже пока Lorven в него пишет, в папку DIR (по умолчанию — папка backups рядом с FILE), с датой и временем в имени.
 restore BACKUP FILE: проверить копию BACKUP и поставить её на место FILE, сохранив FILE как резервную копию; не выполняется, пока таблицу держит другая программа.
 check FILE: что скажет Lorven, открывая FILE, проверка целостности, столбцы, слишком длинные названия и переводы строк в многострочных полях; код выхода 0, только если всё в порядке.
 find FILE TEXT...: организации, в которых есть все слова, без учёта регистра, организационно-правовых форм и кавычек; телефоны — по цифрам. С --full записи выводятся целиком.</translation>
-    </message>
-    <message>
-        <source>The table file.</source>
-        <translation>Файл таблицы.</translation>
     </message>
 </context>
 </TS>
