@@ -3,8 +3,10 @@
 #include "Organization.h"
 #include "OutputFile.h"
 #include "TableTool.h"
+#include "ToolText.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
@@ -23,12 +25,18 @@ constexpr int kDotsPerInch = 720; // ten device units to the point
 constexpr qreal kMarginMm = 15;
 constexpr qreal kPoint = kDotsPerInch / 72.0;
 
-// The captions the program shows beside the fields.
-const QString kNameCaption = QStringLiteral("Назнание фирмы:");
+// A printed document, so its captions are spelled right even where the main window's are not.
+const QString kTitle = QStringLiteral("Реестр организаций");
+// The list's column titles.
+const QString kNameHead = QStringLiteral("Название фирмы");
+const QString kAdressHead = QStringLiteral("Адрес");
+const QString kTel1Head = QStringLiteral("Телефон 1");
+const QString kTel2Head = QStringLiteral("Телефон 2");
+// The captions beside a card's fields.
 const QString kAdressCaption = QStringLiteral("Адрес:");
 const QString kRekCaption = QStringLiteral("Реквизиты:");
-const QString kTel1Caption = QStringLiteral("Телефон №1");
-const QString kTel2Caption = QStringLiteral("Телефон №2");
+const QString kTel1Caption = QStringLiteral("Телефон 1:");
+const QString kTel2Caption = QStringLiteral("Телефон 2:");
 const QString kPrimCaption = QStringLiteral("Примечания:");
 
 QFont font(qreal points, bool bold = false)
@@ -81,18 +89,27 @@ struct ColumnHead
     qreal right;
 };
 
-// Places rows of cells on A4 pages, each page with a header and its number. A row moves to a
-// new page when it does not fit on the current one; a row taller than a page is split between
-// lines.
+// What heads every page: the title, the table file's folder and the date.
+struct PageHeader
+{
+    QString folder;
+    QString date;
+    std::vector<ColumnHead> columns; // the list's column titles; none for cards
+};
+
+// Places rows of cells on A4 pages, each page with a header and "стр. N из M" at its foot. A
+// row moves to a new page when it does not fit on the current one; a row taller than a page is
+// split between lines.
+// The pages are composed twice with the same rows: first only measured, which counts them
+// (pageCount 0), then painted, knowing their count.
 class PageComposer
 {
 public:
-    PageComposer(QPdfWriter& writer, QString title, std::vector<ColumnHead> heads)
-        : m_writer(writer), m_title(std::move(title)), m_heads(std::move(heads)),
-          m_date(QDate::currentDate().toString(Qt::ISODate)), m_painter(&writer)
+    PageComposer(QPdfWriter& writer, const PageHeader& header, int pageCount)
+        : m_writer(writer), m_header(header), m_pageCount(pageCount)
     {
-        if (!m_painter.isActive()) {
-            throw TableToolError(QStringLiteral("cannot start writing the PDF"));
+        if (painting() && !m_painter.begin(&writer)) {
+            throw TableToolError(ToolText::tr("cannot start writing the PDF"));
         }
         m_width = m_writer.width();
         m_bottom = m_writer.height() - 6 * kPoint - cell(QString(), m_small, 0, m_width).height;
@@ -101,12 +118,13 @@ public:
 
     void finish()
     {
-        if (!m_painter.end()) {
-            throw TableToolError(QStringLiteral("cannot finish writing the PDF"));
+        if (painting() && !m_painter.end()) {
+            throw TableToolError(ToolText::tr("cannot finish writing the PDF"));
         }
     }
 
     qreal width() const { return m_width; }
+    int pages() const { return m_page; }
 
     Cell cell(QString text, const QFont& cellFont, qreal x, qreal width,
               Qt::Alignment alignment = Qt::AlignLeft)
@@ -173,7 +191,7 @@ public:
     // Skips gap with a thin rule across the page in its middle.
     void rule(qreal gap)
     {
-        if (m_y + gap <= m_bottom) {
+        if (painting() && m_y + gap <= m_bottom) {
             m_painter.setPen(QPen(QColor(160, 160, 160), 0.5 * kPoint));
             m_painter.drawLine(QPointF(0, m_y + gap / 2), QPointF(m_width, m_y + gap / 2));
             m_painter.setPen(Qt::black);
@@ -182,6 +200,8 @@ public:
     }
 
 private:
+    bool painting() const { return m_pageCount > 0; }
+
     // The index of the first line of the layout that begins at or below y: its lines lie top
     // to bottom, so a page finds its lines without walking those of earlier pages.
     static int firstLineFrom(const QTextLayout& layout, qreal y)
@@ -222,6 +242,9 @@ private:
     // Draws the lines of the row that begin in [from, to), from at top.
     void draw(const Row& row, qreal from, qreal to, qreal top)
     {
+        if (!painting()) {
+            return;
+        }
         for (const Cell& cell : row) {
             for (int i = firstLineFrom(*cell.layout, from); i < cell.layout->lineCount(); ++i) {
                 const QTextLine line = cell.layout->lineAt(i);
@@ -235,20 +258,23 @@ private:
 
     void newPage()
     {
-        if (m_page > 0 && !m_writer.newPage()) {
-            throw TableToolError(QStringLiteral("cannot start page %1").arg(m_page + 1));
+        if (painting() && m_page > 0 && !m_writer.newPage()) {
+            throw TableToolError(ToolText::tr("cannot start page %1").arg(m_page + 1));
         }
         ++m_page;
         m_y = 0;
-        Row header;
-        header.push_back(cell(m_title, font(10, true), 0, m_width * 0.7));
-        header.push_back(cell(m_date, m_small, m_width * 0.7, m_width * 0.3, Qt::AlignRight));
-        drawWhole(header, 0);
-        m_y += heightOf(header);
+        Row title;
+        title.push_back(cell(kTitle, font(10, true), 0, m_width * 0.7));
+        title.push_back(cell(m_header.date, m_small, m_width * 0.7, m_width * 0.3, Qt::AlignRight));
+        drawWhole(title, m_y);
+        m_y += heightOf(title);
+        const Row folder{cell(m_header.folder, m_small, 0, m_width)};
+        drawWhole(folder, m_y);
+        m_y += heightOf(folder);
         rule(8 * kPoint);
-        if (!m_heads.empty()) {
+        if (!m_header.columns.empty()) {
             Row heads;
-            for (const auto& [text, left, right] : m_heads) {
+            for (const auto& [text, left, right] : m_header.columns) {
                 heads.push_back(
                     cell(text, font(8, true), left * m_width, (right - left) * m_width));
             }
@@ -258,17 +284,18 @@ private:
         }
         m_top = m_y;
 
-        Row number;
-        number.push_back(cell(QString::number(m_page), m_small, 0, m_width, Qt::AlignHCenter));
-        drawWhole(number, m_writer.height() - heightOf(number));
+        if (painting()) {
+            const Row number{cell(QStringLiteral("стр. %1 из %2").arg(m_page).arg(m_pageCount),
+                                  m_small, 0, m_width, Qt::AlignHCenter)};
+            drawWhole(number, m_writer.height() - heightOf(number));
+        }
     }
 
     void drawWhole(const Row& row, qreal top) { draw(row, 0, heightOf(row) + 1, top); }
 
     QPdfWriter& m_writer;
-    const QString m_title;
-    const std::vector<ColumnHead> m_heads;
-    const QString m_date;
+    const PageHeader& m_header;
+    const int m_pageCount;
     const QFont m_small = font(8);
     QPainter m_painter;
     qreal m_width = 0;
@@ -281,12 +308,12 @@ private:
 // Left edges of the list's columns as fractions of the page width.
 constexpr qreal kListName = 0, kListAdress = 0.33, kListTel1 = 0.62, kListTel2 = 0.81;
 
-void composeList(PageComposer& composer, const QString& tablePath)
+void composeList(PageComposer& composer, OrganizationPasses& records)
 {
     const QFont body = font(8);
     const qreal width = composer.width();
     const qreal gap = 2 * kPoint;
-    readOrganizations(tablePath, [&](const Organization& organization) {
+    records.read([&](const Organization& organization) {
         Row row;
         const auto add = [&](const QString& text, qreal left, qreal right) {
             row.push_back(composer.cell(text, body, left * width, (right - left) * width - gap));
@@ -300,7 +327,7 @@ void composeList(PageComposer& composer, const QString& tablePath)
     });
 }
 
-void composeCards(PageComposer& composer, const QString& tablePath)
+void composeCards(PageComposer& composer, OrganizationPasses& records)
 {
     const QFont nameFont = font(11, true), captionFont = font(8, true), body = font(9);
     const qreal width = composer.width();
@@ -316,7 +343,7 @@ void composeCards(PageComposer& composer, const QString& tablePath)
     for (int i = 0; i < kShown; ++i) {
         captions[i] = composer.cell(*captionTexts[i], captionFont, 0, valueLeft - rowGap);
     }
-    readOrganizations(tablePath, [&](const Organization& organization) {
+    records.read([&](const Organization& organization) {
         std::vector<Row> rows;
         rows.emplace_back().push_back(composer.cell(organization.Name, nameFont, 0, width));
         for (int i = 0; i < kShown; ++i) {
@@ -338,38 +365,45 @@ void composeCards(PageComposer& composer, const QString& tablePath)
 
 } // namespace
 
-void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout)
+void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout, RecordOrder order)
 {
     if (!QFontDatabase::families().contains(kFamily)) {
-        throw TableToolError(QStringLiteral("the font %1 is missing (Debian package "
-                                            "fonts-dejavu-core)")
-                                 .arg(kFamily));
+        throw TableToolError(
+            ToolText::tr("the font %1 is missing (Debian package fonts-dejavu-core)").arg(kFamily));
     }
     OutputFile file(pdfPath);
+    OrganizationPasses records(tablePath, order);
     {
         QPdfWriter writer(&file.device());
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
                               QPageLayout::Millimeter);
         writer.setResolution(kDotsPerInch);
-        const QString title = QFileInfo(tablePath).fileName();
-        writer.setTitle(title);
+        PageHeader header{QDir::toNativeSeparators(QFileInfo(tablePath).absolutePath()),
+                          QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+                          {}};
+        writer.setTitle(kTitle + QStringLiteral(" — ") + header.folder);
         writer.setCreator(QStringLiteral("lorven-table"));
-
-        std::vector<ColumnHead> heads;
         if (layout == PdfLayout::List) {
-            heads = {{kNameCaption, kListName, kListAdress},
-                     {kAdressCaption, kListAdress, kListTel1},
-                     {kTel1Caption, kListTel1, kListTel2},
-                     {kTel2Caption, kListTel2, 1}};
+            header.columns = {{kNameHead, kListName, kListAdress},
+                              {kAdressHead, kListAdress, kListTel1},
+                              {kTel1Head, kListTel1, kListTel2},
+                              {kTel2Head, kListTel2, 1}};
         }
-        PageComposer composer(writer, title, std::move(heads));
-        if (layout == PdfLayout::List) {
-            composeList(composer, tablePath);
-        } else {
-            composeCards(composer, tablePath);
-        }
-        composer.finish();
+        const auto compose = [&](PageComposer& composer) {
+            if (layout == PdfLayout::List) {
+                composeList(composer, records);
+            } else {
+                composeCards(composer, records);
+            }
+            composer.finish();
+        };
+        // Laid out once to count the pages, then again to paint them: holding every page's
+        // layout instead would make memory grow with the table.
+        PageComposer measured(writer, header, 0);
+        compose(measured);
+        PageComposer painted(writer, header, measured.pages());
+        compose(painted);
     }
     file.commit();
 }

@@ -14,6 +14,7 @@
 #include "OutputFile.h"
 #include "RegistryPdf.h"
 #include "TableTool.h"
+#include "ToolText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ struct Arguments
     std::uint64_t seed = 1;
     tabletool::CsvOptions csv;
     tabletool::PdfLayout pdfLayout = tabletool::PdfLayout::List;
+    tabletool::RecordOrder pdfOrder = tabletool::RecordOrder::Table;
     QStringList operands; // every operand after the command
     int keep = tabletool::kDefaultBackupsKept;
     bool full = false;
@@ -71,6 +73,11 @@ struct Options
     QCommandLineOption cards{QStringLiteral("cards"),
                              QStringLiteral("pdf: every record whole, requisites and notes "
                                             "included, instead of the list.")};
+    QCommandLineOption sort{
+        QStringLiteral("sort"),
+        ToolText::tr("pdf: the order of the records, table (default) or name (alphabetical, "
+                     "ignoring legal forms and quotes, as find does)."),
+        QStringLiteral("ORDER")};
     QCommandLineOption keep{
         QStringLiteral("keep"),
         QStringLiteral("backup: keep the last <N> backups of the file, deleting older ones "
@@ -81,8 +88,8 @@ struct Options
 };
 
 constexpr QCommandLineOption Options::*kAllOptions[] = {
-    &Options::fill,      &Options::seed,  &Options::output, &Options::encoding,
-    &Options::delimiter, &Options::cards, &Options::keep,   &Options::full};
+    &Options::fill,  &Options::seed, &Options::output, &Options::encoding, &Options::delimiter,
+    &Options::cards, &Options::sort, &Options::keep,   &Options::full};
 
 void printError(const QString& message)
 {
@@ -103,7 +110,7 @@ const Command kCommands[] = {
     {u"show", u"a file", 1, {}},
     {u"export", u"a file", 1, {&Options::output, &Options::encoding, &Options::delimiter}},
     {u"import", u"a table file and a CSV file", 2, {}},
-    {u"pdf", u"a file", 1, {&Options::output, &Options::cards}},
+    {u"pdf", u"a file", 1, {&Options::output, &Options::cards, &Options::sort}},
     {u"backup", u"a file and a folder at most", 1, {&Options::keep}, 2},
     {u"restore", u"a backup and a table file", 2, {}},
     {u"check", u"a file", 1, {}},
@@ -193,6 +200,14 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
     if (arguments.command == u"pdf" && arguments.output.isEmpty()) {
         return fail(QStringLiteral("pdf wants the PDF file: -o OUT.pdf"));
     }
+    if (parser.isSet(options.sort)) {
+        const QString order = parser.value(options.sort);
+        if (order == u"name") {
+            arguments.pdfOrder = tabletool::RecordOrder::Name;
+        } else if (order != u"table") {
+            return fail(ToolText::tr("--sort wants table or name, not '%1'").arg(order));
+        }
+    }
     if (parser.isSet(options.keep)) {
         arguments.keep = parser.value(options.keep).toInt(&ok);
         if (!ok || arguments.keep < 0) {
@@ -210,7 +225,8 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
 void run(const Arguments& arguments)
 {
     if (arguments.command == u"pdf") {
-        tabletool::writePdf(arguments.path, arguments.output, arguments.pdfLayout);
+        tabletool::writePdf(arguments.path, arguments.output, arguments.pdfLayout,
+                            arguments.pdfOrder);
         return;
     }
     // Standard output, unless export is given -o: a refused target fails before the table is
@@ -305,7 +321,8 @@ int main(int argc, char* argv[])
             "export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim).\n"
             "import FILE CSV: add the records of a CSV file to an existing table file, all or "
             "none.\n"
-            "pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards.\n"
+            "pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards, "
+            "in table order or by name with --sort name.\n"
             "backup FILE [DIR] [--keep N]: copy the file consistently, even while Lorven writes, "
             "into DIR (default: backups beside FILE), named with the date and time.\n"
             "restore BACKUP FILE: check BACKUP and put it in place of FILE, keeping FILE as a "
