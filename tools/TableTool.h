@@ -45,7 +45,7 @@ void readOrganizations(const QString& path, const std::function<void(const Organ
 enum class RecordOrder
 {
     Table, // rowid order
-    Name   // by name as find compares names (nameSortKey), ties in table order
+    Name   // by name as find compares names (appendNameSortKey), ties in table order
 };
 
 // The records of a table file in a chosen order, read as many times as asked: the file stays

@@ -201,11 +201,12 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
         return fail(QStringLiteral("pdf wants the PDF file: -o OUT.pdf"));
     }
     if (parser.isSet(options.sort)) {
-        const QString order = parser.value(options.sort);
+        const QString order = parser.value(options.sort).toLower();
         if (order == u"name") {
             arguments.pdfOrder = tabletool::RecordOrder::Name;
         } else if (order != u"table") {
-            return fail(ToolText::tr("--sort wants table or name, not '%1'").arg(order));
+            return fail(ToolText::tr("--sort wants table or name, not '%1'")
+                            .arg(parser.value(options.sort)));
         }
     }
     if (parser.isSet(options.keep)) {
