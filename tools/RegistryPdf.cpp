@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
 #include <array>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tabletool {
@@ -53,8 +56,20 @@ QFont font(qreal points, bool bold = false)
 struct Cell
 {
     qreal x;
-    std::shared_ptr<QTextLayout> layout;
+    std::shared_ptr<QTextLayout> layout; // none for a cell of even lines only measured
     qreal height = 0;
+    int lineCount = 0;
+    qreal evenLine = 0; // the height of every line, the i-th at i * evenLine; 0: the layout's
+
+    qreal lineTop(int i) const { return evenLine > 0 ? i * evenLine : layout->lineAt(i).y(); }
+    qreal lineBottom(int i) const
+    {
+        if (evenLine > 0) {
+            return (i + 1) * evenLine;
+        }
+        const QTextLine line = layout->lineAt(i);
+        return line.y() + line.height();
+    }
 };
 using Row = std::vector<Cell>;
 
@@ -79,6 +94,99 @@ bool hasLongWord(QStringView text)
         }
     }
     return false;
+}
+
+// A font's line height and its characters' advances, which estimate the width of a text
+// without shaping it. Most texts of the registry hold only characters whose shaped width is
+// their advance but for kerning, so their lines can be broken from the estimate, and counting
+// the pages then costs little beside laying them out.
+class FontMeasure
+{
+public:
+    FontMeasure(const QFont& font, QPaintDevice* device) : m_font(font), m_metrics(font, device)
+    {
+        QTextLayout layout(QStringLiteral("X"), font, device);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000 * kPoint);
+        m_lineHeight = line.height();
+        layout.endLayout();
+    }
+
+    const QFont& font() const { return m_font; }
+    qreal lineHeight() const { return m_lineHeight; }
+
+    // The advance of c, or nothing when it might be shaped otherwise than its advance tells
+    // (another script, a combining mark, a control or a character the font lacks, which
+    // another font with other line heights would draw).
+    std::optional<qreal> advance(QChar c)
+    {
+        const char16_t code = c.unicode();
+        const bool plain = (code >= 0x20 && code < 0x300 && code != 0xAD) ||
+                           (code >= 0x370 && code < 0x530) || (code >= 0x2010 && code <= 0x2026) ||
+                           code == 0x2116;
+        if (!plain) {
+            return std::nullopt;
+        }
+        qreal& advance = m_advances[code];
+        if (std::isnan(advance)) {
+            advance = m_metrics.inFont(c) ? m_metrics.horizontalAdvance(c) : -1;
+        }
+        return advance < 0 ? std::nullopt : std::optional<qreal>(advance);
+    }
+
+private:
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    qreal m_lineHeight = 0;
+    std::vector<qreal> m_advances = std::vector<qreal>(0x2117, std::nan(""));
+};
+
+// The characters on each line of text broken to lines no wider than limit by the estimate: at
+// the line separators, and after the blanks between words (a line's trailing blanks and its
+// separator counted on it). Nothing when the estimate cannot break it: a character it cannot
+// measure, or a word wider than a line.
+std::optional<std::vector<int>> breakLines(QStringView text, FontMeasure& measure, qreal limit)
+{
+    std::vector<int> lines;
+    qsizetype lineStart = 0;
+    qsizetype wordStart = 0;
+    qreal lineWidth = 0; // of the line's words before wordStart, their blanks included
+    qreal wordWidth = 0;
+    bool inBlanks = false;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        const QChar c = at < text.size() ? text[at] : QChar(QChar::LineSeparator);
+        if (c == QChar::LineSeparator) {
+            lines.push_back(static_cast<int>(at + 1 - lineStart));
+            lineStart = wordStart = at + 1;
+            lineWidth = wordWidth = 0;
+            inBlanks = false;
+            continue;
+        }
+        const std::optional<qreal> advance = measure.advance(c);
+        if (!advance) {
+            return std::nullopt;
+        }
+        if (c == u' ') {
+            inBlanks = true;
+        } else if (inBlanks) { // a word begins
+            lineWidth += wordWidth;
+            wordStart = at;
+            wordWidth = 0;
+            inBlanks = false;
+        }
+        wordWidth += *advance;
+        if (!inBlanks && lineWidth + wordWidth > limit) {
+            if (wordStart == lineStart) {
+                return std::nullopt;
+            }
+            lines.push_back(static_cast<int>(wordStart - lineStart));
+            lineStart = wordStart;
+            lineWidth = 0;
+        }
+    }
+    lines.back() -= 1; // the last line ends without a separator
+    return lines;
 }
 
 // A column title repeated on every page; its column's edges are fractions of the page width.
@@ -132,7 +240,32 @@ public:
         text.replace(QStringLiteral("\r\n"), QChar(QChar::LineSeparator));
         text.replace(u'\r', QChar(QChar::LineSeparator));
         text.replace(u'\n', QChar(QChar::LineSeparator));
-        Cell result{x, std::make_shared<QTextLayout>(text, cellFont, &m_writer)};
+        Cell result{x, {}};
+        // Broken by the estimate where it can, with room to spare for kerning; both passes
+        // place such a text's lines by the estimate, so they count the same pages.
+        constexpr qreal kRoom = 0.97;
+        FontMeasure& measure = measureOf(cellFont);
+        if (const auto lines = breakLines(text, measure, width * kRoom)) {
+            result.lineCount = static_cast<int>(lines->size());
+            result.evenLine = measure.lineHeight();
+            result.height = result.lineCount * result.evenLine;
+            if (painting()) {
+                result.layout = std::make_shared<QTextLayout>(text, cellFont, &m_writer);
+                result.layout->setTextOption(QTextOption(alignment));
+                result.layout->beginLayout();
+                for (int i = 0; i < result.lineCount; ++i) {
+                    QTextLine line = result.layout->createLine();
+                    if (!line.isValid()) {
+                        break;
+                    }
+                    line.setNumColumns((*lines)[i], width);
+                    line.setPosition(QPointF(0, i * result.evenLine));
+                }
+                result.layout->endLayout();
+            }
+            return result;
+        }
+        result.layout = std::make_shared<QTextLayout>(text, cellFont, &m_writer);
         QTextOption option(alignment);
         // Qt seeks a word's end before it wraps the word anywhere, so each line of a long run
         // without a space would read the rest of the run again: such a text wraps anywhere,
@@ -148,6 +281,7 @@ public:
             result.height += line.height();
         }
         result.layout->endLayout();
+        result.lineCount = result.layout->lineCount();
         return result;
     }
 
@@ -202,15 +336,26 @@ public:
 private:
     bool painting() const { return m_pageCount > 0; }
 
+    FontMeasure& measureOf(const QFont& cellFont)
+    {
+        for (FontMeasure& measure : m_measures) {
+            if (measure.font().pointSizeF() == cellFont.pointSizeF() &&
+                measure.font().bold() == cellFont.bold()) {
+                return measure;
+            }
+        }
+        return m_measures.emplace_back(cellFont, &m_writer);
+    }
+
     // The index of the first line of the layout that begins at or below y: its lines lie top
     // to bottom, so a page finds its lines without walking those of earlier pages.
-    static int firstLineFrom(const QTextLayout& layout, qreal y)
+    static int firstLineFrom(const Cell& cell, qreal y)
     {
         int low = 0;
-        int high = layout.lineCount();
+        int high = cell.lineCount;
         while (low < high) {
             const int middle = low + (high - low) / 2;
-            if (layout.lineAt(middle).y() < y) {
+            if (cell.lineTop(middle) < y) {
                 low = middle + 1;
             } else {
                 high = middle;
@@ -225,13 +370,12 @@ private:
         for (bool moved = true; moved;) {
             moved = false;
             for (const Cell& cell : row) {
-                const int above = firstLineFrom(*cell.layout, limit) - 1;
+                const int above = firstLineFrom(cell, limit) - 1;
                 if (above < 0) {
                     continue;
                 }
-                const QTextLine line = cell.layout->lineAt(above);
-                if (line.y() + line.height() > limit) {
-                    limit = line.y();
+                if (cell.lineBottom(above) > limit) {
+                    limit = cell.lineTop(above);
                     moved = true;
                 }
             }
@@ -246,12 +390,9 @@ private:
             return;
         }
         for (const Cell& cell : row) {
-            for (int i = firstLineFrom(*cell.layout, from); i < cell.layout->lineCount(); ++i) {
-                const QTextLine line = cell.layout->lineAt(i);
-                if (line.y() >= to) {
-                    break;
-                }
-                line.draw(&m_painter, QPointF(cell.x, top - from));
+            const int count = std::min(cell.lineCount, cell.layout->lineCount());
+            for (int i = firstLineFrom(cell, from); i < count && cell.lineTop(i) < to; ++i) {
+                cell.layout->lineAt(i).draw(&m_painter, QPointF(cell.x, top - from));
             }
         }
     }
@@ -297,6 +438,7 @@ private:
     const PageHeader& m_header;
     const int m_pageCount;
     const QFont m_small = font(8);
+    std::vector<FontMeasure> m_measures; // one for each font of the cells, made when first used
     QPainter m_painter;
     qreal m_width = 0;
     qreal m_top = 0;
