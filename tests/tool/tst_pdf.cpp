@@ -33,6 +33,7 @@ private slots:
 
     void printsEveryRecordInTableOrder_data();
     void printsEveryRecordInTableOrder();
+    void aCardTallerThanAPageGoesOnOverPages_data();
     void aCardTallerThanAPageGoesOnOverPages();
     void sortsByNameAsFindComparesNames_data();
     void sortsByNameAsFindComparesNames();
@@ -166,18 +167,31 @@ void TestPdf::printsEveryRecordInTableOrder()
     }
 }
 
+void TestPdf::aCardTallerThanAPageGoesOnOverPages_data()
+{
+    QTest::addColumn<QString>("mark"); // ends every line
+
+    // Lines of Cyrillic and digits are broken from the font's advances; a sign outside the
+    // alphabets leaves the whole text to Qt's own layout.
+    QTest::newRow("letters and digits") << QString();
+    QTest::newRow("with a sign") << QStringLiteral(" ✓");
+}
+
 void TestPdf::aCardTallerThanAPageGoesOnOverPages()
 {
+    QFETCH(QString, mark);
     QStringList lines;
     for (int i = 1; i <= 200; ++i) {
-        lines << QStringLiteral("строка %1").arg(i);
+        lines << QStringLiteral("строка %1").arg(i) + mark;
     }
     writeTable(path("table.db"), {{"ООО Первое", "", "", "", "", lines.join("\r\n")},
                                   {"ООО Второе", "", "", "", "", ""}});
 
     print({"--cards"});
 
-    QVERIFY2(pageCount() >= 3, qPrintable(QString::number(pageCount())));
+    const int pages = pageCount();
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    QVERIFY(text(pages).contains(QStringLiteral("стр. %1 из %1").arg(pages)));
     const QString all = text();
     qsizetype at = all.indexOf("ООО Первое");
     QVERIFY(at >= 0);
