@@ -162,6 +162,31 @@ void appendSearchable(std::string& out, std::string_view utf8)
     out.resize(static_cast<std::size_t>(written - base));
 }
 
+void appendNameSortKey(std::string& out, std::string_view utf8)
+{
+    std::string searchable;
+    appendSearchable(searchable, utf8);
+    const std::size_t begin = out.size();
+    bool blank = true; // drops blanks at the start and collapses runs
+    for (std::size_t at = 0; at < searchable.size(); ++at) {
+        const char c = searchable[at];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            blank = true;
+            continue;
+        }
+        if (blank && out.size() > begin) {
+            out += ' ';
+        }
+        blank = false;
+        if (c == '\xD1' && at + 1 < searchable.size() && searchable[at + 1] == '\x91') {
+            out += "\xD0\xB5"; // ё as е
+            ++at;
+        } else {
+            out += c;
+        }
+    }
+}
+
 void appendDigits(std::string& out, std::string_view utf8)
 {
     for (const char c : utf8) {

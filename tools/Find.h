@@ -22,6 +22,11 @@ namespace tabletool {
 // every record.
 void appendSearchable(std::string& out, std::string_view utf8);
 
+// Appends the key by which a name is ordered: the name as searching compares it
+// (appendSearchable), its blanks trimmed and collapsed and ё read as е, so that keys compared
+// byte by byte put Cyrillic names in alphabetical order, whatever their legal form and quotes.
+void appendNameSortKey(std::string& out, std::string_view utf8);
+
 // Appends the ASCII digits of UTF-8 text.
 void appendDigits(std::string& out, std::string_view utf8);
 

@@ -6,13 +6,17 @@
 #include "ToolText.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
 #include <array>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tabletool {
@@ -24,12 +28,18 @@ constexpr int kDotsPerInch = 720; // ten device units to the point
 constexpr qreal kMarginMm = 15;
 constexpr qreal kPoint = kDotsPerInch / 72.0;
 
-// The captions the program shows beside the fields.
-const QString kNameCaption = QStringLiteral("Назнание фирмы:");
+// A printed document, so its captions are spelled right even where the main window's are not.
+const QString kTitle = QStringLiteral("Реестр организаций");
+// The list's column titles.
+const QString kNameHead = QStringLiteral("Название фирмы");
+const QString kAdressHead = QStringLiteral("Адрес");
+const QString kTel1Head = QStringLiteral("Телефон 1");
+const QString kTel2Head = QStringLiteral("Телефон 2");
+// The captions beside a card's fields.
 const QString kAdressCaption = QStringLiteral("Адрес:");
 const QString kRekCaption = QStringLiteral("Реквизиты:");
-const QString kTel1Caption = QStringLiteral("Телефон №1");
-const QString kTel2Caption = QStringLiteral("Телефон №2");
+const QString kTel1Caption = QStringLiteral("Телефон 1:");
+const QString kTel2Caption = QStringLiteral("Телефон 2:");
 const QString kPrimCaption = QStringLiteral("Примечания:");
 
 QFont font(qreal points, bool bold = false)
@@ -46,8 +56,20 @@ QFont font(qreal points, bool bold = false)
 struct Cell
 {
     qreal x;
-    std::shared_ptr<QTextLayout> layout;
+    std::shared_ptr<QTextLayout> layout; // none for a cell of even lines only measured
     qreal height = 0;
+    int lineCount = 0;
+    qreal evenLine = 0; // the height of every line, the i-th at i * evenLine; 0: the layout's
+
+    qreal lineTop(int i) const { return evenLine > 0 ? i * evenLine : layout->lineAt(i).y(); }
+    qreal lineBottom(int i) const
+    {
+        if (evenLine > 0) {
+            return (i + 1) * evenLine;
+        }
+        const QTextLine line = layout->lineAt(i);
+        return line.y() + line.height();
+    }
 };
 using Row = std::vector<Cell>;
 
@@ -74,6 +96,99 @@ bool hasLongWord(QStringView text)
     return false;
 }
 
+// A font's line height and its characters' advances, which estimate the width of a text
+// without shaping it. Most texts of the registry hold only characters whose shaped width is
+// their advance but for kerning, so their lines can be broken from the estimate, and counting
+// the pages then costs little beside laying them out.
+class FontMeasure
+{
+public:
+    FontMeasure(const QFont& font, QPaintDevice* device) : m_font(font), m_metrics(font, device)
+    {
+        QTextLayout layout(QStringLiteral("X"), font, device);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000 * kPoint);
+        m_lineHeight = line.height();
+        layout.endLayout();
+    }
+
+    const QFont& font() const { return m_font; }
+    qreal lineHeight() const { return m_lineHeight; }
+
+    // The advance of c, or nothing when it might be shaped otherwise than its advance tells
+    // (another script, a combining mark, a control or a character the font lacks, which
+    // another font with other line heights would draw).
+    std::optional<qreal> advance(QChar c)
+    {
+        const char16_t code = c.unicode();
+        const bool plain = (code >= 0x20 && code < 0x300 && code != 0xAD) ||
+                           (code >= 0x370 && code < 0x530) || (code >= 0x2010 && code <= 0x2026) ||
+                           code == 0x2116;
+        if (!plain) {
+            return std::nullopt;
+        }
+        qreal& advance = m_advances[code];
+        if (std::isnan(advance)) {
+            advance = m_metrics.inFont(c) ? m_metrics.horizontalAdvance(c) : -1;
+        }
+        return advance < 0 ? std::nullopt : std::optional<qreal>(advance);
+    }
+
+private:
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    qreal m_lineHeight = 0;
+    std::vector<qreal> m_advances = std::vector<qreal>(0x2117, std::nan(""));
+};
+
+// The characters on each line of text broken to lines no wider than limit by the estimate: at
+// the line separators, and after the blanks between words (a line's trailing blanks and its
+// separator counted on it). Nothing when the estimate cannot break it: a character it cannot
+// measure, or a word wider than a line.
+std::optional<std::vector<int>> breakLines(QStringView text, FontMeasure& measure, qreal limit)
+{
+    std::vector<int> lines;
+    qsizetype lineStart = 0;
+    qsizetype wordStart = 0;
+    qreal lineWidth = 0; // of the line's words before wordStart, their blanks included
+    qreal wordWidth = 0;
+    bool inBlanks = false;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        const QChar c = at < text.size() ? text[at] : QChar(QChar::LineSeparator);
+        if (c == QChar::LineSeparator) {
+            lines.push_back(static_cast<int>(at + 1 - lineStart));
+            lineStart = wordStart = at + 1;
+            lineWidth = wordWidth = 0;
+            inBlanks = false;
+            continue;
+        }
+        const std::optional<qreal> advance = measure.advance(c);
+        if (!advance) {
+            return std::nullopt;
+        }
+        if (c == u' ') {
+            inBlanks = true;
+        } else if (inBlanks) { // a word begins
+            lineWidth += wordWidth;
+            wordStart = at;
+            wordWidth = 0;
+            inBlanks = false;
+        }
+        wordWidth += *advance;
+        if (!inBlanks && lineWidth + wordWidth > limit) {
+            if (wordStart == lineStart) {
+                return std::nullopt;
+            }
+            lines.push_back(static_cast<int>(wordStart - lineStart));
+            lineStart = wordStart;
+            lineWidth = 0;
+        }
+    }
+    lines.back() -= 1; // the last line ends without a separator
+    return lines;
+}
+
 // A column title repeated on every page; its column's edges are fractions of the page width.
 struct ColumnHead
 {
@@ -82,17 +197,26 @@ struct ColumnHead
     qreal right;
 };
 
-// Places rows of cells on A4 pages, each page with a header and its number. A row moves to a
-// new page when it does not fit on the current one; a row taller than a page is split between
-// lines.
+// What heads every page: the title, the table file's folder and the date.
+struct PageHeader
+{
+    QString folder;
+    QString date;
+    std::vector<ColumnHead> columns; // the list's column titles; none for cards
+};
+
+// Places rows of cells on A4 pages, each page with a header and "стр. N из M" at its foot. A
+// row moves to a new page when it does not fit on the current one; a row taller than a page is
+// split between lines.
+// The pages are composed twice with the same rows: first only measured, which counts them
+// (pageCount 0), then painted, knowing their count.
 class PageComposer
 {
 public:
-    PageComposer(QPdfWriter& writer, QString title, std::vector<ColumnHead> heads)
-        : m_writer(writer), m_title(std::move(title)), m_heads(std::move(heads)),
-          m_date(QDate::currentDate().toString(Qt::ISODate)), m_painter(&writer)
+    PageComposer(QPdfWriter& writer, const PageHeader& header, int pageCount)
+        : m_writer(writer), m_header(header), m_pageCount(pageCount)
     {
-        if (!m_painter.isActive()) {
+        if (painting() && !m_painter.begin(&writer)) {
             throw TableToolError(ToolText::tr("cannot start writing the PDF"));
         }
         m_width = m_writer.width();
@@ -102,12 +226,13 @@ public:
 
     void finish()
     {
-        if (!m_painter.end()) {
+        if (painting() && !m_painter.end()) {
             throw TableToolError(ToolText::tr("cannot finish writing the PDF"));
         }
     }
 
     qreal width() const { return m_width; }
+    int pages() const { return m_page; }
 
     Cell cell(QString text, const QFont& cellFont, qreal x, qreal width,
               Qt::Alignment alignment = Qt::AlignLeft)
@@ -115,7 +240,32 @@ public:
         text.replace(QStringLiteral("\r\n"), QChar(QChar::LineSeparator));
         text.replace(u'\r', QChar(QChar::LineSeparator));
         text.replace(u'\n', QChar(QChar::LineSeparator));
-        Cell result{x, std::make_shared<QTextLayout>(text, cellFont, &m_writer)};
+        Cell result{x, {}};
+        // Broken by the estimate where it can, with room to spare for kerning; both passes
+        // place such a text's lines by the estimate, so they count the same pages.
+        constexpr qreal kRoom = 0.97;
+        FontMeasure& measure = measureOf(cellFont);
+        if (const auto lines = breakLines(text, measure, width * kRoom)) {
+            result.lineCount = static_cast<int>(lines->size());
+            result.evenLine = measure.lineHeight();
+            result.height = result.lineCount * result.evenLine;
+            if (painting()) {
+                result.layout = std::make_shared<QTextLayout>(text, cellFont, &m_writer);
+                result.layout->setTextOption(QTextOption(alignment));
+                result.layout->beginLayout();
+                for (int i = 0; i < result.lineCount; ++i) {
+                    QTextLine line = result.layout->createLine();
+                    if (!line.isValid()) {
+                        break;
+                    }
+                    line.setNumColumns((*lines)[i], width);
+                    line.setPosition(QPointF(0, i * result.evenLine));
+                }
+                result.layout->endLayout();
+            }
+            return result;
+        }
+        result.layout = std::make_shared<QTextLayout>(text, cellFont, &m_writer);
         QTextOption option(alignment);
         // Qt seeks a word's end before it wraps the word anywhere, so each line of a long run
         // without a space would read the rest of the run again: such a text wraps anywhere,
@@ -131,6 +281,7 @@ public:
             result.height += line.height();
         }
         result.layout->endLayout();
+        result.lineCount = result.layout->lineCount();
         return result;
     }
 
@@ -174,7 +325,7 @@ public:
     // Skips gap with a thin rule across the page in its middle.
     void rule(qreal gap)
     {
-        if (m_y + gap <= m_bottom) {
+        if (painting() && m_y + gap <= m_bottom) {
             m_painter.setPen(QPen(QColor(160, 160, 160), 0.5 * kPoint));
             m_painter.drawLine(QPointF(0, m_y + gap / 2), QPointF(m_width, m_y + gap / 2));
             m_painter.setPen(Qt::black);
@@ -183,15 +334,28 @@ public:
     }
 
 private:
+    bool painting() const { return m_pageCount > 0; }
+
+    FontMeasure& measureOf(const QFont& cellFont)
+    {
+        for (FontMeasure& measure : m_measures) {
+            if (measure.font().pointSizeF() == cellFont.pointSizeF() &&
+                measure.font().bold() == cellFont.bold()) {
+                return measure;
+            }
+        }
+        return m_measures.emplace_back(cellFont, &m_writer);
+    }
+
     // The index of the first line of the layout that begins at or below y: its lines lie top
     // to bottom, so a page finds its lines without walking those of earlier pages.
-    static int firstLineFrom(const QTextLayout& layout, qreal y)
+    static int firstLineFrom(const Cell& cell, qreal y)
     {
         int low = 0;
-        int high = layout.lineCount();
+        int high = cell.lineCount;
         while (low < high) {
             const int middle = low + (high - low) / 2;
-            if (layout.lineAt(middle).y() < y) {
+            if (cell.lineTop(middle) < y) {
                 low = middle + 1;
             } else {
                 high = middle;
@@ -206,13 +370,12 @@ private:
         for (bool moved = true; moved;) {
             moved = false;
             for (const Cell& cell : row) {
-                const int above = firstLineFrom(*cell.layout, limit) - 1;
+                const int above = firstLineFrom(cell, limit) - 1;
                 if (above < 0) {
                     continue;
                 }
-                const QTextLine line = cell.layout->lineAt(above);
-                if (line.y() + line.height() > limit) {
-                    limit = line.y();
+                if (cell.lineBottom(above) > limit) {
+                    limit = cell.lineTop(above);
                     moved = true;
                 }
             }
@@ -223,33 +386,36 @@ private:
     // Draws the lines of the row that begin in [from, to), from at top.
     void draw(const Row& row, qreal from, qreal to, qreal top)
     {
+        if (!painting()) {
+            return;
+        }
         for (const Cell& cell : row) {
-            for (int i = firstLineFrom(*cell.layout, from); i < cell.layout->lineCount(); ++i) {
-                const QTextLine line = cell.layout->lineAt(i);
-                if (line.y() >= to) {
-                    break;
-                }
-                line.draw(&m_painter, QPointF(cell.x, top - from));
+            const int count = std::min(cell.lineCount, cell.layout->lineCount());
+            for (int i = firstLineFrom(cell, from); i < count && cell.lineTop(i) < to; ++i) {
+                cell.layout->lineAt(i).draw(&m_painter, QPointF(cell.x, top - from));
             }
         }
     }
 
     void newPage()
     {
-        if (m_page > 0 && !m_writer.newPage()) {
+        if (painting() && m_page > 0 && !m_writer.newPage()) {
             throw TableToolError(ToolText::tr("cannot start page %1").arg(m_page + 1));
         }
         ++m_page;
         m_y = 0;
-        Row header;
-        header.push_back(cell(m_title, font(10, true), 0, m_width * 0.7));
-        header.push_back(cell(m_date, m_small, m_width * 0.7, m_width * 0.3, Qt::AlignRight));
-        drawWhole(header, 0);
-        m_y += heightOf(header);
+        Row title;
+        title.push_back(cell(kTitle, font(10, true), 0, m_width * 0.7));
+        title.push_back(cell(m_header.date, m_small, m_width * 0.7, m_width * 0.3, Qt::AlignRight));
+        drawWhole(title, m_y);
+        m_y += heightOf(title);
+        const Row folder{cell(m_header.folder, m_small, 0, m_width)};
+        drawWhole(folder, m_y);
+        m_y += heightOf(folder);
         rule(8 * kPoint);
-        if (!m_heads.empty()) {
+        if (!m_header.columns.empty()) {
             Row heads;
-            for (const auto& [text, left, right] : m_heads) {
+            for (const auto& [text, left, right] : m_header.columns) {
                 heads.push_back(
                     cell(text, font(8, true), left * m_width, (right - left) * m_width));
             }
@@ -259,18 +425,20 @@ private:
         }
         m_top = m_y;
 
-        Row number;
-        number.push_back(cell(QString::number(m_page), m_small, 0, m_width, Qt::AlignHCenter));
-        drawWhole(number, m_writer.height() - heightOf(number));
+        if (painting()) {
+            const Row number{cell(QStringLiteral("стр. %1 из %2").arg(m_page).arg(m_pageCount),
+                                  m_small, 0, m_width, Qt::AlignHCenter)};
+            drawWhole(number, m_writer.height() - heightOf(number));
+        }
     }
 
     void drawWhole(const Row& row, qreal top) { draw(row, 0, heightOf(row) + 1, top); }
 
     QPdfWriter& m_writer;
-    const QString m_title;
-    const std::vector<ColumnHead> m_heads;
-    const QString m_date;
+    const PageHeader& m_header;
+    const int m_pageCount;
     const QFont m_small = font(8);
+    std::vector<FontMeasure> m_measures; // one for each font of the cells, made when first used
     QPainter m_painter;
     qreal m_width = 0;
     qreal m_top = 0;
@@ -282,12 +450,12 @@ private:
 // Left edges of the list's columns as fractions of the page width.
 constexpr qreal kListName = 0, kListAdress = 0.33, kListTel1 = 0.62, kListTel2 = 0.81;
 
-void composeList(PageComposer& composer, const QString& tablePath)
+void composeList(PageComposer& composer, OrganizationPasses& records)
 {
     const QFont body = font(8);
     const qreal width = composer.width();
     const qreal gap = 2 * kPoint;
-    readOrganizations(tablePath, [&](const Organization& organization) {
+    records.read([&](const Organization& organization) {
         Row row;
         const auto add = [&](const QString& text, qreal left, qreal right) {
             row.push_back(composer.cell(text, body, left * width, (right - left) * width - gap));
@@ -301,7 +469,7 @@ void composeList(PageComposer& composer, const QString& tablePath)
     });
 }
 
-void composeCards(PageComposer& composer, const QString& tablePath)
+void composeCards(PageComposer& composer, OrganizationPasses& records)
 {
     const QFont nameFont = font(11, true), captionFont = font(8, true), body = font(9);
     const qreal width = composer.width();
@@ -317,7 +485,7 @@ void composeCards(PageComposer& composer, const QString& tablePath)
     for (int i = 0; i < kShown; ++i) {
         captions[i] = composer.cell(*captionTexts[i], captionFont, 0, valueLeft - rowGap);
     }
-    readOrganizations(tablePath, [&](const Organization& organization) {
+    records.read([&](const Organization& organization) {
         std::vector<Row> rows;
         rows.emplace_back().push_back(composer.cell(organization.Name, nameFont, 0, width));
         for (int i = 0; i < kShown; ++i) {
@@ -339,38 +507,45 @@ void composeCards(PageComposer& composer, const QString& tablePath)
 
 } // namespace
 
-void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout)
+void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout, RecordOrder order)
 {
     if (!QFontDatabase::families().contains(kFamily)) {
-        throw TableToolError(ToolText::tr("the font %1 is missing (Debian package "
-                                          "fonts-dejavu-core)")
-                                 .arg(kFamily));
+        throw TableToolError(
+            ToolText::tr("the font %1 is missing (Debian package fonts-dejavu-core)").arg(kFamily));
     }
     OutputFile file(pdfPath);
+    OrganizationPasses records(tablePath, order);
     {
         QPdfWriter writer(&file.device());
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
                               QPageLayout::Millimeter);
         writer.setResolution(kDotsPerInch);
-        const QString title = QFileInfo(tablePath).fileName();
-        writer.setTitle(title);
+        PageHeader header{QDir::toNativeSeparators(QFileInfo(tablePath).absolutePath()),
+                          QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+                          {}};
+        writer.setTitle(kTitle + QStringLiteral(" — ") + header.folder);
         writer.setCreator(QStringLiteral("lorven-table"));
-
-        std::vector<ColumnHead> heads;
         if (layout == PdfLayout::List) {
-            heads = {{kNameCaption, kListName, kListAdress},
-                     {kAdressCaption, kListAdress, kListTel1},
-                     {kTel1Caption, kListTel1, kListTel2},
-                     {kTel2Caption, kListTel2, 1}};
+            header.columns = {{kNameHead, kListName, kListAdress},
+                              {kAdressHead, kListAdress, kListTel1},
+                              {kTel1Head, kListTel1, kListTel2},
+                              {kTel2Head, kListTel2, 1}};
         }
-        PageComposer composer(writer, title, std::move(heads));
-        if (layout == PdfLayout::List) {
-            composeList(composer, tablePath);
-        } else {
-            composeCards(composer, tablePath);
-        }
-        composer.finish();
+        const auto compose = [&](PageComposer& composer) {
+            if (layout == PdfLayout::List) {
+                composeList(composer, records);
+            } else {
+                composeCards(composer, records);
+            }
+            composer.finish();
+        };
+        // Laid out once to count the pages, then again to paint them: holding every page's
+        // layout instead would make memory grow with the table.
+        PageComposer measured(writer, header, 0);
+        compose(measured);
+        PageComposer painted(writer, header, measured.pages());
+        compose(painted);
     }
     file.commit();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TableTool.h"
+
 #include <QString>
 
 // The registry printed: an A4 PDF with the fonts embedded, so its text is selectable and
@@ -14,9 +16,11 @@ enum class PdfLayout
           // it fits on one
 };
 
-// Writes the records of the table at tablePath, in table order, to pdfPath (standard output
+// Writes the records of the table at tablePath, in the given order, to pdfPath (standard output
 // for "-"), as OutputFile does: the file appears only when it is complete, and a path that is
-// not a regular file is refused.
-void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout);
+// not a regular file is refused. Every page is headed "Реестр организаций" with the table
+// file's folder and the date, and numbered "стр. N из M".
+void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout,
+              RecordOrder order = RecordOrder::Table);
 
 } // namespace tabletool

@@ -1,5 +1,6 @@
 #include "TableTool.h"
 
+#include "Find.h"
 #include "OrganizationGenerator.h"
 #include "OutputFile.h"
 #include "StoredText.h"
@@ -12,6 +13,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
+#include <utility>
 
 namespace tabletool {
 
@@ -70,6 +73,16 @@ QString columnText(const SQLite::Column& column)
 TableToolError readError(const QString& path, const SQLite::Exception& e)
 {
     return TableToolError(ToolText::tr("cannot read %1: %2").arg(path, engineText(e)));
+}
+
+constexpr const char* kSelectFields = "SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\"";
+
+// The record a query of kSelectFields stands on.
+void readRecord(SQLite::Statement& query, Organization& organization)
+{
+    for (int position = 0; position < kOrganizationFieldCount; ++position) {
+        organization.*kOrganizationFields[position] = columnText(query.getColumn(position));
+    }
 }
 
 } // namespace
@@ -133,19 +146,65 @@ void print(const QString& path, OutputFile& out)
 
 void readOrganizations(const QString& path, const std::function<void(const Organization&)>& visit)
 {
+    OrganizationPasses(path, RecordOrder::Table).read(visit);
+}
+
+OrganizationPasses::OrganizationPasses(const QString& path, RecordOrder order)
+    : m_path(path), m_order(order)
+{
     try {
-        SQLite::Database db = openTableFile(path, kTableName);
-        SQLite::Statement query(db, "SELECT Name, Adress, Rek, Tel1, Tel2, Prim "
-                                    "FROM \"table\" ORDER BY rowid");
-        Organization organization;
+        m_db = std::make_unique<SQLite::Database>(openTableFile(path, kTableName));
+        m_reading = std::make_unique<SQLite::Transaction>(*m_db);
+        if (order != RecordOrder::Name) {
+            return;
+        }
+        // The keys are sorted here rather than by the engine, whose sorter would have to hold
+        // them in its capped heap and produce no row for a long time on a large table.
+        std::vector<std::pair<std::string, std::int64_t>> keys;
+        SQLite::Statement query(*m_db, "SELECT rowid, Name FROM \"table\" ORDER BY rowid");
         while (query.executeStep()) {
-            for (int position = 0; position < kOrganizationFieldCount; ++position) {
-                organization.*kOrganizationFields[position] = columnText(query.getColumn(position));
-            }
-            visit(organization);
+            const SQLite::Column name = query.getColumn(1);
+            const char* text = name.getText(); // before getBytes(), as SQLite requires
+            std::string key;
+            appendNameSortKey(key,
+                              std::string_view(text, static_cast<std::size_t>(name.getBytes())));
+            keys.emplace_back(std::move(key), query.getColumn(0).getInt64());
+        }
+        std::sort(keys.begin(), keys.end());
+        m_rowids.reserve(keys.size());
+        for (const auto& [key, rowid] : keys) {
+            m_rowids.push_back(rowid);
         }
     } catch (const SQLite::Exception& e) {
         throw readError(path, e);
+    }
+}
+
+OrganizationPasses::~OrganizationPasses() = default; // the reading is rolled back: nothing wrote
+
+void OrganizationPasses::read(const std::function<void(const Organization&)>& visit)
+{
+    try {
+        Organization organization;
+        if (m_order == RecordOrder::Table) {
+            SQLite::Statement query(*m_db, std::string(kSelectFields) + " ORDER BY rowid");
+            while (query.executeStep()) {
+                readRecord(query, organization);
+                visit(organization);
+            }
+            return;
+        }
+        SQLite::Statement query(*m_db, std::string(kSelectFields) + " WHERE rowid = ?");
+        for (const std::int64_t rowid : m_rowids) {
+            query.bind(1, rowid);
+            if (query.executeStep()) {
+                readRecord(query, organization);
+                visit(organization);
+            }
+            query.reset();
+        }
+    } catch (const SQLite::Exception& e) {
+        throw readError(m_path, e);
     }
 }
 

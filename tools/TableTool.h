@@ -3,8 +3,15 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+namespace SQLite {
+class Database;
+class Transaction;
+} // namespace SQLite
 
 struct Organization;
 
@@ -34,6 +41,34 @@ void print(const QString& path, OutputFile& out);
 // as empty text, and every text passes whole (a NUL or a leading U+FEFF included). What visit
 // throws passes through unchanged.
 void readOrganizations(const QString& path, const std::function<void(const Organization&)>& visit);
+
+enum class RecordOrder
+{
+    Table, // rowid order
+    Name   // by name as find compares names (appendNameSortKey), ties in table order
+};
+
+// The records of a table file in a chosen order, read as many times as asked: the file stays
+// under one read transaction while this lives, so every pass sees the same records (another
+// program's writes wait meanwhile, as they do for any read). Ordering by name holds the names'
+// keys and rowids only; the records are read one at a time, as readOrganizations reads them.
+class OrganizationPasses
+{
+public:
+    OrganizationPasses(const QString& path, RecordOrder order);
+    ~OrganizationPasses();
+    OrganizationPasses(const OrganizationPasses&) = delete;
+    OrganizationPasses& operator=(const OrganizationPasses&) = delete;
+
+    void read(const std::function<void(const Organization&)>& visit);
+
+private:
+    QString m_path;
+    std::unique_ptr<SQLite::Database> m_db;
+    std::unique_ptr<SQLite::Transaction> m_reading;
+    RecordOrder m_order;
+    std::vector<std::int64_t> m_rowids; // in name order; empty for table order
+};
 
 // Appends one field as show prints it: "Name:" and the value, memo lines one under another.
 void printField(QString& out, const QString& name, const QString& value);

@@ -46,6 +46,7 @@ struct Arguments
     tabletool::CsvOptions csv; // its header heads an XLSX export too
     bool xlsx = false;
     tabletool::PdfLayout pdfLayout = tabletool::PdfLayout::List;
+    tabletool::RecordOrder pdfOrder = tabletool::RecordOrder::Table;
     QStringList operands; // every operand after the command
     int keep = tabletool::kDefaultBackupsKept;
     bool full = false;
@@ -87,6 +88,11 @@ struct Options
     QCommandLineOption cards{QStringLiteral("cards"),
                              ToolText::tr("pdf: every record whole, requisites and notes "
                                           "included, instead of the list.")};
+    QCommandLineOption sort{
+        QStringLiteral("sort"),
+        ToolText::tr("pdf: the order of the records, table (default) or name (alphabetical, "
+                     "ignoring legal forms and quotes, as find does)."),
+        QStringLiteral("ORDER")};
     QCommandLineOption keep{
         QStringLiteral("keep"),
         ToolText::tr("backup: keep the last <N> backups of the file, deleting older ones "
@@ -97,8 +103,9 @@ struct Options
 };
 
 constexpr QCommandLineOption Options::*kAllOptions[] = {
-    &Options::fill,   &Options::seed,   &Options::output, &Options::encoding, &Options::delimiter,
-    &Options::header, &Options::format, &Options::cards,  &Options::keep,     &Options::full};
+    &Options::fill,      &Options::seed,   &Options::output, &Options::encoding,
+    &Options::delimiter, &Options::header, &Options::format, &Options::cards,
+    &Options::sort,      &Options::keep,   &Options::full};
 
 void printError(const QString& message)
 {
@@ -128,7 +135,10 @@ const Command kCommands[] = {
      {&Options::output, &Options::encoding, &Options::delimiter, &Options::header,
       &Options::format}},
     {u"import", QT_TRANSLATE_NOOP("ToolText", "a table file and a CSV file"), 2, {}},
-    {u"pdf", QT_TRANSLATE_NOOP("ToolText", "a file"), 1, {&Options::output, &Options::cards}},
+    {u"pdf",
+     QT_TRANSLATE_NOOP("ToolText", "a file"),
+     1,
+     {&Options::output, &Options::cards, &Options::sort}},
     {u"backup",
      QT_TRANSLATE_NOOP("ToolText", "a file and a folder at most"),
      1,
@@ -260,6 +270,15 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
     if (arguments.command == u"pdf" && arguments.output.isEmpty()) {
         return fail(ToolText::tr("pdf wants the PDF file: -o OUT.pdf"));
     }
+    if (parser.isSet(options.sort)) {
+        const QString order = parser.value(options.sort).toLower();
+        if (order == u"name") {
+            arguments.pdfOrder = tabletool::RecordOrder::Name;
+        } else if (order != u"table") {
+            return fail(ToolText::tr("--sort wants table or name, not '%1'")
+                            .arg(parser.value(options.sort)));
+        }
+    }
     if (parser.isSet(options.keep)) {
         arguments.keep = parser.value(options.keep).toInt(&ok);
         if (!ok || arguments.keep < 0) {
@@ -277,7 +296,8 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
 void run(const Arguments& arguments)
 {
     if (arguments.command == u"pdf") {
-        tabletool::writePdf(arguments.path, arguments.output, arguments.pdfLayout);
+        tabletool::writePdf(arguments.path, arguments.output, arguments.pdfLayout,
+                            arguments.pdfOrder);
         return;
     }
     // Standard output, unless export is given -o: a refused target fails before the table is
@@ -366,7 +386,8 @@ QCommandLineOption describe(QCommandLineParser& parser, const Options& options)
             "Russian titles with --header ru), or as an XLSX workbook with -o OUT.xlsx.\n"
             "import FILE CSV: add the records of a CSV file to an existing table file, all or "
             "none.\n"
-            "pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards.\n"
+            "pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards, "
+            "in table order or by name with --sort name.\n"
             "backup FILE [DIR] [--keep N]: copy the file consistently, even while Lorven writes, "
             "into DIR (default: backups beside FILE), named with the date and time.\n"
             "restore BACKUP FILE: check BACKUP and put it in place of FILE, keeping FILE as a "

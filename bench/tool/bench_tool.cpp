@@ -1,13 +1,14 @@
 // lorven-table's export, import and printing of 100,000 generated records, each against a
 // floor measured in the same run: reading every record (export), inserting the same records
 // with bound parameters (import), and drawing the printed texts on PDF pages without laying
-// them out (the list and the cards). Then two figures of scale: the peak memory of the
-// lorven-table program exporting 100,000 records against exporting 10,000 (export streams),
-// and the cards of one record whose 1 MB memo is one line without a space against the same
-// text broken into lines (printing is linear in the text). Then finding organizations by words
-// against one plain SELECT of all six columns. Last, the XLSX export against reading every
-// record and deflating its text as the workbook's zip does, and the peak memory of the
-// lorven-table program exporting 100,000 records to XLSX against exporting 10,000.
+// them out (the list and the cards); the list sorted by name against the list in table order.
+// Then two figures of scale: the peak memory of the lorven-table program exporting 100,000
+// records against exporting 10,000 (export streams), and the cards of one record whose 1 MB
+// memo is one line without a space against the same text broken into lines (printing is
+// linear in the text). Then finding organizations by words against one plain SELECT of all
+// six columns. Last, the XLSX export against reading every record and deflating its text as
+// the workbook's zip does, and the peak memory of the lorven-table program exporting 100,000
+// records to XLSX against exporting 10,000.
 #include "BenchSupport.h"
 #include "CsvTransfer.h"
 #include "Find.h"
@@ -274,6 +275,12 @@ int main(int argc, char* argv[])
             });
         const double cards = bench::bestOf(
             1, [] {}, [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::Cards); });
+        const double listByName = bench::bestOf(
+            1, [] {},
+            [&] {
+                tabletool::writePdf(table, pdf, tabletool::PdfLayout::List,
+                                    tabletool::RecordOrder::Name);
+            });
 
         qint64 selected = 0;
         int found = 0;
@@ -319,6 +326,7 @@ int main(int argc, char* argv[])
         figure("import", importing, inserted, 3);
         figure("pdf-list", list, listFloor, 3);
         figure("pdf-cards", cards, cardsFloor, 3);
+        figure("pdf-list-by-name", listByName, list, 1.5);
         std::printf("export-memory: %ld KiB at %d records, %ld KiB at %d\n", largePeak, Records,
                     smallPeak, Records / 10);
         bench::figure("export-memory", static_cast<double>(largePeak) / smallPeak, 1.5);

@@ -7,8 +7,11 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,7 +19,8 @@ using namespace toolfixture;
 
 namespace {
 
-const QList<int> kIconSizes{16, 32, 48, 64, 128};
+const QList<int> kIconSizes{16, 32, 48, 64, 128, 256};
+const QString kScalableIcon = QStringLiteral("usr/share/icons/hicolor/scalable/apps/lorven.svg");
 
 QString iconPath(int size)
 {
@@ -76,6 +80,19 @@ QStringList execArguments(const QString& exec)
     return arguments;
 }
 
+// The set of colours of a picture.
+QSet<QRgb> coloursOf(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QSet<QRgb> colours;
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            colours.insert(argb.pixel(x, y));
+        }
+    }
+    return colours;
+}
+
 } // namespace
 
 class TestPackage : public QObject
@@ -89,6 +106,7 @@ private slots:
     void metadataNamesThePackageAndItsDependencies();
     void desktopEntryIsValidAndStartsLorvenInTheHomeFolder();
     void iconsAreTheProgramsIconAtEachSize();
+    void scalableIconRendersTheLargerSizesSharp();
     void manualPagesAreCompressedAndWellFormed_data();
     void manualPagesAreCompressedAndWellFormed();
     void installedToolRuns();
@@ -137,6 +155,7 @@ void TestPackage::holdsExactlyTheProgramsFiles()
     for (int size : kIconSizes) {
         expected << iconPath(size);
     }
+    expected << kScalableIcon;
     QStringList files;
     for (QDirIterator it(root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
          it.hasNext();) {
@@ -158,9 +177,9 @@ void TestPackage::metadataNamesThePackageAndItsDependencies()
     QCOMPARE(m_control.value("Maintainer"), QString("Lorven developers"));
     const QString depends = m_control.value("Depends");
     // Computed from the executables, and what they load at run time.
-    for (const char* package : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libsqlite3-0",
-                                "libxlsxwriter4", "qt6-qpa-plugins", "fonts-dejavu-core",
-                                "qt6-translations-l10n"}) {
+    for (const char* package :
+         {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libsqlite3-0", "libxlsxwriter4",
+          "qt6-qpa-plugins", "fonts-dejavu-core", "qt6-translations-l10n"}) {
         QVERIFY2(depends.contains(package), qPrintable(depends));
     }
 }
@@ -236,6 +255,42 @@ void TestPackage::manualPagesAreCompressedAndWellFormed_data()
                                      << "DESCRIPTION";
         QTest::addRow("%s in Russian", program)
             << "ru/man1" << program << QStringLiteral("ИМЯ") << QStringLiteral("ОПИСАНИЕ");
+    }
+}
+
+// The sizes above the program's own drawing come from the installed SVG. At 48 pixels, its
+// grid, they hold exactly the drawing's colours, with no blend between them; at other sizes
+// blends stay at the shapes' edges.
+void TestPackage::scalableIconRendersTheLargerSizesSharp()
+{
+    QSvgRenderer svg(root(kScalableIcon));
+    QVERIFY(svg.isValid());
+    QCOMPARE(svg.viewBoxF(), QRectF(0, 0, 48, 48));
+    const QSet<QRgb> colours = coloursOf(pictures::mainIcon().pixmap(32).toImage());
+    for (int size : kIconSizes) {
+        if (size <= 32) {
+            continue;
+        }
+        QImage rendered(size, size, QImage::Format_ARGB32_Premultiplied);
+        rendered.fill(Qt::transparent);
+        {
+            QPainter painter(&rendered);
+            svg.render(&painter);
+        }
+        const QImage icon = QImage(root(iconPath(size))).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(icon, rendered.convertToFormat(QImage::Format_ARGB32));
+        if (size == 48) {
+            QCOMPARE(coloursOf(icon), colours);
+        }
+        qsizetype blended = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                blended += colours.contains(icon.pixel(x, y)) ? 0 : 1;
+            }
+        }
+        // Edges only (a fifth of the pixels at 64, a tenth at 128): the 32-pixel drawing scaled
+        // up smoothly blends half of them.
+        QVERIFY2(blended * 3 < size * size, qPrintable(QString::number(blended)));
     }
 }
 

@@ -3,10 +3,13 @@
 
 #include "ToolFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace toolfixture;
 
@@ -30,7 +33,10 @@ private slots:
 
     void printsEveryRecordInTableOrder_data();
     void printsEveryRecordInTableOrder();
+    void aCardTallerThanAPageGoesOnOverPages_data();
     void aCardTallerThanAPageGoesOnOverPages();
+    void sortsByNameAsFindComparesNames_data();
+    void sortsByNameAsFindComparesNames();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -90,16 +96,25 @@ int TestPdf::pageCount()
 void TestPdf::printsEveryRecordInTableOrder_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QList<int>>("fields"); // printed, in the order they are drawn
+    QTest::addColumn<QList<int>>("fields");    // printed, in the order they are drawn
+    QTest::addColumn<QStringList>("heads");    // lines on every page
+    QTest::addColumn<QStringList>("captions"); // on the first page
 
-    QTest::newRow("list") << QStringList{} << QList<int>{0, 1, 3, 4};
-    QTest::newRow("cards") << QStringList{"--cards"} << QList<int>{0, 1, 3, 4, 2, 5};
+    QTest::newRow("list") << QStringList{} << QList<int>{0, 1, 3, 4}
+                          << QStringList{"Название фирмы Адрес Телефон 1 Телефон 2"}
+                          << QStringList{};
+    QTest::newRow("cards") << QStringList{"--cards"} << QList<int>{0, 1, 3, 4, 2, 5}
+                           << QStringList{}
+                           << QStringList{"Адрес:", "Телефон 1:", "Телефон 2:", "Реквизиты:",
+                                          "Примечания:"};
 }
 
 void TestPdf::printsEveryRecordInTableOrder()
 {
     QFETCH(QStringList, options);
     QFETCH(QList<int>, fields);
+    QFETCH(QStringList, heads);
+    QFETCH(QStringList, captions);
     QCOMPARE(runTool({"create", "table.db", "--fill", "150"}, m_dir->path()).exitCode, 0);
     appendRows(path("table.db"),
                {{"<b>ООО «Ёлка»</b>", "ул. Мира, д. 1 &amp;", "ИНН 7701\r\nКПП 7702",
@@ -122,14 +137,23 @@ void TestPdf::printsEveryRecordInTableOrder()
 
     const int pages = pageCount();
     QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    const QString title = "Реестр организаций " + QDate::currentDate().toString("dd.MM.yyyy");
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path("table.db")).absolutePath());
     for (int page = 1; page <= pages; ++page) {
         const QStringList lines = text(page).split(u'\n');
-        QVERIFY2(lines.contains(QString::number(page)), qPrintable(QString::number(page)));
-        QVERIFY(lines.contains("table.db " + QDate::currentDate().toString(Qt::ISODate)));
-        if (options.isEmpty()) {
-            QVERIFY(lines.contains("Назнание фирмы: Адрес: Телефон №1 Телефон №2"));
+        QVERIFY2(lines.contains(title), qPrintable(lines.join(u'\n')));
+        QVERIFY2(lines.contains(folder), qPrintable(folder));
+        const QString number = QStringLiteral("стр. %1 из %2").arg(page).arg(pages);
+        QVERIFY2(lines.contains(number), qPrintable(number));
+        for (const QString& head : heads) {
+            QVERIFY2(lines.contains(head), qPrintable(head));
         }
     }
+    const QString first = text(1);
+    for (const QString& caption : captions) {
+        QVERIFY2(first.contains(caption), qPrintable(caption));
+    }
+    QVERIFY(!all.contains("Назнание"));
 
     const QStringList fonts =
         QString::fromUtf8(runProgram("pdffonts", {"out.pdf"}, m_dir->path()).out)
@@ -143,18 +167,31 @@ void TestPdf::printsEveryRecordInTableOrder()
     }
 }
 
+void TestPdf::aCardTallerThanAPageGoesOnOverPages_data()
+{
+    QTest::addColumn<QString>("mark"); // ends every line
+
+    // Lines of Cyrillic and digits are broken from the font's advances; a sign outside the
+    // alphabets leaves the whole text to Qt's own layout.
+    QTest::newRow("letters and digits") << QString();
+    QTest::newRow("with a sign") << QStringLiteral(" ✓");
+}
+
 void TestPdf::aCardTallerThanAPageGoesOnOverPages()
 {
+    QFETCH(QString, mark);
     QStringList lines;
     for (int i = 1; i <= 200; ++i) {
-        lines << QStringLiteral("строка %1").arg(i);
+        lines << QStringLiteral("строка %1").arg(i) + mark;
     }
     writeTable(path("table.db"), {{"ООО Первое", "", "", "", "", lines.join("\r\n")},
                                   {"ООО Второе", "", "", "", "", ""}});
 
     print({"--cards"});
 
-    QVERIFY2(pageCount() >= 3, qPrintable(QString::number(pageCount())));
+    const int pages = pageCount();
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    QVERIFY(text(pages).contains(QStringLiteral("стр. %1 из %1").arg(pages)));
     const QString all = text();
     qsizetype at = all.indexOf("ООО Первое");
     QVERIFY(at >= 0);
@@ -163,6 +200,62 @@ void TestPdf::aCardTallerThanAPageGoesOnOverPages()
         QVERIFY2(found >= 0, qPrintable(line));
         at = found + line.size();
     }
+}
+
+void TestPdf::sortsByNameAsFindComparesNames_data()
+{
+    QTest::addColumn<QStringList>("names"); // in table order
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("printed");
+
+    const QStringList fruit{"ООО «Яблоко»", "ЗАО \"Берёза\"", "Арбуз ИП", "ИП Вишня",
+                            "ПАО «Груша»"};
+    QTest::newRow("legal forms and quotes ignored")
+        << fruit << QStringList{"--sort", "name"}
+        << QStringList{"Арбуз ИП", "ЗАО \"Берёза\"", "ИП Вишня", "ПАО «Груша»", "ООО «Яблоко»"};
+    QTest::newRow("table order by default") << fruit << QStringList{} << fruit;
+    QTest::newRow("table order asked") << fruit << QStringList{"--sort", "table"} << fruit;
+    QTest::newRow("cards too") << fruit << QStringList{"--sort", "name", "--cards"}
+                               << QStringList{"Арбуз ИП", "ЗАО \"Берёза\"", "ИП Вишня",
+                                              "ПАО «Груша»", "ООО «Яблоко»"};
+    QTest::newRow("letter case ignored, ё as е")
+        << QStringList{"ясень", "Ель", "ёлка", "ЕЛЕНА"} << QStringList{"--sort", "name"}
+        << QStringList{"ЕЛЕНА", "ёлка", "Ель", "ясень"};
+    QTest::newRow("equal names in table order, digits and Latin first")
+        << QStringList{"Сигма", "ООО «Сигма»", "Бета", "Alpha", "1С", "  Сигма  "}
+        << QStringList{"--sort", "name"}
+        << QStringList{"1С", "Alpha", "Бета", "Сигма", "ООО «Сигма»", "Сигма"};
+
+    QStringList many;
+    for (int i = 0; i < 150; ++i) {
+        many.prepend(QStringLiteral("Фирма %1").arg(i, 3, 10, QChar(u'0')));
+    }
+    QStringList ascending = many;
+    std::reverse(ascending.begin(), ascending.end());
+    QTest::newRow("over several pages") << many << QStringList{"--sort", "name"} << ascending;
+}
+
+// Records holding only a name print it alone on its line.
+void TestPdf::sortsByNameAsFindComparesNames()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, printed);
+    QList<Row> rows;
+    for (const QString& name : names) {
+        rows.append(Row{name, "", "", "", "", ""});
+    }
+    writeTable(path("table.db"), rows);
+
+    print(options);
+
+    QStringList lines;
+    for (const QString& line : text().split(u'\n')) {
+        if (names.contains(line.trimmed())) {
+            lines << line.trimmed();
+        }
+    }
+    QCOMPARE(lines, printed);
 }
 
 QTEST_GUILESS_MAIN(TestPdf)

@@ -134,6 +134,9 @@ void TestTool::refusesWithAMessage_data()
     QTest::newRow("unknown delimiter")
         << QStringList{"export", "existing.db", "--delimiter", "|"} << 2 << "--delimiter";
     QTest::newRow("pdf without its file") << QStringList{"pdf", "existing.db"} << 2 << "-o OUT.pdf";
+    QTest::newRow("unknown order")
+        << QStringList{"pdf", "existing.db", "-o", "a.pdf", "--sort", "date"} << 2
+        << "--sort wants table or name, not 'date'";
     QTest::newRow("show a missing file") << QStringList{"show", "a.db"} << 1 << "a.db";
     QTest::newRow("show a file without the table")
         << QStringList{"show", "existing.db"} << 1 << "existing.db";
