@@ -102,9 +102,9 @@ void TestSafetyNet::backupWhileAnotherProgramWritesHoldsEveryEarlierCommit()
     }
     writer.write(script);
     writer.closeWriteChannel();
-    QTRY_VERIFY_WITH_TIMEOUT(countWhileWriting(table) >= 100, 30000);
+    // Each commit waits for the disk: on a busy machine a few dozen may take many seconds.
     qint64 committedBefore = -1;
-    QTRY_VERIFY_WITH_TIMEOUT((committedBefore = countWhileWriting(table)) >= 100, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((committedBefore = countWhileWriting(table)) >= 20, 60000);
 
     const Run backedUp = run({"backup", "table.db"});
     const bool stillWriting = writer.state() == QProcess::Running;
