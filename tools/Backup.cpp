@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QThread>
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
 #include <sqlite3.h>
@@ -23,55 +22,21 @@ namespace tabletool {
 
 namespace {
 
-// How long a copy waits, in all, for other programs' commits to finish before it gives up.
-constexpr int kBusyWaitMs = 10000;
-constexpr int kRetryMs = 20;
+constexpr const char* kStampFormat = "yyyy-MM-dd_HH-mm-ss";
 
-QString sqliteText(sqlite3* handle)
+struct Found
 {
-    return QString::fromUtf8(sqlite3_errmsg(handle));
-}
-
-// Copies every page of `from` into `to` in one step, under one read lock on `from`, so the
-// copy is one committed state. Retries while another program holds a lock.
-void copyDatabase(sqlite3* to, sqlite3* from, const QString& what)
-{
-    sqlite3_backup* copy = sqlite3_backup_init(to, "main", from, "main");
-    if (!copy) {
-        throw TableToolError(QStringLiteral("%1: %2").arg(what, sqliteText(to)));
-    }
-    int stepped = SQLITE_OK;
-    for (int waited = 0;; waited += kRetryMs) {
-        stepped = sqlite3_backup_step(copy, -1);
-        if ((stepped != SQLITE_BUSY && stepped != SQLITE_LOCKED) || waited >= kBusyWaitMs) {
-            break;
-        }
-        QThread::msleep(kRetryMs);
-    }
-    sqlite3_backup_finish(copy);
-    if (stepped == SQLITE_BUSY || stepped == SQLITE_LOCKED) {
-        throw TableToolError(ToolText::tr("%1: another program holds a lock on the table; try "
-                                          "again when it is done")
-                                 .arg(what));
-    }
-    if (stepped != SQLITE_DONE) {
-        throw TableToolError(
-            QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errstr(stepped))));
-    }
-}
+    QString name;
+    QString stamp;
+    int counter;
+};
 
 // <name>-yyyy-MM-dd_HH-mm-ss[-n].db: the backups of the file named <name>.db, oldest first.
-QStringList backupsOf(const QString& file, const QString& folder)
+std::vector<Found> backupsOf(const QString& file, const QString& folder)
 {
     const QRegularExpression pattern(
         QStringLiteral(R"(^%1-(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)(?:-(\d+))?\.db$)")
             .arg(QRegularExpression::escape(QFileInfo(file).completeBaseName())));
-    struct Found
-    {
-        QString name;
-        QString stamp;
-        int counter;
-    };
     std::vector<Found> found;
     for (const QString& name : QDir(folder).entryList(QDir::Files)) {
         const QRegularExpressionMatch match = pattern.match(name);
@@ -82,20 +47,15 @@ QStringList backupsOf(const QString& file, const QString& folder)
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return std::tie(a.stamp, a.counter) < std::tie(b.stamp, b.counter);
     });
-    QStringList names;
-    for (const Found& backupFound : found) {
-        names << backupFound.name;
-    }
-    return names;
+    return found;
 }
 
 // A name no backup has yet, nor one being written: the time to the second, then a counter
 // for more in that second.
 QString freshBackupPath(const QString& file, const QString& folder)
 {
-    const QString stem =
-        QFileInfo(file).completeBaseName() + u'-' +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const QString stem = QFileInfo(file).completeBaseName() + u'-' +
+                         QDateTime::currentDateTime().toString(QLatin1String(kStampFormat));
     QString path = QDir(folder).filePath(stem + QStringLiteral(".db"));
     for (int counter = 2;
          QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".part")); ++counter) {
@@ -104,15 +64,37 @@ QString freshBackupPath(const QString& file, const QString& folder)
     return path;
 }
 
-// The reason a file cannot serve as the registry, or an empty list.
-QStringList unfitness(SQLite::Database& db)
+// The reasons the file at path, open as db, cannot serve as the registry: the engine's
+// integrity check, the columns, what the program says on opening it, and an organization
+// added to a private copy of it as the program adds one (a table whose constraints refuse
+// every record would take no new organization). An empty list when it can.
+QStringList unfitness(const QString& path, SQLite::Database& db)
 {
+    QStringList findings;
     try {
-        QStringList findings = integrityFindings(db);
-        return findings << formatFindings(db);
+        findings << integrityFindings(db) << formatFindings(db);
     } catch (const SQLite::Exception& e) {
         return {QString::fromUtf8(e.what())};
     }
+    if (findings.isEmpty()) {
+        findings << openingFindings(path);
+    }
+    if (!findings.isEmpty()) {
+        return findings;
+    }
+    try {
+        TableSnapshot copy(path);
+        try {
+            copy.db().exec("INSERT INTO \"table\" (Name, Adress, Rek, Tel1, Tel2, Prim) "
+                           "VALUES ('-', '-', '-', '-', '-', '-')");
+        } catch (const SQLite::Exception& e) {
+            return {
+                ToolText::tr("Lorven could not add an organization to it: %1").arg(engineText(e))};
+        }
+    } catch (const TableToolError& e) {
+        return {QString::fromUtf8(e.what())};
+    }
+    return {};
 }
 
 // Copies the file's bytes as one more of its backups in the default folder.
@@ -137,9 +119,9 @@ QString defaultBackupFolder(const QString& file)
     return QFileInfo(file).absoluteDir().filePath(QStringLiteral("backups"));
 }
 
-QString backup(const QString& file, const QString& folder, int keep)
+BackedUp backup(const QString& file, const QString& folder, int keep)
 {
-    const std::unique_ptr<SQLite::Database> source = openTable(file);
+    const std::unique_ptr<SQLite::Database> source = openTableWaiting(file);
     if (!QDir().mkpath(folder)) {
         throw TableToolError(ToolText::tr("cannot make the folder %1").arg(folder));
     }
@@ -166,7 +148,7 @@ QString backup(const QString& file, const QString& folder, int keep)
     {
         SQLite::Database copy(nativePath(partial), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         copyDatabase(copy.getHandle(), source->getHandle(),
-                     ToolText::tr("cannot back up %1").arg(file));
+                     ToolText::tr("cannot back up %1").arg(file), true);
         const QStringList damage = integrityFindings(copy);
         if (!damage.isEmpty()) {
             throw TableToolError(ToolText::tr("cannot back up %1: the table file is damaged "
@@ -179,13 +161,29 @@ QString backup(const QString& file, const QString& folder, int keep)
     }
     removePartial.dismiss();
 
-    if (keep > 0) {
-        const QStringList backups = backupsOf(file, folder);
-        for (qsizetype i = 0; i + keep < backups.size(); ++i) {
-            QFile::remove(QDir(folder).filePath(backups[i]));
+    // Dated by their names, which the clock gave: a name from a later time than the new one's
+    // (or from no real time) would sort after it for ever and make it the first deleted.
+    BackedUp made{path, {}};
+    const QString newest = QFileInfo(path).fileName();
+    const QString now = QDateTime::currentDateTime().toString(QLatin1String(kStampFormat));
+    std::vector<Found> rotated;
+    for (const Found& found : backupsOf(file, folder)) {
+        if (found.name == newest) {
+            continue;
+        }
+        if (found.stamp > now ||
+            !QDateTime::fromString(found.stamp, QLatin1String(kStampFormat)).isValid()) {
+            made.undated << found.name;
+        } else {
+            rotated.push_back(found);
         }
     }
-    return path;
+    if (keep > 0) {
+        for (qsizetype i = 0; i + keep < static_cast<qsizetype>(rotated.size()) + 1; ++i) {
+            QFile::remove(QDir(folder).filePath(rotated[static_cast<std::size_t>(i)].name));
+        }
+    }
+    return made;
 }
 
 Restored restore(const QString& backupFile, const QString& file)
@@ -201,7 +199,7 @@ Restored restore(const QString& backupFile, const QString& file)
         throw TableToolError(ToolText::tr("cannot restore from %1: it is no sound table file (%2)")
                                  .arg(backupFile, engineText(e)));
     }
-    if (const QStringList unfit = unfitness(*source); !unfit.isEmpty()) {
+    if (const QStringList unfit = unfitness(backupFile, *source); !unfit.isEmpty()) {
         throw TableToolError(ToolText::tr("cannot restore from %1: it is no sound table file "
                                           "(%2)")
                                  .arg(backupFile, unfit.join(QStringLiteral("; "))));
@@ -261,7 +259,7 @@ Restored restore(const QString& backupFile, const QString& file)
         target = openTable(file);
     }
     copyDatabase(target->getHandle(), source->getHandle(),
-                 ToolText::tr("cannot restore %1").arg(file));
+                 ToolText::tr("cannot restore %1").arg(file), false);
     removeMade.dismiss();
     return restored;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Backing the table file up while copies of the program work on it, and putting a backup
 // back. Failures throw TableToolError with a message fit for the user.
@@ -11,11 +12,19 @@ inline constexpr int kDefaultBackupsKept = 30;
 // The folder backups of `file` go to unless told otherwise: "backups" beside it.
 QString defaultBackupFolder(const QString& file);
 
+struct BackedUp
+{
+    QString path;        // the new backup
+    QStringList undated; // backups named from a later time than now, or from no real time
+};
+
 // Copies `file` with SQLite's online backup, so the copy is one consistent state even while
 // other programs write, into `folder` (made when missing) as <name>-<date>_<time>.db, checks
-// the copy, then deletes the oldest of the file's backups there beyond the last `keep` (a
-// `keep` of 0 deletes none). Returns the new backup's path. No partial copy is left behind.
-QString backup(const QString& file, const QString& folder, int keep);
+// the copy, then deletes the oldest of the file's backups there beyond the last `keep`, the
+// new one included (a `keep` of 0 deletes none). The new backup is never deleted, nor one whose
+// name does not date it sensibly (a wrong clock once made it, or someone named it): those are
+// kept, left out of the count and returned. No partial copy is left behind.
+BackedUp backup(const QString& file, const QString& folder, int keep);
 
 struct Restored
 {

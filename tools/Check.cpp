@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "Organization.h"
+#include "TableOpen.h"
 #include "TableOpener.h"
 #include "TableTool.h"
 #include "ToolText.h"
@@ -25,6 +26,8 @@ const QString kProgramTableFile = QStringLiteral("table.db");
 // "table.db" in its working directory and reads the SQL table named after it, so a file of
 // another name (a backup, say) is shown to it under that name through a link in a folder of
 // our own.
+} // namespace
+
 QStringList openingFindings(const QString& path)
 {
     const QFileInfo file(path);
@@ -64,6 +67,8 @@ QStringList openingFindings(const QString& path)
     return {ToolText::tr("Lorven would not open it: %1")
                 .arg(said.split(lineBreak, Qt::SkipEmptyParts).join(QStringLiteral(" / ")))};
 }
+
+namespace {
 
 QString text(const SQLite::Statement& query, int column)
 {
@@ -188,22 +193,24 @@ QStringList formatFindings(SQLite::Database& db)
 QStringList check(const QString& path)
 {
     QStringList findings = openingFindings(path);
-    std::unique_ptr<SQLite::Database> db;
+    std::unique_ptr<TableSnapshot> snapshot;
     try {
-        // The opener reads the schema: a file the engine cannot read at all fails here.
-        db = std::make_unique<SQLite::Database>(openTableFile(path, kTableName));
-    } catch (const SQLite::Exception& e) {
+        // The opener reads the schema: a file the engine cannot read at all fails here. The
+        // checks read a copy, so that Lorven's saves never wait for them.
+        snapshot = std::make_unique<TableSnapshot>(path);
+    } catch (const TableToolError& e) {
         // The program's own words say it already, when it has any.
-        return !findings.isEmpty()
-                   ? findings
-                   : QStringList{ToolText::tr("not a readable table file: %1").arg(engineText(e))};
+        return !findings.isEmpty() ? findings
+                                   : QStringList{ToolText::tr("not a readable table file: %1")
+                                                     .arg(QString::fromUtf8(e.what()))};
     }
     try {
-        findings << integrityFindings(*db);
-        const QStringList format = formatFindings(*db);
+        SQLite::Database& db = snapshot->db();
+        findings << integrityFindings(db);
+        const QStringList format = formatFindings(db);
         findings << format;
         if (format.isEmpty()) {
-            findings << recordFindings(*db);
+            findings << recordFindings(db);
         }
     } catch (const SQLite::Exception& e) {
         findings << ToolText::tr("cannot read the file: %1").arg(QString::fromUtf8(e.what()));

@@ -16,6 +16,9 @@ namespace tabletool {
 // finding and no more.
 QStringList check(const QString& path);
 
+// What the program says when it cannot open the file at path, or nothing.
+QStringList openingFindings(const QString& path);
+
 // The engine's integrity check, one finding per problem it lists.
 QStringList integrityFindings(SQLite::Database& db);
 

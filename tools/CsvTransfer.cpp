@@ -3,6 +3,7 @@
 #include "Csv.h"
 #include "Organization.h"
 #include "OutputFile.h"
+#include "TableOpen.h"
 #include "TableOpener.h"
 #include "TableTool.h"
 #include "TextEncoding.h"
@@ -273,11 +274,12 @@ std::optional<int> fieldNamedBy(QStringView header)
 void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& out)
 {
     const bool utf8 = options.encoding == CsvEncoding::Utf8;
+    OrganizationPasses records(tablePath, RecordOrder::Table);
     if (!utf8) {
         // Standard output cannot take back what it was given, so the check comes first.
         QByteArray scratch;
         int recordNumber = 0;
-        readOrganizations(tablePath, [&](const Organization& organization) {
+        records.read([&](const Organization& organization) {
             ++recordNumber;
             for (int position = 0; position < kOrganizationFieldCount; ++position) {
                 scratch.clear();
@@ -317,7 +319,7 @@ void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& 
         line += columnHeader(position, options.header);
     }
     endLine();
-    readOrganizations(tablePath, [&](const Organization& organization) {
+    records.read([&](const Organization& organization) {
         for (int position = 0; position < kOrganizationFieldCount; ++position) {
             if (position > 0) {
                 line += options.delimiter;
@@ -333,7 +335,16 @@ int importCsv(const QString& tablePath, const QString& csvPath,
               const std::function<void(const QString&)>& warn)
 {
     try {
-        SQLite::Database db = openTableFile(tablePath, kTableName);
+        const std::unique_ptr<SQLite::Database> table = openTable(tablePath);
+        SQLite::Database& db = *table;
+        // Pages the engine finds damaged would take the records in and lose them later.
+        if (const std::string checked = db.execAndGet("PRAGMA quick_check(1)").getString();
+            checked != "ok") {
+            throw TableToolError(ToolText::tr("cannot import into %1: the table file is damaged "
+                                              "(%2); restore it from a backup. Nothing was "
+                                              "imported.")
+                                     .arg(tablePath, QString::fromStdString(checked)));
+        }
         std::optional<SQLite::Statement> insert;
         try {
             insert.emplace(db, kInsert);

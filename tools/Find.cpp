@@ -1,6 +1,7 @@
 #include "Find.h"
 
 #include "Organization.h"
+#include "StoredText.h"
 #include "TableOpen.h"
 #include "TableTool.h"
 #include "ToolText.h"
@@ -238,8 +239,8 @@ void findOrganizations(const QString& path, const QStringList& words,
                        const std::function<void(qint64, const Organization&)>& visit)
 {
     const OrganizationQuery query(words);
-    const std::unique_ptr<SQLite::Database> db = openTable(path);
-    sqlite3* handle = db->getHandle();
+    TableSnapshot snapshot(path);
+    sqlite3* handle = snapshot.db().getHandle();
     // Stepped by hand: SQLiteCpp's Column copies a shared pointer for every value it reads.
     sqlite3_stmt* prepared = nullptr;
     int result = sqlite3_prepare_v2(handle,
@@ -275,7 +276,7 @@ void findOrganizations(const QString& path, const QStringList& words,
         for (int position = 0; position < kOrganizationFieldCount; ++position) {
             const std::string_view text = columnText(select.get(), position);
             organization.*kOrganizationFields[position] =
-                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+                storedText(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
         }
         visit(recordNumber, organization);
     }

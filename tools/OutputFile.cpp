@@ -7,10 +7,28 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace tabletool {
 
-OutputFile::OutputFile(const QString& path) : m_path(path == u"-" ? QString() : path)
+namespace {
+
+std::filesystem::path fsPath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+bool isSqliteDatabase(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+} // namespace
+
+OutputFile::OutputFile(const QString& path, const QString& tablePath, bool replaceDatabase)
+    : m_path(path == u"-" ? QString() : path)
 {
     if (toStandardOutput()) {
         if (!m_stdout.open(stdout, QIODevice::WriteOnly))
@@ -21,6 +39,16 @@ OutputFile::OutputFile(const QString& path) : m_path(path == u"-" ? QString() : 
     if (target.exists() && !target.isFile()) {
         fail(ToolText::tr("it exists and is not a regular file (a folder, device or pipe is "
                           "never replaced)"));
+    }
+    // Same device and inode, however either is named.
+    std::error_code error;
+    if (target.exists() && !tablePath.isEmpty() &&
+        std::filesystem::equivalent(fsPath(m_path), fsPath(tablePath), error)) {
+        fail(ToolText::tr("it is the table file %1 itself, which an output never replaces")
+                 .arg(tablePath));
+    }
+    if (target.exists() && !replaceDatabase && isSqliteDatabase(m_path)) {
+        fail(ToolText::tr("it is an SQLite database, perhaps a table file; --force replaces it"));
     }
     m_file.setFileName(m_path);
     if (!m_file.open(QIODevice::WriteOnly))

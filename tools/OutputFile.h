@@ -10,12 +10,16 @@ namespace tabletool {
 // Where a command's output goes: a regular file that appears only whole (written to a
 // temporary file beside it and renamed over it at commit), or standard output for an empty
 // path or "-". A path that exists and is not a regular file (a pipe, a device, a folder) is
-// refused: renaming over it would replace it. Every write is checked; a failure throws
-// TableToolError naming the output. Not committed, a file leaves nothing behind.
+// refused: renaming over it would replace it. So is the table file the command reads, through
+// whatever path, symlink or hard link it is named (an output never replaces its own input),
+// and, unless `replaceDatabase`, an existing SQLite database (another table file, perhaps).
+// Every write is checked; a failure throws TableToolError naming the output. Not committed, a
+// file leaves nothing behind.
 class OutputFile
 {
 public:
-    explicit OutputFile(const QString& path);
+    explicit OutputFile(const QString& path, const QString& tablePath = {},
+                        bool replaceDatabase = false);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 

@@ -507,13 +507,14 @@ void composeCards(PageComposer& composer, OrganizationPasses& records)
 
 } // namespace
 
-void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout, RecordOrder order)
+void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout, RecordOrder order,
+              bool replaceDatabase)
 {
     if (!QFontDatabase::families().contains(kFamily)) {
         throw TableToolError(
             ToolText::tr("the font %1 is missing (Debian package fonts-dejavu-core)").arg(kFamily));
     }
-    OutputFile file(pdfPath);
+    OutputFile file(pdfPath, tablePath, replaceDatabase);
     OrganizationPasses records(tablePath, order);
     {
         QPdfWriter writer(&file.device());

@@ -18,9 +18,10 @@ enum class PdfLayout
 
 // Writes the records of the table at tablePath, in the given order, to pdfPath (standard output
 // for "-"), as OutputFile does: the file appears only when it is complete, and a path that is
-// not a regular file is refused. Every page is headed "Реестр организаций" with the table
+// not a regular file, the table itself or (unless replaceDatabase) an SQLite database is
+// refused. Every page is headed "Реестр организаций" with the table
 // file's folder and the date, and numbered "стр. N из M".
 void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout,
-              RecordOrder order = RecordOrder::Table);
+              RecordOrder order = RecordOrder::Table, bool replaceDatabase = false);
 
 } // namespace tabletool

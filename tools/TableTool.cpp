@@ -4,6 +4,7 @@
 #include "OrganizationGenerator.h"
 #include "OutputFile.h"
 #include "StoredText.h"
+#include "TableOpen.h"
 #include "TableOpener.h"
 #include "ToolText.h"
 
@@ -116,10 +117,10 @@ void create(const QString& path, int count, std::uint64_t seed)
 
 void print(const QString& path, OutputFile& out)
 {
+    TableSnapshot snapshot(path);
     try {
-        SQLite::Database db = openTableFile(path, kTableName);
-        SQLite::Statement query(db, "SELECT rowid, Name, Adress, Rek, Tel1, Tel2, Prim "
-                                    "FROM \"table\" ORDER BY rowid");
+        SQLite::Statement query(snapshot.db(), "SELECT rowid, Name, Adress, Rek, Tel1, Tel2, Prim "
+                                               "FROM \"table\" ORDER BY rowid");
         QString block;
         qint64 position = 0;
         while (query.executeStep()) {
@@ -153,15 +154,15 @@ OrganizationPasses::OrganizationPasses(const QString& path, RecordOrder order)
     : m_path(path), m_order(order)
 {
     try {
-        m_db = std::make_unique<SQLite::Database>(openTableFile(path, kTableName));
-        m_reading = std::make_unique<SQLite::Transaction>(*m_db);
+        m_snapshot = std::make_unique<TableSnapshot>(path);
         if (order != RecordOrder::Name) {
             return;
         }
         // The keys are sorted here rather than by the engine, whose sorter would have to hold
         // them in its capped heap and produce no row for a long time on a large table.
         std::vector<std::pair<std::string, std::int64_t>> keys;
-        SQLite::Statement query(*m_db, "SELECT rowid, Name FROM \"table\" ORDER BY rowid");
+        SQLite::Statement query(m_snapshot->db(),
+                                "SELECT rowid, Name FROM \"table\" ORDER BY rowid");
         while (query.executeStep()) {
             const SQLite::Column name = query.getColumn(1);
             const char* text = name.getText(); // before getBytes(), as SQLite requires
@@ -180,21 +181,22 @@ OrganizationPasses::OrganizationPasses(const QString& path, RecordOrder order)
     }
 }
 
-OrganizationPasses::~OrganizationPasses() = default; // the reading is rolled back: nothing wrote
+OrganizationPasses::~OrganizationPasses() = default;
 
 void OrganizationPasses::read(const std::function<void(const Organization&)>& visit)
 {
     try {
         Organization organization;
         if (m_order == RecordOrder::Table) {
-            SQLite::Statement query(*m_db, std::string(kSelectFields) + " ORDER BY rowid");
+            SQLite::Statement query(m_snapshot->db(),
+                                    std::string(kSelectFields) + " ORDER BY rowid");
             while (query.executeStep()) {
                 readRecord(query, organization);
                 visit(organization);
             }
             return;
         }
-        SQLite::Statement query(*m_db, std::string(kSelectFields) + " WHERE rowid = ?");
+        SQLite::Statement query(m_snapshot->db(), std::string(kSelectFields) + " WHERE rowid = ?");
         for (const std::int64_t rowid : m_rowids) {
             query.bind(1, rowid);
             if (query.executeStep()) {

@@ -8,11 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace SQLite {
-class Database;
-class Transaction;
-} // namespace SQLite
-
 struct Organization;
 
 // Making and reading the organization table file the program works on, opened the program's
@@ -21,6 +16,7 @@ struct Organization;
 namespace tabletool {
 
 class OutputFile;
+class TableSnapshot;
 
 class TableToolError : public std::runtime_error
 {
@@ -48,10 +44,10 @@ enum class RecordOrder
     Name   // by name as find compares names (appendNameSortKey), ties in table order
 };
 
-// The records of a table file in a chosen order, read as many times as asked: the file stays
-// under one read transaction while this lives, so every pass sees the same records (another
-// program's writes wait meanwhile, as they do for any read). Ordering by name holds the names'
-// keys and rowids only; the records are read one at a time, as readOrganizations reads them.
+// The records of a table file in a chosen order, read as many times as asked: every pass reads
+// one private copy of the file (TableSnapshot), so all see the same records while another
+// program's writes go on. Ordering by name holds the names' keys and rowids only; the records
+// are read one at a time, as readOrganizations reads them.
 class OrganizationPasses
 {
 public:
@@ -64,8 +60,7 @@ public:
 
 private:
     QString m_path;
-    std::unique_ptr<SQLite::Database> m_db;
-    std::unique_ptr<SQLite::Transaction> m_reading;
+    std::unique_ptr<TableSnapshot> m_snapshot;
     RecordOrder m_order;
     std::vector<std::int64_t> m_rowids; // in name order; empty for table order
 };

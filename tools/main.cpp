@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <QTranslator>
 #include <cstdio>
@@ -50,6 +51,7 @@ struct Arguments
     QStringList operands; // every operand after the command
     int keep = tabletool::kDefaultBackupsKept;
     bool full = false;
+    bool force = false;
 };
 
 struct Options
@@ -66,7 +68,8 @@ struct Options
         {QStringLiteral("o"), QStringLiteral("output")},
         ToolText::tr("export: write to <OUT> instead of standard output (an XLSX workbook when "
                      "<OUT> ends in .xlsx); pdf: the PDF file. '-' is standard output; an "
-                     "existing <OUT> that is not a regular file is refused."),
+                     "existing <OUT> that is not a regular file or is the table file itself is "
+                     "refused, and so is an SQLite database without --force."),
         QStringLiteral("OUT")};
     QCommandLineOption encoding{
         QStringLiteral("encoding"),
@@ -100,17 +103,39 @@ struct Options
         QStringLiteral("N")};
     QCommandLineOption full{QStringLiteral("full"),
                             ToolText::tr("find: print every found record whole.")};
+    QCommandLineOption force{
+        QStringLiteral("force"),
+        ToolText::tr("export, pdf: replace an existing <OUT> that is an SQLite database. The "
+                     "table file itself is never replaced.")};
 };
 
 constexpr QCommandLineOption Options::*kAllOptions[] = {
     &Options::fill,      &Options::seed,   &Options::output, &Options::encoding,
     &Options::delimiter, &Options::header, &Options::format, &Options::cards,
-    &Options::sort,      &Options::keep,   &Options::full};
+    &Options::sort,      &Options::keep,   &Options::full,   &Options::force};
 
-void printError(const QString& message)
+// A failure or warning on standard error, after the command it concerns when there is one.
+void printError(const QString& message, const QString& command = {})
 {
-    QTextStream(stderr) << "lorven-table: " << message << '\n';
+    QTextStream(stderr) << "lorven-table" << (command.isEmpty() ? QString() : u' ' + command)
+                        << ": " << message << '\n';
 }
+
+// Says that committed work is done. The work stands whether or not this can be said, so a
+// failure to say it goes to standard error and does not fail the command.
+void reportDone(tabletool::OutputFile& out, const QString& said, const QString& command)
+{
+    try {
+        out.write(said.toUtf8());
+        out.commit();
+    } catch (const tabletool::TableToolError& e) {
+        printError(QString::fromUtf8(e.what()), command);
+    }
+}
+
+// A header of many unknown columns would bury the command's own lines under its warnings:
+// the first few are said, then how many more there were.
+constexpr int kWarningsShown = 5;
 
 QString tryHelp()
 {
@@ -132,13 +157,13 @@ const Command kCommands[] = {
     {u"export",
      QT_TRANSLATE_NOOP("ToolText", "a file"),
      1,
-     {&Options::output, &Options::encoding, &Options::delimiter, &Options::header,
-      &Options::format}},
+     {&Options::output, &Options::encoding, &Options::delimiter, &Options::header, &Options::format,
+      &Options::force}},
     {u"import", QT_TRANSLATE_NOOP("ToolText", "a table file and a CSV file"), 2, {}},
     {u"pdf",
      QT_TRANSLATE_NOOP("ToolText", "a file"),
      1,
-     {&Options::output, &Options::cards, &Options::sort}},
+     {&Options::output, &Options::cards, &Options::sort, &Options::force}},
     {u"backup",
      QT_TRANSLATE_NOOP("ToolText", "a file and a folder at most"),
      1,
@@ -287,6 +312,7 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, const Option
         }
     }
     arguments.full = parser.isSet(options.full);
+    arguments.force = parser.isSet(options.force);
     if (parser.isSet(options.cards)) {
         arguments.pdfLayout = tabletool::PdfLayout::Cards;
     }
@@ -297,18 +323,21 @@ void run(const Arguments& arguments)
 {
     if (arguments.command == u"pdf") {
         tabletool::writePdf(arguments.path, arguments.output, arguments.pdfLayout,
-                            arguments.pdfOrder);
+                            arguments.pdfOrder, arguments.force);
         return;
     }
     // Standard output, unless export is given -o: a refused target fails before the table is
     // read.
-    tabletool::OutputFile out(arguments.command == u"export" ? arguments.output : QString());
+    tabletool::OutputFile out(arguments.command == u"export" ? arguments.output : QString(),
+                              arguments.path, arguments.force);
     if (arguments.command == u"create") {
         tabletool::create(arguments.path, arguments.fill, arguments.seed);
         // One arg() call: a "%2" in the path stays as it is.
-        out.write(ToolText::tr("Created %1 with %2 organization(s).\n")
-                      .arg(arguments.path, QString::number(arguments.fill))
-                      .toUtf8());
+        reportDone(out,
+                   ToolText::tr("Created %1 with %2 organization(s).\n")
+                       .arg(arguments.path, QString::number(arguments.fill)),
+                   arguments.command);
+        return;
     } else if (arguments.command == u"show") {
         tabletool::print(arguments.path, out);
     } else if (arguments.command == u"export" && arguments.xlsx) {
@@ -316,19 +345,41 @@ void run(const Arguments& arguments)
     } else if (arguments.command == u"export") {
         tabletool::exportCsv(arguments.path, arguments.csv, out);
     } else if (arguments.command == u"import") {
+        int warnings = 0;
+        const auto sayMoreWarnings = qScopeGuard([&] {
+            if (warnings > kWarningsShown) {
+                printError(ToolText::tr("warning: %1 more warning(s) like these")
+                               .arg(warnings - kWarningsShown),
+                           arguments.command);
+            }
+        });
         const int count =
-            tabletool::importCsv(arguments.path, arguments.csvPath, [](const QString& warning) {
-                printError(ToolText::tr("warning: %1").arg(warning));
+            tabletool::importCsv(arguments.path, arguments.csvPath, [&](const QString& warning) {
+                if (++warnings <= kWarningsShown) {
+                    printError(ToolText::tr("warning: %1").arg(warning), arguments.command);
+                }
             });
-        out.write(ToolText::tr("Imported %1 organization(s) into %2.\n")
-                      .arg(QString::number(count), arguments.path)
-                      .toUtf8());
+        reportDone(out,
+                   ToolText::tr("Imported %1 organization(s) into %2.\n")
+                       .arg(QString::number(count), arguments.path),
+                   arguments.command);
+        return;
     } else if (arguments.command == u"backup") {
         const QString folder = arguments.operands.size() > 1
                                    ? arguments.operands[1]
                                    : tabletool::defaultBackupFolder(arguments.path);
-        const QString copy = tabletool::backup(arguments.path, folder, arguments.keep);
-        out.write(ToolText::tr("Backed up %1 to %2.\n").arg(arguments.path, copy).toUtf8());
+        const tabletool::BackedUp made = tabletool::backup(arguments.path, folder, arguments.keep);
+        if (!made.undated.isEmpty()) {
+            printError(ToolText::tr("warning: %1 backup(s) in %2 are named from a later time "
+                                    "than now or from no real time (%3); they are kept and not "
+                                    "counted in --keep")
+                           .arg(QString::number(made.undated.size()), folder,
+                                made.undated.join(QStringLiteral(", "))),
+                       arguments.command);
+        }
+        reportDone(out, ToolText::tr("Backed up %1 to %2.\n").arg(arguments.path, made.path),
+                   arguments.command);
+        return;
     } else if (arguments.command == u"restore") {
         const QString& file = arguments.operands[1];
         const tabletool::Restored restored = tabletool::restore(arguments.path, file);
@@ -336,7 +387,8 @@ void run(const Arguments& arguments)
         if (!restored.replacedKeptAs.isEmpty()) {
             said += ToolText::tr("The replaced file is kept as %1.\n").arg(restored.replacedKeptAs);
         }
-        out.write(said.toUtf8());
+        reportDone(out, said, arguments.command);
+        return;
     } else if (arguments.command == u"check") {
         const QStringList findings = tabletool::check(arguments.path);
         for (const QString& finding : findings) {
@@ -503,7 +555,7 @@ int main(int argc, char* argv[])
     try {
         run(*request.arguments);
     } catch (const std::exception& e) {
-        printError(QString::fromUtf8(e.what()));
+        printError(QString::fromUtf8(e.what()), request.arguments->command);
         return kFailed;
     }
     return 0;

@@ -19,6 +19,7 @@ using namespace toolfixture;
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
+constexpr QChar kMark(0xFEFF); // U+FEFF, which a decoder takes for a byte-order mark
 const QByteArray kHeader("Name;Adress;Rek;Tel1;Tel2;Prim\r\n");
 
 Row row(const QString& name, const QString& adress = {}, const QString& rek = {},
@@ -52,9 +53,10 @@ QList<Row> hostileRowsUnicode()
                       row(fiftyOutsideTheBmp, "\u200F\u202Eобратно", "", "", "", "\U0010FFFF"),
                       // Longer than the pieces import reads: quotes and CR LF fall across them.
                       row("Длинная", "", QString("строка \"в\"\r\n").repeated(20000)),
-                      // Kept whole end to end: a NUL, and a U+FEFF a decoder takes for a mark.
-                      row("\uFEFFООО с меткой", QString::fromUtf16(u"до\0после", 8), "\uFEFF", "",
-                          "", QString::fromUtf16(u"\uFEFF\0", 2))};
+                      // Kept whole end to end: a NUL, and a U+FEFF a decoder takes for a mark
+                      // (built from QChar: a literal one is dropped on the way into QString).
+                      row(kMark + QString("ООО с меткой"), QString::fromUtf16(u"до\0после", 8),
+                          kMark, "", "", QString(kMark) + QChar(0))};
 }
 
 // A part of an XLSX file, as unzip gives it; empty when it is missing.
@@ -176,6 +178,7 @@ private slots:
 
     void exportWritesTheseBytes_data();
     void exportWritesTheseBytes();
+    void exportRefusesWhatWindows1251CannotHold_data();
     void exportRefusesWhatWindows1251CannotHold();
     void windows1251MatchesTheSystemConverter();
     void importDetectsEncodingAndDelimiter_data();
@@ -268,17 +271,35 @@ void TestCsv::exportWritesTheseBytes()
     QCOMPARE(readFile(path("out.csv")), expected);
 }
 
+void TestCsv::exportRefusesWhatWindows1251CannotHold_data()
+{
+    QTest::addColumn<QString>("prim");
+    QTest::addColumn<QString>("character");
+    // An off-by-one check at either end would let the export pass with the record's line lost.
+    QTest::newRow("at the start") << "😀 рад видеть"
+                                  << "U+1F600";
+    QTest::newRow("inside") << "рад 😀 видеть"
+                            << "U+1F600";
+    QTest::newRow("at the end") << "рад видеть 😀"
+                                << "U+1F600";
+    QTest::newRow("alone, in the Basic Multilingual Plane") << "漢"
+                                                            << "U+6F22";
+}
+
 void TestCsv::exportRefusesWhatWindows1251CannotHold()
 {
-    writeTable(path("table.db"),
-               {row("ООО Первое"), row("ООО «Смайл»", "Москва", "", "", "", "рад 😀 видеть")});
+    QFETCH(QString, prim);
+    QFETCH(QString, character);
+    writeTable(path("table.db"), {row("ООО Первое"), row("ООО «Смайл»", "Москва", "", "", "", prim),
+                                  row("ООО Третье")});
 
     for (const QStringList& output : {QStringList{"-o", "out.csv"}, QStringList{}}) {
         const Run result =
             run(QStringList{"export", "table.db", "--encoding", "windows-1251"} + output);
         QCOMPARE(result.exitCode, 1);
-        for (const char* part : {"record 2", "ООО «Смайл»", "Prim", "U+1F600"}) {
-            QVERIFY2(result.err.contains(QString::fromUtf8(part)), qPrintable(result.err));
+        for (const QString& part :
+             {QString("record 2"), QString("ООО «Смайл»"), QString("Prim"), character}) {
+            QVERIFY2(result.err.contains(part), qPrintable(result.err));
         }
         QCOMPARE(result.out, QByteArray());
         QVERIFY(!QFile::exists(path("out.csv")));
@@ -349,7 +370,8 @@ void TestCsv::importDetectsEncodingAndDelimiter()
     if (warning.isEmpty()) {
         QCOMPARE(result.err, QString());
     } else {
-        QVERIFY2(result.err.startsWith("lorven-table: warning: ") && result.err.contains(warning),
+        QVERIFY2(result.err.startsWith("lorven-table import: warning: ") &&
+                     result.err.contains(warning),
                  qPrintable(result.err));
     }
     QCOMPARE(readRows(path("table.db")), expected);
@@ -374,6 +396,9 @@ void TestCsv::roundTripGivesBackEveryValue()
 {
     QFETCH(QStringList, options);
     QFETCH(QList<Row>, rows);
+    if (rows.size() > 5) {
+        QCOMPARE(rows.constLast().constFirst().front(), kMark); // the fixture holds what it says
+    }
     writeTable(path("from.db"), rows);
     writeTable(path("to.db"), {});
 
@@ -489,7 +514,8 @@ void TestCsv::encodingIsDecidedByTheWholeFile()
         QCOMPARE(readRows(path("table.db")), QList<Row>{row(name)});
     } else {
         QCOMPARE(result.exitCode, 1);
-        QCOMPARE(result.err, "lorven-table: in.csv, " + reason + ". Nothing was imported.\n");
+        QCOMPARE(result.err,
+                 "lorven-table import: in.csv, " + reason + ". Nothing was imported.\n");
         QCOMPARE(readRows(path("table.db")), QList<Row>{});
     }
 }
@@ -562,7 +588,8 @@ void TestCsv::importMakesMemoLineBreaksCrLf()
         QCOMPARE(result.exitCode, 0);
     } else {
         QCOMPARE(result.exitCode, 1);
-        QCOMPARE(result.err, "lorven-table: in.csv, " + reason + ". Nothing was imported.\n");
+        QCOMPARE(result.err,
+                 "lorven-table import: in.csv, " + reason + ". Nothing was imported.\n");
     }
     QCOMPARE(readRows(path("table.db")), expected);
 }
@@ -658,7 +685,9 @@ void TestCsv::xlsxRefusesWhatItCannotHold()
     const Run result = run(QStringList{"export", "table.db"} + options);
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(result.out, QByteArray());
-    QVERIFY2(result.err.startsWith("lorven-table: " + message), qPrintable(result.err));
+    QVERIFY2(result.err.startsWith((exitCode == 2 ? "lorven-table: " : "lorven-table export: ") +
+                                   message),
+             qPrintable(result.err));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"table.db"});
 }

@@ -1,7 +1,9 @@
-// Where lorven-table writes: an -o target that is not a regular file is never replaced, a
-// failed write leaves no file, and a failed write to standard output fails the command.
+// Where lorven-table writes: an -o target that is not a regular file, or is the table itself,
+// is never replaced, a failed write leaves no file, and a failed write to standard output fails
+// the command whose output is the work, but not one whose work is committed.
 #include "ToolFixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -9,6 +11,7 @@
 #include <QTest>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace toolfixture;
 
@@ -45,8 +48,12 @@ class TestOutputs : public QObject
 private slots:
     void refusedTargetStaysAsItWas_data();
     void refusedTargetStaysAsItWas();
+    void theTableIsNeverAnOutput_data();
+    void theTableIsNeverAnOutput();
     void failedStandardOutputFailsTheCommand_data();
     void failedStandardOutputFailsTheCommand();
+    void committedWorkStandsWhenItsStatusCannotBeSaid_data();
+    void committedWorkStandsWhenItsStatusCannotBeSaid();
 };
 
 void TestOutputs::refusedTargetStaysAsItWas_data()
@@ -119,7 +126,6 @@ void TestOutputs::failedStandardOutputFailsTheCommand_data()
     QTest::newRow("export xlsx -o -")
         << QStringList{"export", "table.db", "-o", "-", "--format", "xlsx"};
     QTest::newRow("pdf -o -") << QStringList{"pdf", "table.db", "-o", "-"};
-    QTest::newRow("create") << QStringList{"create", "new.db"};
 }
 
 void TestOutputs::failedStandardOutputFailsTheCommand()
@@ -138,7 +144,106 @@ void TestOutputs::failedStandardOutputFailsTheCommand()
     QCOMPARE(process.exitCode(), 1);
     // The last line: Qt may warn about the environment before.
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()).trimmed().split('\n').constLast(),
-             "lorven-table: cannot write to standard output: No space left on device");
+             "lorven-table " + arguments.constFirst() +
+                 ": cannot write to standard output: No space left on device");
+}
+
+void TestOutputs::theTableIsNeverAnOutput_data()
+{
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("reason"); // empty: written
+
+    const QString itself = "it is the table file table.db itself, which an output never replaces";
+    const QString database = "it is an SQLite database, perhaps a table file; --force replaces it";
+    QTest::newRow("by name") << "table.db" << QStringList() << itself;
+    QTest::newRow("by ./") << "./table.db" << QStringList() << itself;
+    QTest::newRow("by a symlink") << "link.db" << QStringList() << itself;
+    QTest::newRow("by a hard link") << "hard.db" << QStringList() << itself;
+    QTest::newRow("itself, forced") << "table.db" << QStringList{"--force"} << itself;
+    QTest::newRow("another table file") << "other.db" << QStringList() << database;
+    QTest::newRow("another table file, forced") << "other.db" << QStringList{"--force"} << "";
+}
+
+void TestOutputs::theTableIsNeverAnOutput()
+{
+    QFETCH(QString, out);
+    QFETCH(QStringList, options);
+    QFETCH(QString, reason);
+    const auto sha256 = [](const QString& path) {
+        return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
+    };
+    for (const QStringList& command :
+         {QStringList{"export"}, QStringList{"export", "--format", "xlsx"}, QStringList{"pdf"}}) {
+        QTemporaryDir dir;
+        writeTable(dir.filePath("table.db"), {{"ООО Ромашка", "", "", "", "", ""}});
+        writeTable(dir.filePath("other.db"), {});
+        QVERIFY(QFile::link("table.db", dir.filePath("link.db")));
+        QCOMPARE(link(QFile::encodeName(dir.filePath("table.db")).constData(),
+                      QFile::encodeName(dir.filePath("hard.db")).constData()),
+                 0);
+        const QByteArray table = sha256(dir.filePath("table.db"));
+        const QByteArray target = sha256(dir.filePath(out));
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+        const Run run = runTool(command + QStringList{"table.db", "-o", out} + options, dir.path());
+        QCOMPARE(sha256(dir.filePath("table.db")), table);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+        if (reason.isEmpty()) {
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            QVERIFY(sha256(dir.filePath(out)) != target);
+            continue;
+        }
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.contains("lorven-table " + command.constFirst() + ": cannot write " + out +
+                                  ": " + reason),
+                 qPrintable(run.err));
+        QCOMPARE(sha256(dir.filePath(out)), target);
+    }
+}
+
+void TestOutputs::committedWorkStandsWhenItsStatusCannotBeSaid_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("made");     // a file the work leaves, relative to the folder
+    QTest::addColumn<QString>("lastName"); // of the table's last record after the work
+    QTest::newRow("create") << QStringList{"create", "new.db"} << "new.db"
+                            << "ООО Ромашка";
+    QTest::newRow("import") << QStringList{"import", "table.db", "in.csv"} << ""
+                            << "ИП Петров";
+    QTest::newRow("backup") << QStringList{"backup", "table.db", "saved"} << "saved"
+                            << "ООО Ромашка";
+    QTest::newRow("restore") << QStringList{"restore", "copy.db", "table.db"} << "backups"
+                             << "ИП Петров";
+}
+
+void TestOutputs::committedWorkStandsWhenItsStatusCannotBeSaid()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, made);
+    QFETCH(QString, lastName);
+    if (!QFileInfo::exists("/dev/full"))
+        QSKIP("no /dev/full here");
+    QTemporaryDir dir;
+    writeTable(dir.filePath("table.db"), {{"ООО Ромашка", "", "", "", "", ""}});
+    writeTable(dir.filePath("copy.db"), {{"ИП Петров", "", "", "", "", ""}});
+    writeFile(dir.filePath("in.csv"), "Name\r\nИП Петров\r\n");
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.setStandardOutputFile("/dev/full");
+    process.start(toolPath(), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    // Run twice, a script would add the records twice.
+    QVERIFY2(process.exitCode() == 0, qPrintable(err));
+    QCOMPARE(err.trimmed().split('\n').constLast(),
+             "lorven-table " + arguments.constFirst() +
+                 ": cannot write to standard output: No space left on device");
+    if (!made.isEmpty())
+        QVERIFY(QFileInfo::exists(dir.filePath(made)));
+    QCOMPARE(readRows(dir.filePath("table.db")).constLast().constFirst(), lastName);
 }
 
 QTEST_GUILESS_MAIN(TestOutputs)

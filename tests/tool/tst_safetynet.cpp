@@ -63,6 +63,9 @@ private slots:
 
     void backupWhileAnotherProgramWritesHoldsEveryEarlierCommit();
     void backupKeepsTheLastN();
+    void backupDeletesOnlyWhatItCanDate_data();
+    void backupDeletesOnlyWhatItCanDate();
+    void backupWaitsOutAWriterWithinItsBound();
     void restorePutsTheBackupBackAndKeepsTheReplacedFile();
     void restoreRefuses_data();
     void restoreRefuses();
@@ -151,6 +154,79 @@ void TestSafetyNet::backupKeepsTheLastN()
     QCOMPARE(readRows(path("saved/" + made[2])), QList<Row>{named("ООО «Ромашка»")});
 }
 
+void TestSafetyNet::backupDeletesOnlyWhatItCanDate_data()
+{
+    QTest::addColumn<QStringList>("there");   // in the folder before
+    QTest::addColumn<QStringList>("deleted"); // of those, by a backup keeping one
+    QTest::addColumn<QString>("warning");     // a part of it; empty: none
+
+    const QString future = "table-2999-01-01_00-00-00.db";
+    const QString noTime = "table-2020-13-45_25-61-61.db";
+    const QString past = "table-2000-01-01_00-00-00.db";
+    QTest::newRow("named from the future")
+        << QStringList{future} << QStringList() << "1 backup(s) in saved are named from a later";
+    QTest::newRow("named from no real time") << QStringList{noTime} << QStringList() << noTime;
+    QTest::newRow("future and past") << QStringList{future, past} << QStringList{past} << future;
+    QTest::newRow("not backups") << QStringList{"notes.txt", "table-old.db",
+                                                "other-2000-01-01_"
+                                                "00-00-00.db"}
+                                 << QStringList() << "";
+}
+
+void TestSafetyNet::backupDeletesOnlyWhatItCanDate()
+{
+    QFETCH(QStringList, there);
+    QFETCH(QStringList, deleted);
+    QFETCH(QString, warning);
+    writeTable(path("table.db"), {named("ООО «Ромашка»")});
+    QVERIFY(QDir().mkpath(path("saved")));
+    for (const QString& name : there) {
+        writeFile(path("saved/" + name), "x");
+    }
+
+    const Run backedUp = run({"backup", "table.db", "saved", "--keep", "1"});
+    QVERIFY2(backedUp.exitCode == 0, qPrintable(backedUp.err));
+    const QString made = madeBackup(backedUp);
+    QCOMPARE(readRows(path(made)), QList<Row>{named("ООО «Ромашка»")});
+    QStringList expected = there;
+    for (const QString& name : deleted) {
+        expected.removeOne(name);
+    }
+    expected << QFileInfo(made).fileName();
+    expected.sort();
+    QCOMPARE(QDir(path("saved")).entryList(QDir::Files, QDir::Name), expected);
+    if (warning.isEmpty()) {
+        QCOMPARE(backedUp.err, QString());
+    } else {
+        QCOMPARE(backedUp.err.count(u'\n'), 1);
+        QVERIFY2(backedUp.err.startsWith("lorven-table backup: warning: ") &&
+                     backedUp.err.contains(warning),
+                 qPrintable(backedUp.err));
+    }
+}
+
+void TestSafetyNet::backupWaitsOutAWriterWithinItsBound()
+{
+    const QString table = path("table.db");
+    writeTable(table, {named("ООО «Ромашка»")});
+    // A commit held longer than the engine's own wait of about 2 s.
+    SQLite::Database writer(QFile::encodeName(table).toStdString(), SQLite::OPEN_READWRITE);
+    writer.exec("BEGIN EXCLUSIVE");
+    writer.exec("INSERT INTO \"table\" (Name) VALUES ('ИП Петров')");
+    QProcess backup;
+    backup.setWorkingDirectory(m_dir->path());
+    backup.start(toolPath(), {"backup", "table.db"});
+    QVERIFY(backup.waitForStarted());
+    QTest::qWait(3000);
+    QCOMPARE(backup.state(), QProcess::Running);
+    writer.exec("COMMIT");
+    QVERIFY(backup.waitForFinished(20000));
+    const QString err = QString::fromUtf8(backup.readAllStandardError());
+    QVERIFY2(backup.exitCode() == 0, qPrintable(err));
+    const QString copy = madeBackup({0, backup.readAllStandardOutput(), err});
+    QCOMPARE(readRows(copy), QList<Row>({named("ООО «Ромашка»"), named("ИП Петров")}));
+}
+
 void TestSafetyNet::restorePutsTheBackupBackAndKeepsTheReplacedFile()
 {
     const QString table = path("table.db");
@@ -197,6 +273,14 @@ void TestSafetyNet::restoreRefuses_data()
                                  << "onto itself";
     QTest::newRow("table locked elsewhere") << "good.db"
                                             << "another program holds the table";
+    // What the engine reads well but the program cannot work on.
+    QTest::newRow("without rowid") << "norowid.db"
+                                   << "Lorven would not open it";
+    QTest::newRow("constraints refuse every record")
+        << "refusing.db"
+        << "Lorven could not add an organization to it: CHECK constraint failed";
+    QTest::newRow("a generated column") << "generated.db"
+                                        << "its column Up is generated";
 }
 
 void TestSafetyNet::restoreRefuses()
@@ -215,6 +299,14 @@ void TestSafetyNet::restoreRefuses()
     exec(path("empty.db"), "CREATE TABLE other (x)");
     exec(path("narrow.db"), "CREATE TABLE \"table\" (Name VARCHAR(50), Adress VARCHAR(50), "
                             "Rek TEXT, Tel1 VARCHAR(50), Prim TEXT)");
+    const QString columns = "id INTEGER PRIMARY KEY, Name VARCHAR(50), Adress VARCHAR(50), Rek "
+                            "TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50), Prim TEXT";
+    for (const auto& [file, extra] :
+         {std::pair{"norowid.db", ") WITHOUT ROWID"}, std::pair{"refusing.db", ", CHECK (0))"},
+          std::pair{"generated.db", ", Up GENERATED ALWAYS AS "
+                                    "(upper(Name)))"}}) {
+        exec(path(file), qPrintable("CREATE TABLE \"table\" (" + columns + extra));
+    }
     const QByteArray before = readFile(table);
 
     SQLite::Database other(QFile::encodeName(table).toStdString(), SQLite::OPEN_READWRITE);
@@ -319,6 +411,9 @@ void TestSafetyNet::findMatchesAllWords_data()
     QTest::newRow("a form inside a word stays") << QStringList{"аорта"} << QList<int>{3};
     QTest::newRow("two words, two fields") << QStringList{"ромашка", "москва"} << QList<int>{1};
     QTest::newRow("telephone digits") << QStringList{"4951234567"} << QList<int>{1};
+    // Matched by the digits only, written with none of the telephone's blanks and dashes.
+    QTest::newRow("first telephone, digits only") << QStringList{"74951234567"} << QList<int>{1};
+    QTest::newRow("second telephone, digits only") << QStringList{"88005553535"} << QList<int>{3};
     QTest::newRow("telephone as written elsewhere") << QStringList{"+7(495)123"} << QList<int>{1};
     QTest::newRow("part of the second telephone") << QStringList{"555-35"} << QList<int>{3};
     QTest::newRow("requisites") << QStringList{"7701234567"} << QList<int>{2};

@@ -156,7 +156,9 @@ void TestTool::refusesWithAMessage()
 
     const Run result = run(arguments);
     QCOMPARE(result.exitCode, exitCode);
-    QVERIFY2(result.err.startsWith(QStringLiteral("lorven-table: ")), qPrintable(result.err));
+    // A failure names its command; a refused line has none to name.
+    const QString source = exitCode == 2 ? QString() : u' ' + arguments.constFirst();
+    QVERIFY2(result.err.startsWith("lorven-table" + source + ": "), qPrintable(result.err));
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(readFile(path(QStringLiteral("existing.db"))), existing);
@@ -298,9 +300,9 @@ void TestTool::speaksTheLanguageOfTheLocale_data()
 
     const QStringList russian{"LANG=ru_RU.UTF-8"};
     const QStringList refusedInRussian{
-        QStringLiteral("lorven-table: не удалось создать existing.db: файл уже существует")};
+        QStringLiteral("lorven-table create: не удалось создать existing.db: файл уже существует")};
     const QStringList refusedInEnglish{
-        "lorven-table: cannot create existing.db: the file already exists (it is never "
+        "lorven-table create: cannot create existing.db: the file already exists (it is never "
         "overwritten)\n"};
     const QStringList create{"create", "existing.db"};
 
@@ -370,7 +372,9 @@ void TestTool::speaksTheLanguageOfTheLocale()
     if (exitCode == 0) {
         QCOMPARE(result.err, QString());
     } else {
-        QVERIFY2(said.startsWith(QStringLiteral("lorven-table: ")), qPrintable(said));
+        QVERIFY2(said.startsWith(exitCode == 2 ? "lorven-table: "
+                                               : "lorven-table " + arguments.constFirst() + ": "),
+                 qPrintable(said));
         QCOMPARE(result.out, QByteArray());
     }
 }

@@ -394,10 +394,6 @@
         <translation>запись %1 «%2»: в поле %3 символов: %4, больше, чем вмещает ячейка (%5); выгрузите таблицу в CSV</translation>
     </message>
     <message>
-        <source>export: write to &lt;OUT&gt; instead of standard output (an XLSX workbook when &lt;OUT&gt; ends in .xlsx); pdf: the PDF file. &apos;-&apos; is standard output; an existing &lt;OUT&gt; that is not a regular file is refused.</source>
-        <translation>export: записать в &lt;OUT&gt;, а не в стандартный вывод (книгу XLSX, если имя &lt;OUT&gt; оканчивается на .xlsx); pdf: файл PDF. &apos;-&apos; означает стандартный вывод; если &lt;OUT&gt; уже есть и это не обычный файл, он не принимается.</translation>
-    </message>
-    <message>
         <source>export: head the columns with the field names (fields, the default) or with Russian titles (ru). Import knows both.</source>
         <translation>export: заголовки столбцов — имена полей (fields, по умолчанию) или русские названия (ru). Загрузка (import) понимает и те и другие.</translation>
     </message>
@@ -448,6 +444,54 @@ backup FILE [DIR] [--keep N]: сделать целостную копию фа�
 restore BACKUP FILE: проверить копию BACKUP и поставить её на место FILE, сохранив FILE как резервную копию; не выполняется, пока таблицу держит другая программа.
 check FILE: что скажет Lorven, открывая FILE, проверка целостности, столбцы, слишком длинные названия и переводы строк в многострочных полях; код выхода 0, только если всё в порядке.
 find FILE TEXT...: организации, в которых есть все слова, без учёта регистра, организационно-правовых форм и кавычек; телефоны — по цифрам. С --full записи выводятся целиком.</translation>
+    </message>
+    <message>
+        <source>cannot import into %1: the table file is damaged (%2); restore it from a backup. Nothing was imported.</source>
+        <translation>не удалось загрузить данные в %1: файл таблицы повреждён (%2); восстановите его из резервной копии. Ничего не загружено.</translation>
+    </message>
+    <message>
+        <source>it is the table file %1 itself, which an output never replaces</source>
+        <translation>это сам файл таблицы %1, а вывод никогда его не заменяет</translation>
+    </message>
+    <message>
+        <source>it is an SQLite database, perhaps a table file; --force replaces it</source>
+        <translation>это база данных SQLite, возможно файл таблицы; заменить её можно только с --force</translation>
+    </message>
+    <message>
+        <source>cannot open %1: its column %2 is generated or hidden, not stored; Lorven reads stored columns only</source>
+        <translation>не удалось открыть %1: его столбец %2 вычисляемый или скрытый, а не хранимый; Lorven читает только хранимые столбцы</translation>
+    </message>
+    <message>
+        <source>cannot read %1: no temporary folder for its copy (%2)</source>
+        <translation>не удалось прочитать %1: нет временной папки для его копии (%2)</translation>
+    </message>
+    <message>
+        <source>cannot read %1</source>
+        <translation>не удалось прочитать %1</translation>
+    </message>
+    <message>
+        <source>cannot read %1: its copy in %2 failed: %3</source>
+        <translation>не удалось прочитать %1: не удалось скопировать его в %2: %3</translation>
+    </message>
+    <message>
+        <source>Lorven could not add an organization to it: %1</source>
+        <translation>Lorven не сможет добавить в него организацию: %1</translation>
+    </message>
+    <message>
+        <source>export: write to &lt;OUT&gt; instead of standard output (an XLSX workbook when &lt;OUT&gt; ends in .xlsx); pdf: the PDF file. &apos;-&apos; is standard output; an existing &lt;OUT&gt; that is not a regular file or is the table file itself is refused, and so is an SQLite database without --force.</source>
+        <translation>export: записать в &lt;OUT&gt;, а не в стандартный вывод (книгу XLSX, если имя &lt;OUT&gt; оканчивается на .xlsx); pdf: файл PDF. &apos;-&apos; означает стандартный вывод; если &lt;OUT&gt; уже есть и это не обычный файл или сам файл таблицы, он не принимается, как и база данных SQLite без --force.</translation>
+    </message>
+    <message>
+        <source>export, pdf: replace an existing &lt;OUT&gt; that is an SQLite database. The table file itself is never replaced.</source>
+        <translation>export, pdf: заменить существующий &lt;OUT&gt;, даже если это база данных SQLite. Сам файл таблицы не заменяется никогда.</translation>
+    </message>
+    <message>
+        <source>warning: %1 more warning(s) like these</source>
+        <translation>предупреждение: и ещё таких предупреждений: %1</translation>
+    </message>
+    <message>
+        <source>warning: %1 backup(s) in %2 are named from a later time than now or from no real time (%3); they are kept and not counted in --keep</source>
+        <translation>предупреждение: резервных копий в %2 с временем в имени позже текущего или с несуществующим временем: %1 (%3); они сохранены и не учитываются в --keep</translation>
     </message>
 </context>
 </TS>
