@@ -154,11 +154,9 @@ std::vector<Record> parse(QStringView text, QChar delimiter)
                 }
             } else {
                 const qsizetype start = i;
+                // A quote inside a field that does not begin with one is text, as spreadsheets
+                // read it (37°36'37.8"N).
                 while (i < size && text[i] != delimiter && lineBreakAt(text, i) == 0) {
-                    if (text[i] == kQuote) {
-                        throw ParseError(line, ToolText::tr("a quote inside a field that does not "
-                                                            "begin with one"));
-                    }
                     ++i;
                 }
                 field = text.sliced(start, i - start).toString();
@@ -194,21 +192,39 @@ void Reader::feed(QStringView piece)
 std::optional<Record> Reader::next()
 {
     while (m_ready.empty()) {
-        // A record ends at the first line break outside quotes: quotes toggle, and a doubled
-        // quote toggles twice.
+        // A record ends at the first line break outside quotes. A quote opens a quoted field
+        // only where a field begins; inside one, a quote closes it, and a doubled quote closes
+        // and opens it again.
         qsizetype end = -1;
         for (; m_scanned < m_text.size(); ++m_scanned) {
             const QChar c = m_text[m_scanned];
+            if (m_state == Scan::Quoted) {
+                if (c == kQuote)
+                    m_state = Scan::Closed;
+                continue;
+            }
             if (c == kQuote) {
-                m_quoted = !m_quoted;
-            } else if (!m_quoted && (c == u'\n' || c == u'\r')) {
+                m_state = m_state == Scan::FieldStart || m_state == Scan::Closed ? Scan::Quoted
+                                                                                 : Scan::Unquoted;
+            } else if (c == m_delimiter) {
+                m_state = Scan::FieldStart;
+            } else if (c == u'\n' || c == u'\r') {
                 if (c == u'\r' && m_scanned + 1 == m_text.size() && !m_finished)
                     return std::nullopt; // an LF may follow in the next piece
                 end = m_scanned + lineBreakAt(m_text, m_scanned);
                 break;
+            } else {
+                m_state = Scan::Unquoted;
             }
         }
         if (end < 0) {
+            // An open quote would otherwise hold the rest of the file.
+            if (m_scanned - m_start > m_longestRecord) {
+                throw ParseError(m_line, ToolText::tr("the record that begins here runs past %1 "
+                                                      "characters, more than the table holds (a "
+                                                      "quote never closed?)")
+                                             .arg(m_longestRecord));
+            }
             if (!m_finished || m_start == m_text.size())
                 return std::nullopt;
             end = m_text.size();
@@ -225,7 +241,7 @@ std::optional<Record> Reader::next()
         }
         m_line += static_cast<int>(lineBreakCount(text));
         m_start = m_scanned = end;
-        m_quoted = false;
+        m_state = Scan::FieldStart;
     }
     Record record = std::move(m_ready.front());
     m_ready.pop_front();

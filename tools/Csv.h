@@ -55,16 +55,23 @@ QString withCrLf(QStringView text);
 QChar detectDelimiter(QStringView text);
 
 // Splits text into records at CR LF, LF or a lone CR outside quotes; empty lines are skipped.
-// Quoted fields keep their line breaks exactly. Throws ParseError for a quoted field that
-// never closes, a quote inside an unquoted field, or text after a closing quote.
+// Quoted fields keep their line breaks exactly; a quote inside a field that does not begin with
+// one is text. Throws ParseError for a quoted field that never closes or text after a closing
+// quote.
 std::vector<Record> parse(QStringView text, QChar delimiter);
 
 // Reads the records of a text given in pieces, one at a time, as parse() reads the whole: it
-// holds no more than the text of the record being read and the rest of the last piece.
+// holds no more than the text of the record being read and the rest of the last piece. A
+// record longer than longestRecord characters (an open quote that never closes, most likely)
+// throws ParseError at its first line as soon as it is seen, so memory stays bounded.
 class Reader
 {
 public:
-    explicit Reader(QChar delimiter) : m_delimiter(delimiter) {}
+    explicit Reader(QChar delimiter, qsizetype longestRecord = kLongestRecord)
+        : m_delimiter(delimiter), m_longestRecord(longestRecord)
+    {}
+    // The default bound: far more than a record of the table holds.
+    static constexpr qsizetype kLongestRecord = 16 * 1024 * 1024;
     void feed(QStringView piece);
     // No more text comes.
     void finish() { m_finished = true; }
@@ -72,12 +79,21 @@ public:
     std::optional<Record> next();
 
 private:
+    enum class Scan
+    {
+        FieldStart, // a field begins at m_scanned
+        Unquoted,
+        Quoted,
+        Closed // after a quote inside a quoted field: it closed, or a second one follows
+    };
+
     QChar m_delimiter;
+    qsizetype m_longestRecord;
     QString m_text;
-    qsizetype m_start = 0;   // where the next record's text begins
-    qsizetype m_scanned = 0; // how far its end was looked for
-    bool m_quoted = false;   // at m_scanned
-    int m_line = 1;          // at m_start
+    qsizetype m_start = 0;           // where the next record's text begins
+    qsizetype m_scanned = 0;         // how far its end was looked for
+    Scan m_state = Scan::FieldStart; // at m_scanned
+    int m_line = 1;                  // at m_start
     bool m_finished = false;
     std::deque<Record> m_ready;
 };

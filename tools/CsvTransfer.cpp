@@ -10,6 +10,8 @@
 #include "ToolText.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -121,8 +123,18 @@ constexpr qsizetype kPieceBytes = 64 * 1024;
 class CsvFile
 {
 public:
-    explicit CsvFile(const QString& path) : m_path(path), m_file(path)
+    explicit CsvFile(const QString& path) : m_path(path)
     {
+        if (path == u"-") {
+            keepStandardInput();
+        } else if (const QFileInfo file(path); file.exists() && !file.isFile()) {
+            // A pipe or a device would be read for ever, or not at all.
+            throw TableToolError(ToolText::tr("cannot read %1: it is not a regular file; give "
+                                              "what a pipe carries as - (standard input)")
+                                     .arg(path));
+        } else {
+            m_file.setFileName(path);
+        }
         if (!m_file.open(QIODevice::ReadOnly))
             fail();
         while (!m_file.atEnd())
@@ -134,6 +146,12 @@ public:
                                    "file is; save it again as UTF-8 or as windows-1251")
                           .arg(m_faultByte, 2, 16, QChar(u'0'))
                           .arg(fault));
+        }
+        if (const qsizetype utf8Line = m_detector.utf8LineAt(); utf8Line >= 0) {
+            throw csv::ParseError(lineAt(utf8Line),
+                                  ToolText::tr("this line is UTF-8, though the rest of the file "
+                                               "is windows-1251; save the whole file again in "
+                                               "one encoding"));
         }
         rewind();
         // The header's first line names the delimiter.
@@ -160,6 +178,30 @@ private:
     [[noreturn]] void fail() const
     {
         throw TableToolError(ToolText::tr("cannot read %1: %2").arg(m_path, m_file.errorString()));
+    }
+
+    // Standard input is read once, whole, into a private file, which is then read as any other.
+    void keepStandardInput()
+    {
+        const auto failWith = [&](const QString& reason) {
+            throw TableToolError(ToolText::tr("cannot read %1: %2").arg(m_path, reason));
+        };
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            failWith(in.errorString());
+        if (!m_standardInput.open())
+            failWith(m_standardInput.errorString());
+        // A pipe has no end until its writer closes it: an empty read is the end.
+        for (QByteArray piece = in.read(kPieceBytes); !piece.isEmpty();
+             piece = in.read(kPieceBytes)) {
+            if (m_standardInput.write(piece) != piece.size())
+                failWith(m_standardInput.errorString());
+        }
+        if (in.error() != QFileDevice::NoError)
+            failWith(in.errorString());
+        if (!m_standardInput.flush())
+            failWith(m_standardInput.errorString());
+        m_file.setFileName(m_standardInput.fileName());
     }
 
     QByteArray read()
@@ -208,6 +250,7 @@ private:
     }
 
     QString m_path;
+    QTemporaryFile m_standardInput;
     QFile m_file;
     textencoding::EncodingDetector m_detector;
     std::optional<textencoding::PieceDecoder> m_decoder;

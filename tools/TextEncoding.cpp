@@ -133,6 +133,9 @@ void EncodingDetector::count(QByteArrayView bytes, bool last)
     while (i < bytes.size()) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte < 0x80) {
+            if (byte == '\n' || byte == '\r') {
+                endLine(m_offset + i + 1);
+            }
             ++i;
             continue;
         }
@@ -143,23 +146,37 @@ void EncodingDetector::count(QByteArrayView bytes, bool last)
         }
         if (length > 0 && utf8CharacterLength(bytes.sliced(i)) == length) {
             m_inCharacters += length;
+            ++m_lineCharacters;
             i += length;
             continue;
         }
         if (m_firstFault < 0)
             m_firstFault = m_offset + i;
         ++m_outside;
+        m_lineFaulty = true;
         ++i;
     }
     m_offset += i;
+    if (last) {
+        endLine(m_offset);
+    }
+}
+
+void EncodingDetector::endLine(qsizetype nextLineStart)
+{
+    if (m_firstUtf8Line < 0 && !m_lineFaulty && m_lineCharacters >= 2) {
+        m_firstUtf8Line = m_lineStart;
+    }
+    m_lineStart = nextLineStart;
+    m_lineCharacters = 0;
+    m_lineFaulty = false;
 }
 
 void EncodingDetector::settle()
 {
     if (m_settled)
         return;
-    if (!m_carry.isEmpty())
-        count(m_carry, true);
+    count(m_carry, true);
     m_settled = true;
     const QByteArrayView head(m_head);
     if (startsWith(head, {0xFF, 0xFE})) {
@@ -185,6 +202,11 @@ bool EncodingDetector::windows1251()
 {
     settle();
     return m_markSize == 0 && m_firstFault >= 0 && m_inCharacters < m_outside;
+}
+
+qsizetype EncodingDetector::utf8LineAt()
+{
+    return windows1251() ? m_firstUtf8Line : -1;
 }
 
 PieceDecoder::PieceDecoder(EncodingDetector& detector)

@@ -32,12 +32,17 @@ public:
     // UTF-8 otherwise, or -1.
     qsizetype faultAt();
     bool windows1251();
+    // After the last piece, in a file read as windows-1251: the offset of the first line that
+    // reads as UTF-8 instead (every non-ASCII byte of it part of a UTF-8 character, and at
+    // least two such characters, which windows-1251 text all but never makes), or -1.
+    qsizetype utf8LineAt();
     // The encoding when not windows-1251, and how many bytes of mark to skip.
     QStringConverter::Encoding encoding() const { return m_encoding; }
     qsizetype markSize() const { return m_markSize; }
 
 private:
     void count(QByteArrayView bytes, bool last);
+    void endLine(qsizetype nextLineStart);
     void settle();
 
     QByteArray m_head;            // the first bytes, up to a mark's length
@@ -46,6 +51,10 @@ private:
     qsizetype m_inCharacters = 0; // non-ASCII bytes that form UTF-8 characters
     qsizetype m_outside = 0;      // non-ASCII bytes that do not
     qsizetype m_firstFault = -1;
+    qsizetype m_lineStart = 0;      // offset of the line being counted
+    qsizetype m_lineCharacters = 0; // UTF-8 characters of more than one byte in it
+    bool m_lineFaulty = false;      // whether it holds a byte outside UTF-8 characters
+    qsizetype m_firstUtf8Line = -1;
     bool m_settled = false;
     QStringConverter::Encoding m_encoding = QStringConverter::Utf8;
     qsizetype m_markSize = 0;

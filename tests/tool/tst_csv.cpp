@@ -7,12 +7,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <sys/stat.h>
 
 using namespace toolfixture;
 
@@ -188,6 +190,8 @@ private slots:
     void importFaultLeavesTheTableUntouched_data();
     void importFaultLeavesTheTableUntouched();
     void importNeedsAnExistingTable();
+    void importReadsARegularFileOrStandardInput_data();
+    void importReadsARegularFileOrStandardInput();
     void encodingIsDecidedByTheWholeFile_data();
     void encodingIsDecidedByTheWholeFile();
     void headerNamesAField_data();
@@ -342,6 +346,10 @@ void TestCsv::importDetectsEncodingAndDelimiter_data()
     QTest::newRow("windows-1251, tab")
         << QByteArray("Name\tPrim\r\n\xD0\xEE\xEC\xE0\xF8\xEA\xE0\t\xB9 1\r\n")
         << QList<Row>{row("Ромашка", "", "", "", "", "№ 1")} << QString();
+    // As spreadsheets read it: coordinates, inches.
+    QTest::newRow("a quote inside a field that does not begin with one is text")
+        << QString("Name;Adress;Prim\r\nООО \"Ромашка\";37°36'37.8\"N;\"a\"\"b\"\r\n").toUtf8()
+        << QList<Row>{row("ООО \"Ромашка\"", "37°36'37.8\"N", "", "", "", "a\"b")} << QString();
     QTest::newRow("UTF-16 with a byte-order mark, tab, as a spreadsheet's Unicode text")
         << QByteArray(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)
                           .encode(QStringLiteral("Name\tAdress\r\nЯ 😀\tЁ\r\n")))
@@ -349,6 +357,15 @@ void TestCsv::importDetectsEncodingAndDelimiter_data()
     QTest::newRow("a column of another name is named and ignored")
         << QByteArray("Name;E-mail;Prim\r\nA;a@b.ru;c\r\n")
         << QList<Row>{row("A", "", "", "", "", "c")} << "column 2 \"E-mail\"";
+    QString manyColumns = "Name";
+    QString manyValues = "A";
+    for (int i = 1; i <= 20; ++i) {
+        manyColumns += QStringLiteral(";X%1").arg(i);
+        manyValues += QStringLiteral(";%1").arg(i);
+    }
+    QTest::newRow("many columns of other names: a few warnings, then a count")
+        << (manyColumns + "\r\n" + manyValues + "\r\n").toUtf8() << QList<Row>{row("A")}
+        << "lorven-table import: warning: 15 more warning(s) like these\n";
     QTest::newRow("the main window's captions, misspelling included")
         << QString("Назнание фирмы:;Телефон №1;Примечания:\r\nА;+7 1;б\r\n").toUtf8()
         << QList<Row>{row("А", "", "", "+7 1", "", "б")} << QString();
@@ -373,6 +390,7 @@ void TestCsv::importDetectsEncodingAndDelimiter()
         QVERIFY2(result.err.startsWith("lorven-table import: warning: ") &&
                      result.err.contains(warning),
                  qPrintable(result.err));
+        QVERIFY2(result.err.count(u'\n') <= 6, qPrintable(result.err));
     }
     QCOMPARE(readRows(path("table.db")), expected);
 }
@@ -431,9 +449,10 @@ void TestCsv::importFaultLeavesTheTableUntouched_data()
         << "Name;Rek;Tel2\r\nА;\"" + QString("x\r\n").repeated(40000) + "\";ok\r\nБ;;" +
                QString(60, u'7')
         << "line 40003: Tel2 has 60 characters; the table holds at most 50";
-    QTest::newRow("quote inside a field")
-        << "Name\r\nООО \"Ромашка\"\r\n"
-        << "line 2: a quote inside a field that does not begin with one";
+    QTest::newRow("a quote never closed, longer than any record")
+        << "Name;Prim\r\nА;б\r\nВ;\"" + QString(17 * 1024 * 1024, u'x')
+        << "line 3: the record that begins here runs past 16777216 characters, more than the "
+           "table holds (a quote never closed?)";
     QTest::newRow("text after a closing quote")
         << "Name\r\n\"ООО\" Ромашка\r\n"
         << "line 2: text follows the closing quote of a field";
@@ -478,6 +497,44 @@ void TestCsv::importNeedsAnExistingTable()
     QCOMPARE(readFile(path("empty.db")), QByteArray());
 }
 
+void TestCsv::importReadsARegularFileOrStandardInput_data()
+{
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("refusal"); // empty: imported
+    const QString notRegular =
+        "it is not a regular file; give what a pipe carries as - (standard input)";
+    QTest::newRow("a named pipe, refused at once") << "fifo.csv" << notRegular;
+    QTest::newRow("a device") << "/dev/null" << notRegular;
+    QTest::newRow("standard input, read whole") << "-"
+                                                << "";
+}
+
+void TestCsv::importReadsARegularFileOrStandardInput()
+{
+    QFETCH(QString, csv);
+    QFETCH(QString, refusal);
+    writeTable(path("table.db"), {});
+    QCOMPARE(mkfifo(QFile::encodeName(path("fifo.csv")).constData(), 0600), 0);
+    QProcess import;
+    import.setWorkingDirectory(m_dir->path());
+    import.start(toolPath(), {"import", "table.db", csv});
+    // More than a piece of the file, so that it is read in several.
+    const QByteArray text = kHeader + QString("ООО Ромашка;;;;;\r\n").repeated(5000).toUtf8();
+    QVERIFY(import.waitForStarted());
+    import.write(text);
+    import.closeWriteChannel();
+    QVERIFY(import.waitForFinished(20000));
+    const QString err = QString::fromUtf8(import.readAllStandardError());
+    if (refusal.isEmpty()) {
+        QVERIFY2(import.exitCode() == 0, qPrintable(err));
+        QCOMPARE(readRows(path("table.db")).size(), 5000);
+    } else {
+        QCOMPARE(import.exitCode(), 1);
+        QCOMPARE(err, "lorven-table import: cannot read " + csv + ": " + refusal + "\n");
+        QCOMPARE(readRows(path("table.db")), QList<Row>{});
+    }
+}
+
 void TestCsv::encodingIsDecidedByTheWholeFile_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -494,6 +551,13 @@ void TestCsv::encodingIsDecidedByTheWholeFile_data()
         << QString()
         << "line 2: byte 0xc0 at offset 21 is not UTF-8, though the rest of the file is; save "
            "it again as UTF-8 or as windows-1251";
+    QTest::newRow("windows-1251 with one UTF-8 line, on line 3")
+        << QByteArray("Name\r\n\xCF\xE5\xF0\xE2\xE0\xFF \xF4\xE8\xF0\xEC\xE0\r\n") +
+               QString("Вторая\r\n").toUtf8() +
+               QByteArray("\xD2\xF0\xE5\xF2\xFC\xFF \xF4\xE8\xF0\xEC\xE0\r\n")
+        << QString()
+        << "line 3: this line is UTF-8, though the rest of the file is windows-1251; save the "
+           "whole file again in one encoding";
     // "А»" happens to be valid UTF-8 (U+043B), but most of the file is not.
     QTest::newRow("windows-1251 with a chance UTF-8 pair")
         << QByteArray("Name\r\n\xCE\xCE\xCE \xAB\xD0\xCE\xCC\xC0\xD8\xCA\xC0\xBB\r\n")

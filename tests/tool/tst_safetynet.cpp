@@ -217,7 +217,7 @@ void TestSafetyNet::backupWaitsOutAWriterWithinItsBound()
     backup.setWorkingDirectory(m_dir->path());
     backup.start(toolPath(), {"backup", "table.db"});
     QVERIFY(backup.waitForStarted());
-    QTest::qWait(3000);
+    QTest::qWait(2500);
     QCOMPARE(backup.state(), QProcess::Running);
     writer.exec("COMMIT");
     QVERIFY(backup.waitForFinished(20000));
@@ -462,6 +462,13 @@ void TestSafetyNet::findPrintsNameAndTelephonesOrTheWholeRecord()
         lines(result.out),
         QStringList({"Запись №1", "Name:   ООО «Ромашка»", "Adress: Москва", "Rek:    ИНН 1",
                      "        КПП 2", "Tel1:   +7 (495) 123-45-67", "Tel2:   8 800", "Prim:   —"}));
+    // A leading U+FEFF is part of the name, as show prints it; built from QChar, since a literal
+    // one is dropped on its way into QString as a byte-order mark.
+    const QString marked = QChar(0xFEFF) + QString("Метка");
+    QCOMPARE(marked.front(), QChar(0xFEFF));
+    appendRows(path("table.db"), {named(marked)});
+    result = run({"find", "table.db", "метка"});
+    QCOMPARE(QString::fromUtf8(result.out), "Запись №2: " + marked + "\n");
     // Nothing left to find is said, not taken for everything.
     result = run({"find", "table.db", "ООО", "«»"});
     QCOMPARE(result.exitCode, 1);

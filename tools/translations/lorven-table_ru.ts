@@ -120,10 +120,6 @@
         <translation>после закрывающей кавычки поля идёт текст</translation>
     </message>
     <message>
-        <source>a quote inside a field that does not begin with one</source>
-        <translation>кавычка внутри поля, которое не начинается с кавычки</translation>
-    </message>
-    <message>
         <source>its %1 holds %2, which windows-1251 cannot hold</source>
         <translation>в поле %1 есть символ %2, которого нет в windows-1251</translation>
     </message>
@@ -492,6 +488,18 @@ find FILE TEXT...: организации, в которых есть все с�
     <message>
         <source>warning: %1 backup(s) in %2 are named from a later time than now or from no real time (%3); they are kept and not counted in --keep</source>
         <translation>предупреждение: резервных копий в %2 с временем в имени позже текущего или с несуществующим временем: %1 (%3); они сохранены и не учитываются в --keep</translation>
+    </message>
+    <message>
+        <source>the record that begins here runs past %1 characters, more than the table holds (a quote never closed?)</source>
+        <translation>запись, которая начинается здесь, длиннее %1 символов — больше, чем вмещает таблица (не закрыта кавычка?)</translation>
+    </message>
+    <message>
+        <source>cannot read %1: it is not a regular file; give what a pipe carries as - (standard input)</source>
+        <translation>не удалось прочитать %1: это не обычный файл; данные из канала передайте как - (стандартный ввод)</translation>
+    </message>
+    <message>
+        <source>this line is UTF-8, though the rest of the file is windows-1251; save the whole file again in one encoding</source>
+        <translation>эта строка в UTF-8, хотя весь остальной файл в windows-1251; сохраните весь файл заново в одной кодировке</translation>
     </message>
 </context>
 </TS>
