@@ -2,16 +2,57 @@
 
 #include "Csv.h"
 #include "CsvTransfer.h"
+#include "TableTool.h"
 #include "TextEncoding.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <optional>
 #include <stdexcept>
+
+namespace {
+
+// Imports bytes as a CSV file into an empty table file, as lorven-table import does: the file
+// read in pieces of 64 KiB, decoded and split into records as it streams. Returns the number
+// of records imported, or nothing when import refused the file.
+std::optional<int> imported(QByteArrayView bytes)
+{
+    // In memory where there is a file system there: every import commits durably.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/lorven-fuzz-XXXXXX")
+                                 : QDir::temp().filePath(QStringLiteral("lorven-fuzz-XXXXXX")));
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    const QString table = dir.filePath(QStringLiteral("table.db"));
+    const QString csv = dir.filePath(QStringLiteral("in.csv"));
+    if (!QFile::exists(empty))
+        tabletool::create(empty, 0, 1);
+    QFile::remove(table);
+    QFile file(csv);
+    if (!QFile::copy(empty, table) || !file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), bytes.size()) != bytes.size())
+        throw std::runtime_error("cannot prepare the import");
+    file.close();
+    try {
+        return tabletool::importCsv(table, csv, [](const QString&) {});
+    } catch (const tabletool::TableToolError&) {
+        return std::nullopt; // import's answer to the file
+    }
+}
+
+} // namespace
 
 void walkCsvText(QByteArrayView bytes)
 {
+    // What the streaming import makes of the file must agree with the whole file parsed at
+    // once: it takes no file the whole parse refuses, and as many records as that finds.
+    const std::optional<int> importedCount = imported(bytes);
     const textencoding::Decoded decoded = textencoding::decodeDetected(bytes);
     if (decoded.faultAt >= 0) {
         if (decoded.faultAt >= bytes.size())
             throw std::logic_error("a decoding fault beyond the end of the file");
+        if (importedCount)
+            throw std::logic_error("import took a file with a decoding fault");
         return;
     }
     const QChar delimiter = csv::detectDelimiter(decoded.text);
@@ -21,8 +62,13 @@ void walkCsvText(QByteArrayView bytes)
     } catch (const csv::ParseError& error) {
         if (error.line() < 1)
             throw std::logic_error("a parse error before the first line");
+        if (importedCount)
+            throw std::logic_error("import took a file the whole parse refuses");
         return;
     }
+    if (importedCount &&
+        (records.empty() || *importedCount + 1 != static_cast<int>(records.size())))
+        throw std::logic_error("import read another number of records than the whole parse");
     if (!records.empty()) {
         for (const QString& title : records.front().fields) {
             const std::optional<int> field = tabletool::fieldNamedBy(title);

@@ -1,23 +1,31 @@
 // Feeds every file under the directories given (the fuzzer's seeds and every input that ever
-// broke it) to the same walk as the fuzzer: the table file's, or with --csv first the CSV
-// reader's; a folder's README is its note, not an input. Exit status 0 when each came through,
-// 1 when one raised anything but the table's or the engine's error, 2 when there was nothing
-// to feed.
+// broke it) to the same walk as the fuzzer: the table file's, with --tool first lorven-table's
+// reading commands, or with --csv first the CSV reader's; a folder's README is its note, not an
+// input. Exit status 0 when each came through, 1 when one raised anything but the table's or the
+// engine's error, 2 when there was nothing to feed.
 #include "CsvInput.h"
 #include "TableInput.h"
+#include "ToolInput.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
     const bool csv = argc > 1 && qstrcmp(argv[1], "--csv") == 0;
-    const auto walk = csv ? walkCsvText : walkTableFile;
+    const bool tool = argc > 1 && qstrcmp(argv[1], "--tool") == 0;
+    const auto walk = csv ? walkCsvText : tool ? runReadingCommands : walkTableFile;
+    // The printout's fonts want the GUI application.
+    std::unique_ptr<QCoreApplication> application;
+    if (tool)
+        application = std::make_unique<QGuiApplication>(argc, argv);
     QStringList inputs;
-    for (int i = csv ? 2 : 1; i < argc; ++i) {
+    for (int i = csv || tool ? 2 : 1; i < argc; ++i) {
         QDirIterator files(QString::fromLocal8Bit(argv[i]), QDir::Files | QDir::Hidden,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {

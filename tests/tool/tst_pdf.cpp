@@ -4,11 +4,16 @@
 #include "ToolFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 
 using namespace toolfixture;
@@ -37,6 +42,7 @@ private slots:
     void aCardTallerThanAPageGoesOnOverPages();
     void sortsByNameAsFindComparesNames_data();
     void sortsByNameAsFindComparesNames();
+    void aSaveCommitsWhileThePrintoutRuns();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -256,6 +262,43 @@ void TestPdf::sortsByNameAsFindComparesNames()
         }
     }
     QCOMPARE(lines, printed);
+}
+
+// The printout reads a snapshot, so that a save in Lorven meanwhile commits within the engine's
+// busy wait of 2 s instead of failing with "database is locked".
+void TestPdf::aSaveCommitsWhileThePrintoutRuns()
+{
+    QCOMPARE(runTool({"create", "table.db", "--fill", "20000"}, m_dir->path()).exitCode, 0);
+    SQLite::Database lorven(QFile::encodeName(path("table.db")).toStdString(),
+                            SQLite::OPEN_READWRITE, 2000);
+    SQLite::Statement save(lorven, "UPDATE \"table\" SET Prim = ? WHERE rowid = 1");
+    QProcess printout;
+    printout.setWorkingDirectory(m_dir->path());
+    printout.start(toolPath(), {"pdf", "table.db", "-o", "out.pdf"});
+    QVERIFY(printout.waitForStarted());
+    int savedWhilePrinting = 0;
+    while (printout.state() == QProcess::Running) {
+        QElapsedTimer took;
+        took.start();
+        try {
+            SQLite::Transaction saving(lorven, SQLite::TransactionBehavior::IMMEDIATE);
+            save.bind(1, std::to_string(savedWhilePrinting));
+            save.exec();
+            save.reset();
+            saving.commit();
+        } catch (const SQLite::Exception& e) {
+            printout.kill();
+            printout.waitForFinished();
+            QFAIL(e.what()); // "database is locked" after the busy wait
+        }
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+        if (printout.state() == QProcess::Running) {
+            ++savedWhilePrinting;
+        }
+        printout.waitForFinished(100);
+    }
+    QCOMPARE(printout.exitCode(), 0);
+    QVERIFY2(savedWhilePrinting >= 3, qPrintable(QString::number(savedWhilePrinting)));
 }
 
 QTEST_GUILESS_MAIN(TestPdf)
