@@ -6,9 +6,13 @@
 // records against exporting 10,000 (export streams), and the cards of one record whose 1 MB
 // memo is one line without a space against the same text broken into lines (printing is
 // linear in the text). Then finding organizations by words against one plain SELECT of all
-// six columns. Last, the XLSX export against reading every record and deflating its text as
-// the workbook's zip does, and the peak memory of the lorven-table program exporting 100,000
-// records to XLSX against exporting 10,000.
+// six columns; the XLSX export against reading every record and deflating its text as the
+// workbook's zip does, and the peak memory of the lorven-table program exporting 100,000
+// records to XLSX against exporting 10,000. Last, the longest a save in Lorven waits while the
+// printout and the export of 100,000 records run, against their whole time: they read a
+// snapshot, so a save waits for one step of its copy at most.
+// Every timed figure is taken in alternating pairs with its floor, so that both meet the same
+// moments of a busy machine, and judged by the median of the pairwise ratios.
 #include "BenchSupport.h"
 #include "CsvTransfer.h"
 #include "Find.h"
@@ -26,25 +30,117 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int Records = 100000;
 
-// Prints the timing, then the figure line.
-void figure(const char* name, double ms, double floor, double target)
+// Prints the medians of the pairs, then the figure line.
+void figure(const char* name, const bench::Paired& measured, int pairs, double target)
 {
-    std::printf("%s: %.0f ms, floor %.0f ms\n", name, ms, floor);
-    bench::figure(name, ms / floor, target);
+    std::printf("%s: %.0f ms, floor %.0f ms (medians of %d pairs)\n", name, measured.value,
+                measured.floor, pairs);
+    bench::figure(name, measured.ratio, target);
+}
+
+// `floor` and `program`, each timed `pairs` times in turn, `prepare` run untimed before each.
+bench::Paired alternate(int pairs, const std::function<void()>& prepare,
+                        const std::function<void()>& floor, const std::function<void()>& program)
+{
+    std::vector<double> floors;
+    std::vector<double> programs;
+    for (int pair = 0; pair < pairs; ++pair) {
+        prepare();
+        floors.push_back(bench::elapsedMs(floor));
+        prepare();
+        programs.push_back(bench::elapsedMs(program));
+    }
+    return bench::paired(programs, floors);
+}
+
+struct Saves
+{
+    double longestMs = 0; // the longest save
+    int made = 0;
+    int failed = 0; // "database is locked" after the engine's wait, as Lorven would report
+};
+
+// Runs `run` while another thread saves as Lorven does, five times a second (far more often
+// than people type): one record changed in an IMMEDIATE transaction, committed durably, with
+// the engine's busy wait of 2 s. Returns how long the saves took.
+Saves savingWhile(const QString& path, const std::function<void()>& run)
+{
+    std::atomic<bool> done = false;
+    Saves saves;
+    std::thread saver([&] {
+        SQLite::Database db(tabletool::nativePath(path), SQLite::OPEN_READWRITE, 2000);
+        db.exec("PRAGMA synchronous = FULL");
+        SQLite::Statement change(db, "UPDATE \"table\" SET Tel2 = ? WHERE rowid = 1");
+        while (!done) {
+            const double ms = bench::elapsedMs([&] {
+                try {
+                    SQLite::Transaction save(db, SQLite::TransactionBehavior::IMMEDIATE);
+                    change.bind(1, std::to_string(saves.made));
+                    change.exec();
+                    change.reset();
+                    save.commit();
+                    ++saves.made;
+                } catch (const SQLite::Exception&) {
+                    change.reset();
+                    ++saves.failed;
+                }
+            });
+            saves.longestMs = std::max(saves.longestMs, ms);
+            QThread::msleep(200);
+        }
+    });
+    try {
+        run();
+    } catch (...) {
+        done = true;
+        saver.join();
+        throw;
+    }
+    done = true;
+    saver.join();
+    return saves;
+}
+
+// The longest a save waits while `run` runs, against `run`'s whole time, in `rounds` runs:
+// prints each side and the worst save, and judges the median ratio.
+void lockFigure(const char* name, int rounds, const QString& path, const std::function<void()>& run)
+{
+    std::vector<double> ratios;
+    double longest = 0;
+    double whole = 0;
+    int made = 0;
+    int failed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        double ms = 0;
+        const Saves saves = savingWhile(path, [&] { ms = bench::elapsedMs(run); });
+        ratios.push_back(saves.longestMs / ms);
+        longest = std::max(longest, saves.longestMs);
+        whole += ms / rounds;
+        made += saves.made;
+        failed += saves.failed;
+    }
+    std::printf("%s: the longest of %d saves took %.0f ms (%d failed) while it ran %.0f ms on "
+                "average; median of %d runs\n",
+                name, made, longest, failed, whole, rounds);
+    bench::figure(name, bench::median(ratios), 0.05);
 }
 
 void insertAll(const QString& path, const std::vector<Organization>& organizations)
@@ -229,58 +325,57 @@ int main(int argc, char* argv[])
         const QString broken = dir.filePath(QStringLiteral("lines.db"));
         tableWithMemo(oneLine, memo);
         tableWithMemo(broken, lines);
-        const double linesCards = bench::bestOf(
-            3, [] {}, [&] { tabletool::writePdf(broken, pdf, tabletool::PdfLayout::Cards); });
-        const double oneLineCards = bench::bestOf(
-            3, [] {}, [&] { tabletool::writePdf(oneLine, pdf, tabletool::PdfLayout::Cards); });
+        const bench::Paired longLine = alternate(
+            3, [] {}, [&] { tabletool::writePdf(broken, pdf, tabletool::PdfLayout::Cards); },
+            [&] { tabletool::writePdf(oneLine, pdf, tabletool::PdfLayout::Cards); });
 
         std::vector<Organization> organizations;
-        const double read = bench::bestOf(
-            3, [&] { organizations.clear(); },
+        tabletool::readOrganizations(table, [&](const Organization& organization) {
+            organizations.push_back(organization);
+        });
+        std::vector<Organization> reread;
+        const bench::Paired exported = alternate(
+            5, [&] { reread.clear(); },
             [&] {
                 tabletool::readOrganizations(table, [&](const Organization& organization) {
-                    organizations.push_back(organization);
+                    reread.push_back(organization);
                 });
-            });
-        const double exported = bench::bestOf(
-            3, [] {},
+            },
             [&] {
                 tabletool::OutputFile out(csv);
                 tabletool::exportCsv(table, tabletool::CsvOptions(), out);
                 out.commit();
             });
 
-        const double inserted =
-            bench::bestOf(3, freshTarget, [&] { insertAll(target, organizations); });
         int imported = 0;
-        const double importing = bench::bestOf(3, freshTarget, [&] {
-            imported = tabletool::importCsv(target, csv, [](const QString&) {});
-        });
+        const bench::Paired importing = alternate(
+            5, freshTarget, [&] { insertAll(target, organizations); },
+            [&] { imported = tabletool::importCsv(target, csv, [](const QString&) {}); });
         if (imported != Records) {
             std::fprintf(stderr, "imported %d records of %d\n", imported, Records);
             return 1;
         }
 
-        const double listFloor = bench::bestOf(
-            1, [] {},
-            [&] {
+        // The printouts in rounds: each floor next to its program, and the list by name next
+        // to the list in table order.
+        std::vector<double> listFloors, lists, byNames, cardsFloors, cardsRuns;
+        constexpr int PdfPairs = 3;
+        for (int pair = 0; pair < PdfPairs; ++pair) {
+            listFloors.push_back(bench::elapsedMs([&] {
                 drawPlain(pdf, organizations, {0, 1, 3, 4});
-            });
-        const double list = bench::bestOf(
-            1, [] {}, [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::List); });
-        const double cardsFloor = bench::bestOf(
-            1, [] {},
-            [&] {
-                drawPlain(pdf, organizations, {0, 1, 3, 4, 2, 5});
-            });
-        const double cards = bench::bestOf(
-            1, [] {}, [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::Cards); });
-        const double listByName = bench::bestOf(
-            1, [] {},
-            [&] {
+            }));
+            lists.push_back(bench::elapsedMs(
+                [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::List); }));
+            byNames.push_back(bench::elapsedMs([&] {
                 tabletool::writePdf(table, pdf, tabletool::PdfLayout::List,
                                     tabletool::RecordOrder::Name);
-            });
+            }));
+            cardsFloors.push_back(bench::elapsedMs([&] {
+                drawPlain(pdf, organizations, {0, 1, 3, 4, 2, 5});
+            }));
+            cardsRuns.push_back(bench::elapsedMs(
+                [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::Cards); }));
+        }
 
         qint64 selected = 0;
         int found = 0;
@@ -322,15 +417,15 @@ int main(int argc, char* argv[])
         }
 
         std::printf("%d records\n", Records);
-        figure("export", exported, read, 3);
-        figure("import", importing, inserted, 3);
-        figure("pdf-list", list, listFloor, 3);
-        figure("pdf-cards", cards, cardsFloor, 3);
-        figure("pdf-list-by-name", listByName, list, 1.5);
+        figure("export", exported, 5, 3);
+        figure("import", importing, 5, 3);
+        figure("pdf-list", bench::paired(lists, listFloors), PdfPairs, 3);
+        figure("pdf-cards", bench::paired(cardsRuns, cardsFloors), PdfPairs, 3);
+        figure("pdf-list-by-name", bench::paired(byNames, lists), PdfPairs, 1.5);
         std::printf("export-memory: %ld KiB at %d records, %ld KiB at %d\n", largePeak, Records,
                     smallPeak, Records / 10);
         bench::figure("export-memory", static_cast<double>(largePeak) / smallPeak, 1.5);
-        figure("pdf-long-line", oneLineCards, linesCards, 2);
+        figure("pdf-long-line", longLine, 3, 2);
         std::printf("find: %d found, median of 9 pairs against a plain select (%lld bytes)\n",
                     found, static_cast<long long>(selected));
         bench::figure("find", findRatio, 3);
@@ -342,6 +437,14 @@ int main(int argc, char* argv[])
         std::printf("xlsx-memory: %ld KiB at %d records, %ld KiB at %d\n", xlsxLargePeak, Records,
                     xlsxSmallPeak, Records / 10);
         bench::figure("xlsx-memory", static_cast<double>(xlsxLargePeak) / xlsxSmallPeak, 1.5);
+
+        lockFigure("pdf-lock", 3, table,
+                   [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::List); });
+        lockFigure("export-lock", 3, table, [&] {
+            tabletool::OutputFile out(csv);
+            tabletool::exportCsv(table, tabletool::CsvOptions(), out);
+            out.commit();
+        });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
