@@ -63,8 +63,16 @@ QIODevice& OutputFile::device()
 void OutputFile::write(QByteArrayView bytes)
 {
     // A full disk or a closed pipe shows at the latest at the next flush of the buffer.
+    errno = 0;
     if (device().write(bytes.data(), bytes.size()) != bytes.size())
-        fail(device().errorString());
+        fail(systemReason(device(), errno));
+}
+
+// The system's reason for a failure (errno, cleared before the call that failed), which Qt
+// may have lost on the way ("No space left on device", not "Unknown error"); else the device's.
+QString OutputFile::systemReason(const QIODevice& failed, int code)
+{
+    return code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : failed.errorString();
 }
 
 void OutputFile::commit()
@@ -74,8 +82,10 @@ void OutputFile::commit()
             fail(m_stdout.errorString());
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
             fail(QString::fromLocal8Bit(std::strerror(errno)));
-    } else if (!m_file.commit()) {
-        fail(m_file.errorString());
+    } else {
+        errno = 0;
+        if (!m_file.commit())
+            fail(systemReason(m_file, errno));
     }
 }
 

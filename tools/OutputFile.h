@@ -33,6 +33,7 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& reason) const;
+    static QString systemReason(const QIODevice& failed, int code);
     bool toStandardOutput() const { return m_path.isEmpty(); }
 
     QString m_path; // empty for standard output

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <xlsxwriter.h>
 
@@ -173,7 +175,14 @@ void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out)
                                    std::min(widths[position] + 2, kMaxColumnWidth),
                                    isMemoField(position) ? memoFormat : lineFormat));
     }
-    check(workbook_close(workbook.release()));
+    // Closing writes the files: where they fail, the system's reason ("No space left on
+    // device"), which the writer's own text only calls a zip or file error.
+    errno = 0;
+    if (const lxw_error closed = workbook_close(workbook.release()); closed != LXW_NO_ERROR) {
+        const int code = errno;
+        fail(code != 0 ? QString::fromLocal8Bit(std::strerror(code))
+                       : QString::fromUtf8(lxw_strerror(closed)));
+    }
 
     QFile book(bookPath);
     if (!book.open(QIODevice::ReadOnly)) {
