@@ -386,7 +386,9 @@ int importCsv(const QString& tablePath, const QString& csvPath,
             throw TableToolError(ToolText::tr("cannot import into %1: the table file is damaged "
                                               "(%2); restore it from a backup. Nothing was "
                                               "imported.")
-                                     .arg(tablePath, QString::fromStdString(checked)));
+                                     .arg(tablePath, QString::fromStdString(checked)
+                                                         .split(u'\n', Qt::SkipEmptyParts)
+                                                         .join(QStringLiteral("; "))));
         }
         std::optional<SQLite::Statement> insert;
         try {

@@ -495,6 +495,24 @@ void TestCsv::importNeedsAnExistingTable()
     QCOMPARE(noTable.exitCode, 1);
     QVERIFY2(noTable.err.contains("empty.db has no organization table"), qPrintable(noTable.err));
     QCOMPARE(readFile(path("empty.db")), QByteArray());
+
+    // A page the engine cannot read: the records would go in and be lost with it.
+    QList<Row> many;
+    for (int i = 0; i < 300; ++i) {
+        many << row(QStringLiteral("Организация %1").arg(i), "", QString(200, u'р'));
+    }
+    writeTable(path("damaged.db"), many);
+    QByteArray damaged = readFile(path("damaged.db"));
+    const int pageSize = (static_cast<uchar>(damaged[16]) << 8) | static_cast<uchar>(damaged[17]);
+    damaged.replace(4 * pageSize, pageSize, QByteArray(pageSize, '\xFF'));
+    writeFile(path("damaged.db"), damaged);
+    const Run refused = run({"import", "damaged.db", "in.csv"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.startsWith("lorven-table import: cannot import into damaged.db: the table "
+                                    "file is damaged (*** in database main ***; Page 5: ") &&
+                 refused.err.count(u'\n') == 1,
+             qPrintable(refused.err));
+    QCOMPARE(readFile(path("damaged.db")), damaged);
 }
 
 void TestCsv::importReadsARegularFileOrStandardInput_data()
