@@ -346,19 +346,22 @@ void run(const Arguments& arguments)
         tabletool::exportCsv(arguments.path, arguments.csv, out);
     } else if (arguments.command == u"import") {
         int warnings = 0;
-        const auto sayMoreWarnings = qScopeGuard([&] {
+        const auto sayMoreWarnings = [&] {
             if (warnings > kWarningsShown) {
                 printError(ToolText::tr("warning: %1 more warning(s) like these")
                                .arg(warnings - kWarningsShown),
                            arguments.command);
             }
-        });
+        };
+        auto saidOnFailure = qScopeGuard(sayMoreWarnings);
         const int count =
             tabletool::importCsv(arguments.path, arguments.csvPath, [&](const QString& warning) {
                 if (++warnings <= kWarningsShown) {
                     printError(ToolText::tr("warning: %1").arg(warning), arguments.command);
                 }
             });
+        saidOnFailure.dismiss();
+        sayMoreWarnings();
         reportDone(out,
                    ToolText::tr("Imported %1 organization(s) into %2.\n")
                        .arg(QString::number(count), arguments.path),
