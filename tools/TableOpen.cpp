@@ -49,15 +49,9 @@ std::unique_ptr<SQLite::Database> opened(const QString& path, const QString& fil
     return db;
 }
 
-bool isLocked(const SQLite::Exception& e)
-{
-    const int code = e.getErrorCode() & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-}
-
 bool isLocked(int code)
 {
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
 } // namespace
@@ -78,7 +72,7 @@ std::unique_ptr<SQLite::Database> openTableWaiting(const QString& path)
         try {
             return opened(path, path);
         } catch (const SQLite::Exception& e) {
-            if (!isLocked(e) || deadline.hasExpired()) {
+            if (!isLocked(e.getErrorCode()) || deadline.hasExpired()) {
                 cannotOpen(path, e);
             }
         }
