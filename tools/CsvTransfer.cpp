@@ -7,6 +7,7 @@
 #include "TableTool.h"
 #include "TextEncoding.h"
 #include "ToolText.h"
+#include "WorkbookReader.h"
 
 #include <QFile>
 #include <SQLiteCpp/Database.h>
@@ -214,6 +215,25 @@ private:
     uint m_faultByte = 0;
 };
 
+// The rows of the file to import: a workbook's first sheet (XLSX, ODS) or a CSV file's records.
+class ImportFile
+{
+public:
+    explicit ImportFile(const QString& path)
+    {
+        if (workbookKind(path) == WorkbookKind::None) {
+            m_csv.emplace(path);
+        } else {
+            m_workbook.emplace(path);
+        }
+    }
+    std::optional<csv::Record> next() { return m_csv ? m_csv->next() : m_workbook->next(); }
+
+private:
+    std::optional<CsvFile> m_csv;
+    std::optional<WorkbookReader> m_workbook;
+};
+
 // The organization a record of the CSV file gives, its columns fed to fields by positions.
 Organization organizationOf(const csv::Record& record,
                             const std::vector<std::optional<int>>& positions)
@@ -346,7 +366,7 @@ int importCsv(const QString& tablePath, const QString& csvPath,
         // Record by record into one transaction, which a fault anywhere rolls back.
         int count = 0;
         try {
-            CsvFile csv(csvPath);
+            ImportFile csv(csvPath);
             const std::optional<csv::Record> header = csv.next();
             if (!header) {
                 throw csv::ParseError(1, ToolText::tr("there is no header line"));
