@@ -239,6 +239,7 @@ public:
     qint64 unpackedBytes() const { return m_read; }
 
     QStringView name() const { return m_xml.name(); }
+    QStringView tokenText() const { return m_xml.text(); }
     QStringView attribute(QStringView localName) const
     {
         for (const QXmlStreamAttribute& attribute : m_xml.attributes()) {
@@ -500,11 +501,13 @@ public:
                               QStringLiteral(".rels"),
                           folder, limits.otherPartBytes, &byId);
         const QString sheet = firstSheet(workbook, byId, limits.otherPartBytes);
-        if (const QString styles = parts.value(QStringLiteral("styles")); !styles.isEmpty()) {
+        // Both are optional: a workbook of plain numbers and inline texts needs neither.
+        if (const QString styles = parts.value(QStringLiteral("styles"));
+            !styles.isEmpty() && m_zip.locate(styles)) {
             readStyles(styles, limits.otherPartBytes);
         }
         if (const QString strings = parts.value(QStringLiteral("sharedStrings"));
-            !strings.isEmpty()) {
+            !strings.isEmpty() && m_zip.locate(strings)) {
             readSharedStrings(strings, limits.sharedStringBytes);
         }
         m_sheet.emplace(m_zip, path, sheet, limits.sheetBytes);
@@ -849,7 +852,7 @@ private:
                 --depth;
                 break;
             case QXmlStreamReader::Characters:
-                for (const QChar c : m_content->text()) {
+                for (const QChar c : m_content->tokenText()) {
                     const bool white = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
                     if (!white) {
                         text += c;
@@ -1121,8 +1124,9 @@ QString shownDate(double value, const std::vector<FormatToken>& tokens, bool dat
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const FormatToken& token = tokens[i];
         if (token.kind != FormatToken::DatePart) {
+            // A point between date parts is itself (fractions of a second are not shown).
             text += token.kind == FormatToken::Literal ? token.text
-                    : token.kind == FormatToken::Point ? QString(russian().decimalPoint())
+                    : token.kind == FormatToken::Point ? QStringLiteral(".")
                                                        : QString();
             continue;
         }
@@ -1361,7 +1365,7 @@ QString shownNumber(double value, QStringView formatCode, bool date1904)
                         ? general(index == 0 ? value : std::fabs(value))
                         : QString();
         }
-        return has(FormatToken::General) ? text : general(value);
+        return text; // a section of text alone shows that text
     }
     if (has(FormatToken::Exponent)) {
         return shownScientific(index == 0 ? value : std::fabs(value), tokens);
