@@ -39,7 +39,7 @@ struct WorkbookLimits
 
 // The rows of a workbook's first sheet, one at a time, each cell's value as the spreadsheet
 // shows it: text as it is (line breaks kept), numbers in their cell's format, as far as it is
-// a plain one (see shownNumber). Rows without a value are skipped. The first row read is the
+// a plain one (see NumberFormat.h). Rows without a value are skipped. The first row read is the
 // header: later rows have its width, and a value in a column to the right of the header's last
 // title is refused.
 class WorkbookReader
@@ -60,13 +60,5 @@ private:
     std::unique_ptr<Sheet> m_sheet;
     qsizetype m_width = -1; // the header's, once read
 };
-
-// A number as a spreadsheet in a Russian office shows it in a cell of the XLSX number format
-// formatCode: General (integers whole up to 15 digits, otherwise 15 significant digits),
-// digit patterns with literal text ("00000", "#,##0.00", "+7 000 000-00-00"), percentages,
-// scientific notation, and dates and times (serial days since 1899-12-30, or 1904-01-01 in a
-// workbook that says so). A decimal comma and a no-break space between thousands, as the
-// Russian locale has them.
-QString shownNumber(double value, QStringView formatCode, bool date1904 = false);
 
 } // namespace tabletool

@@ -3,6 +3,7 @@
 // XLSX and ODS workbooks made by other writers imported.
 
 #include "CsvTransfer.h"
+#include "NumberFormat.h"
 #include "TextEncoding.h"
 #include "ToolFixture.h"
 #include "WorkbookReader.h"
