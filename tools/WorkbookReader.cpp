@@ -106,6 +106,14 @@ private:
     unzFile m_zip;
 };
 
+// A name without its namespace prefix. The parts are read without namespace processing,
+// which costs a good part of the parsing: their elements are known by local names, whatever
+// prefix a writer chose (ODS writes "table:table-cell", some XLSX writers "x:c").
+QStringView localName(QStringView qualified)
+{
+    return qualified.sliced(qualified.lastIndexOf(u':') + 1);
+}
+
 // One part of the archive as XML, unpacked piece by piece as it is read, within its cap.
 class ZipXml
 {
@@ -132,6 +140,7 @@ public:
             unreadable();
         }
         m_open = true;
+        m_xml.setNamespaceProcessing(false);
     }
     ~ZipXml()
     {
@@ -191,7 +200,7 @@ public:
                 --depth;
                 break;
             case QXmlStreamReader::Characters:
-                text += m_xml.text();
+                appendText(text);
                 break;
             default:
                 break;
@@ -208,9 +217,9 @@ public:
             switch (readNext()) {
             case QXmlStreamReader::StartElement:
                 ++depth;
-                if (skipping == 0 && m_xml.name() == skip) {
+                if (skipping == 0 && name() == skip) {
                     skipping = depth;
-                } else if (skipping == 0 && inside == 0 && m_xml.name() == part) {
+                } else if (skipping == 0 && inside == 0 && name() == part) {
                     inside = depth;
                 }
                 break;
@@ -221,7 +230,7 @@ public:
                 break;
             case QXmlStreamReader::Characters:
                 if (skipping == 0 && inside != 0) {
-                    text += m_xml.text();
+                    appendText(text);
                 }
                 break;
             default:
@@ -236,20 +245,31 @@ public:
 
     qint64 unpackedBytes() const { return m_read; }
 
-    QStringView name() const { return m_xml.name(); }
+    QStringView name() const { return localName(m_xml.qualifiedName()); }
     QStringView tokenText() const { return m_xml.text(); }
-    QStringView attribute(QStringView localName) const
+    // The value of the current element's attribute of that local name; empty when it has none.
+    QStringView attribute(QStringView local) const
     {
-        for (const QXmlStreamAttribute& attribute : m_xml.attributes()) {
-            if (attribute.name() == localName) {
+        const QXmlStreamAttributes& attributes = m_xml.attributes();
+        for (const QXmlStreamAttribute& attribute : attributes) {
+            if (localName(attribute.qualifiedName()) == local) {
                 return attribute.value();
             }
         }
         return {};
     }
-    const QXmlStreamAttributes attributes() const { return m_xml.attributes(); }
 
 private:
+    // Most texts come in one piece: taken whole, not grown.
+    void appendText(QString& text) const
+    {
+        if (text.isEmpty()) {
+            text = m_xml.text().toString();
+        } else {
+            text += m_xml.text();
+        }
+    }
+
     bool feed()
     {
         if (!m_open) {
@@ -551,11 +571,7 @@ private:
             } else if (xml.name() == u"sheet" && sheet.isEmpty()) {
                 // The relationship's id is the attribute "id" in the relationships namespace,
                 // beside the sheet's own "sheetId".
-                for (const QXmlStreamAttribute& attribute : xml.attributes()) {
-                    if (attribute.name() == u"id") {
-                        sheet = byId.value(attribute.value().toString());
-                    }
-                }
+                sheet = byId.value(xml.attribute(u"id").toString());
                 if (sheet.isEmpty()) {
                     refuse(m_path, ToolText::tr("its first sheet is not in the workbook"));
                 }
@@ -662,11 +678,14 @@ private:
     QString value(const QString& type, int style, const QString& raw, const QString& inlineText,
                   const SheetRow& row, const QString& reference) const
     {
-        if (type == u"s") {
-            return sharedString(raw, row, reference);
-        }
         if (type == u"inlineStr") {
             return inlineText;
+        }
+        if (raw.isEmpty()) {
+            return raw; // a cell with a style and no value
+        }
+        if (type == u"s") {
+            return sharedString(raw, row, reference);
         }
         if (type == u"str") {
             return unescaped(raw);
