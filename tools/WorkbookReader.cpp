@@ -617,15 +617,16 @@ private:
         m_sharedStringBytes = xml.unpackedBytes();
     }
 
-    QString sharedString(QStringView index, const SheetRow& row, QStringView reference) const
+    QString sharedString(QStringView index, const SheetRow& row, qsizetype column) const
     {
         bool ok = false;
         const qsizetype i = index.toLongLong(&ok);
         if (!ok || i < 0 || i + 1 >= static_cast<qsizetype>(m_strings.size())) {
-            throw csv::ParseError(static_cast<int>(row.number),
-                                  ToolText::tr("cell %1 refers to shared text %2, which the "
-                                               "workbook does not have")
-                                      .arg(reference.toString(), index.toString()));
+            throw csv::ParseError(
+                static_cast<int>(row.number),
+                ToolText::tr("cell %1 refers to shared text %2, which the "
+                             "workbook does not have")
+                    .arg(columnName(column) + QString::number(row.number), index.toString()));
         }
         return m_stringText.mid(m_strings[i], m_strings[i + 1] - m_strings[i]);
     }
@@ -646,14 +647,15 @@ private:
                 m_sheet->skip();
                 continue;
             }
-            const QString reference = m_sheet->attribute(u"r").toString();
+            // Read before the children, which move the reader on; nothing allocated per cell.
+            const QStringView reference = m_sheet->attribute(u"r");
             const qsizetype at = reference.isEmpty() ? column + 1 : columnOf(reference);
             if (at <= 0) {
                 throw csv::ParseError(static_cast<int>(row.number),
                                       ToolText::tr("\"%1\" names no cell").arg(reference));
             }
             column = at;
-            const QString type = m_sheet->attribute(u"t").toString();
+            const CellType type = cellType(m_sheet->attribute(u"t"));
             const int style = m_sheet->attribute(u"s").toInt();
             QString raw;
             QString inlineText;
@@ -671,32 +673,57 @@ private:
                     m_sheet->skip(); // a formula, among others: its value is in "v"
                 }
             }
-            placeCell(row, column, value(type, style, raw, inlineText, row, reference));
+            placeCell(row, column, value(type, style, raw, inlineText, row, column));
         }
     }
 
-    QString value(const QString& type, int style, const QString& raw, const QString& inlineText,
-                  const SheetRow& row, const QString& reference) const
+    enum class CellType
     {
-        if (type == u"inlineStr") {
+        Number,
+        Shared,
+        Inline,
+        Formula,
+        Boolean,
+        AsWritten // an error or an ISO date
+    };
+
+    static CellType cellType(QStringView t)
+    {
+        if (t == u"s") {
+            return CellType::Shared;
+        }
+        if (t == u"inlineStr") {
+            return CellType::Inline;
+        }
+        if (t == u"str") {
+            return CellType::Formula;
+        }
+        if (t == u"b") {
+            return CellType::Boolean;
+        }
+        return t == u"e" || t == u"d" ? CellType::AsWritten : CellType::Number;
+    }
+
+    QString value(CellType type, int style, const QString& raw, const QString& inlineText,
+                  const SheetRow& row, qsizetype column) const
+    {
+        if (type == CellType::Inline) {
             return inlineText;
         }
         if (raw.isEmpty()) {
             return raw; // a cell with a style and no value
         }
-        if (type == u"s") {
-            return sharedString(raw, row, reference);
-        }
-        if (type == u"str") {
+        switch (type) {
+        case CellType::Shared:
+            return sharedString(raw, row, column);
+        case CellType::Formula:
             return unescaped(raw);
-        }
-        if (type == u"b") {
-            return raw.isEmpty() ? raw
-                   : raw == u"0" ? QStringLiteral("ЛОЖЬ")
-                                 : QStringLiteral("ИСТИНА");
-        }
-        if (type == u"e" || type == u"d" || raw.isEmpty()) {
+        case CellType::Boolean:
+            return raw == u"0" ? QStringLiteral("ЛОЖЬ") : QStringLiteral("ИСТИНА");
+        case CellType::AsWritten:
             return raw;
+        default:
+            break;
         }
         bool ok = false;
         const double number = raw.toDouble(&ok);
