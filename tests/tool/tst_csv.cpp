@@ -780,24 +780,18 @@ void TestCsv::xlsxRefusesWhatItCannotHold()
 void TestCsv::workbookImportsCellByCell_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("ignored"); // the column import warns of
-    const QString nbsp(QChar(0x00A0));
     // Columns in another order, Russian titles and captions, a column of no field; a telephone
     // typed as a number, an amount and an index in number formats, a bank account kept as text,
     // a line break inside a cell, a value that begins with "'", an empty row between, and a
     // second sheet that is not read.
-    QTest::newRow("XLSX by openpyxl") << "in.xlsx"
-                                      << "Заметка";
-    QTest::newRow("ODS as LibreOffice writes it") << "in.ods"
-                                                  << "Заметка";
-    QTest::newRow("ODS without a name of its kind") << "in.dat"
-                                                    << "Заметка";
+    QTest::newRow("XLSX by openpyxl") << "in.xlsx";
+    QTest::newRow("ODS as LibreOffice writes it") << "in.ods";
+    QTest::newRow("ODS without a name of its kind") << "in.dat";
 }
 
 void TestCsv::workbookImportsCellByCell()
 {
     QFETCH(QString, file);
-    QFETCH(QString, ignored);
     const QString nbsp(QChar(0x00A0));
     if (file.endsWith(".xlsx")) {
         writeWithOpenpyxl(
@@ -849,7 +843,7 @@ void TestCsv::workbookImportsCellByCell()
 
     const Run result = run({"import", "table.db", file});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY2(result.err.contains(ignored), qPrintable(result.err));
+    QVERIFY2(result.err.contains("\"Заметка\" names no field"), qPrintable(result.err));
     const QList<Row> expected =
         before + QList<Row>{row("ООО «Ромашка»", "ул. Мира,  1", "40702810900000012345",
                                 "84951234567", "", "первая\r\nвторая"),
