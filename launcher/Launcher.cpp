@@ -52,6 +52,12 @@ Launcher::Seams withDefaults(Launcher::Seams seams)
                 QStringLiteral("Файл реестра (table.db);;Все файлы (*)"));
         };
     }
+    if (!seams.chooseFolder) {
+        seams.chooseFolder = [](QWidget* parent, const QString& folder) {
+            return QFileDialog::getExistingDirectory(
+                parent, QStringLiteral("Выберите папку для нового реестра"), folder);
+        };
+    }
     if (!seams.runTool) {
         seams.runTool = [](const QStringList& arguments) {
             QProcess tool;
@@ -100,14 +106,16 @@ int Launcher::start()
 {
     while (!tableIsThere()) {
         switch (askForTable()) {
+        case Choice::LookAgain:
+            break;
+        case Choice::UseExisting:
+            useExistingTable();
+            break; // asks again when nothing usable was chosen
         case Choice::MakeEmpty:
             if (!makeEmptyTable()) {
                 return 1;
             }
             break;
-        case Choice::UseExisting:
-            useExistingTable();
-            break; // asks again when nothing usable was chosen
         case Choice::Cancel:
             return 0;
         }
@@ -115,40 +123,89 @@ int Launcher::start()
     return startLorvenIn(registryFolder());
 }
 
+bool Launcher::folderIsRemembered() const
+{
+    return m_settings.contains(kFolderKey);
+}
+
 Launcher::Choice Launcher::askForTable() const
 {
-    QMessageBox box(QMessageBox::Question, kTitle,
-                    QStringLiteral("В папке «%1» нет файла реестра table.db.\n\n"
-                                   "Lorven хранит реестр организаций в этом файле и сам его не "
-                                   "создаёт. Создать пустой реестр здесь или указать уже "
-                                   "существующий файл table.db (например, в общей папке)?")
-                        .arg(QDir::toNativeSeparators(registryFolder())));
+    const QString folder = QDir::toNativeSeparators(registryFolder());
+    const bool folderIsThere = QFileInfo(registryFolder()).isDir();
+    QString text;
+    if (!folderIsThere) {
+        text = QStringLiteral("Папка реестра «%1» не найдена.\n\n"
+                              "Если это сетевая папка, возможно, она ещё не подключена: "
+                              "подключите её и нажмите «Проверить снова». Можно также указать "
+                              "файл table.db в другом месте или создать новый пустой реестр в "
+                              "другой папке.")
+                   .arg(folder);
+    } else if (folderIsRemembered()) {
+        text = QStringLiteral("В папке «%1» нет файла реестра table.db.\n\n"
+                              "Если это сетевая папка, возможно, она ещё не подключена или файл "
+                              "перенесён: подключите её и нажмите «Проверить снова» или укажите, "
+                              "где теперь лежит файл table.db.")
+                   .arg(folder);
+    } else {
+        text = QStringLiteral("В папке «%1» нет файла реестра table.db.\n\n"
+                              "Lorven хранит реестр организаций в этом файле и сам его не "
+                              "создаёт. Укажите уже существующий файл table.db (например, в "
+                              "общей папке) или создайте пустой реестр здесь.")
+                   .arg(folder);
+    }
+    QMessageBox box(QMessageBox::Question, kTitle, text);
     box.setTextFormat(Qt::PlainText);
-    QPushButton* make =
-        box.addButton(QStringLiteral("Создать пустой реестр"), QMessageBox::AcceptRole);
+    // Looking again is offered wherever a registry was before, and is then the default answer.
+    QPushButton* again =
+        folderIsRemembered() || !folderIsThere
+            ? box.addButton(QStringLiteral("Проверить снова"), QMessageBox::AcceptRole)
+            : nullptr;
     QPushButton* existing =
         box.addButton(QStringLiteral("Указать файл table.db…"), QMessageBox::ActionRole);
+    QPushButton* make = box.addButton(folderIsThere ? QStringLiteral("Создать пустой реестр здесь")
+                                                    : QStringLiteral("Создать новый реестр…"),
+                                      QMessageBox::ActionRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    box.setDefaultButton(make);
+    // A registry is made only by a click on its own button: Enter presses the default button
+    // even while this one has the focus.
+    make->setAutoDefault(false);
+    box.setDefaultButton(again ? again : existing);
     box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == make) {
         return Choice::MakeEmpty;
     }
-    return box.clickedButton() == existing ? Choice::UseExisting : Choice::Cancel;
+    if (box.clickedButton() == existing) {
+        return Choice::UseExisting;
+    }
+    return again && box.clickedButton() == again ? Choice::LookAgain : Choice::Cancel;
 }
 
 bool Launcher::makeEmptyTable()
 {
+    // A missing folder is never made again: it may be where a network folder is mounted.
+    QString folder = registryFolder();
+    if (!QFileInfo(folder).isDir()) {
+        folder = m_seams.chooseFolder(nullptr, QDir::homePath());
+        if (folder.isEmpty()) {
+            return true; // asks again
+        }
+    }
+    const QString table = QDir(folder).filePath(kTableName);
     try {
-        // The same empty table the table tool makes; an existing file is never overwritten.
-        tabletool::create(tablePath(), 0, 1);
-        return true;
+        // The same empty table the table tool makes; an existing file is never overwritten, and
+        // one that is already there is simply used.
+        if (!QFileInfo(table).isFile()) {
+            tabletool::create(table, 0, 1);
+        }
     } catch (const std::exception& error) {
         showMessage(QMessageBox::Critical, QStringLiteral("Не удалось создать пустой реестр.\n\n%1")
                                                .arg(QString::fromUtf8(error.what())));
         return false;
     }
+    m_settings.setValue(kFolderKey, QFileInfo(folder).absoluteFilePath());
+    m_settings.sync();
+    return true;
 }
 
 bool Launcher::useExistingTable()

@@ -9,10 +9,12 @@ class QWidget;
 
 // What the menu entry runs: finds the folder the registry lives in (remembered in the user's
 // settings, the home folder until one is chosen), starts Lorven there when it holds a
-// table.db, and otherwise says so and offers to make an empty registry, to use an existing
-// table.db, or to cancel. Lorven itself reads no settings: the launcher only picks the folder
-// it starts in. Also runs the menu's actions on the same registry: a backup now and the
-// printed list.
+// table.db, and otherwise says which folder or file is missing and offers to look again, to
+// use an existing table.db, to make an empty registry or to cancel. Making one is never the
+// default answer: a remembered folder that is missing is most often a network folder not yet
+// connected, and a new registry made then would split the office's registry in two. Lorven
+// itself reads no settings: the launcher only picks the folder it starts in. Also runs the
+// menu's actions on the same registry: a backup now and the printed list.
 class Launcher
 {
 public:
@@ -29,6 +31,8 @@ public:
         std::function<bool(const QString& folder)> startLorven;
         // Asks for an existing table file; empty when the user cancelled.
         std::function<QString(QWidget* parent, const QString& folder)> chooseTable;
+        // Asks for the folder a new registry goes into; empty when the user cancelled.
+        std::function<QString(QWidget* parent, const QString& folder)> chooseFolder;
         // Runs lorven-table with the arguments and waits for it.
         std::function<ToolRun(const QStringList& arguments)> runTool;
         // Shows a file to the user (the printed list); false when nothing could show it.
@@ -48,13 +52,15 @@ public:
 private:
     enum class Choice
     {
-        MakeEmpty,
+        LookAgain,
         UseExisting,
+        MakeEmpty,
         Cancel
     };
     Choice askForTable() const;
     bool useExistingTable();
     bool makeEmptyTable();
+    bool folderIsRemembered() const;
     int startLorvenIn(const QString& folder);
     bool tableIsThere() const;
 

@@ -3,34 +3,72 @@
 // registry up now and --list shows its printed list.
 
 #include "Launcher.h"
+#include "MessagesLocale.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSettings>
+#include <QTranslator>
+#include <memory>
+
+namespace {
+
+struct Options
+{
+    QCommandLineOption help;
+    QCommandLineOption backup{QStringLiteral("backup"),
+                              QStringLiteral("Сделать резервную копию реестра сейчас.")};
+    QCommandLineOption list{QStringLiteral("list"),
+                            QStringLiteral("Показать печатный список реестра.")};
+};
+
+// Qt's own texts in the parser (the help option, "Usage:") are translated as it is described,
+// so it is described once the catalogue is installed.
+Options describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Запускает Lorven в папке его реестра (файла table.db)."));
+    Options options{parser.addHelpOption()};
+    parser.addOptions({options.backup, options.list});
+    return options;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Lorven"));
-    QApplication::setApplicationName(QStringLiteral("lorven-launcher"));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    // The help and a refusal are text: they need no display, so no GUI application for them.
+    bool textOnly = false;
+    {
+        QCommandLineParser first;
+        const Options options = describe(first);
+        textOnly = !first.parse(arguments) || first.isSet(options.help) ||
+                   first.isSet(QStringLiteral("help-all"));
+    }
+    std::unique_ptr<QCoreApplication> application =
+        textOnly ? std::make_unique<QCoreApplication>(argc, argv)
+                 : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Lorven"));
+    QCoreApplication::setApplicationName(QStringLiteral("lorven-launcher"));
+    QTranslator qtCatalogue;
+    if (tabletool::loadQtCatalogue(qtCatalogue)) {
+        QCoreApplication::installTranslator(&qtCatalogue);
+    }
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Starts Lorven in the folder of its registry (table.db)."));
-    parser.addHelpOption();
-    const QCommandLineOption backup(QStringLiteral("backup"),
-                                    QStringLiteral("Back the registry up now."));
-    const QCommandLineOption list(QStringLiteral("list"),
-                                  QStringLiteral("Show the printed list of the registry."));
-    parser.addOptions({backup, list});
-    parser.process(application);
+    const Options options = describe(parser);
+    parser.process(arguments); // ends the launcher with the help or a refusal
 
     QSettings settings;
     Launcher launcher(settings);
-    if (parser.isSet(backup)) {
+    if (parser.isSet(options.backup)) {
         return launcher.backUpNow();
     }
-    if (parser.isSet(list)) {
+    if (parser.isSet(options.list)) {
         return launcher.printList();
     }
     return launcher.start();

@@ -8,6 +8,7 @@
 #include "TableTool.h"
 #include "TextEncoding.h"
 #include "ToolText.h"
+#include "WorkbookReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -258,9 +259,30 @@ private:
     uint m_faultByte = 0;
 };
 
-// The organization a record of the CSV file gives, its columns fed to fields by positions.
+// The rows of the file to import: a workbook's first sheet (XLSX, ODS) or a CSV file's records.
+class ImportFile
+{
+public:
+    explicit ImportFile(const QString& path)
+    {
+        if (workbookKind(path) == WorkbookKind::None) {
+            m_csv.emplace(path);
+        } else {
+            m_workbook.emplace(path);
+        }
+    }
+    std::optional<csv::Record> next() { return m_csv ? m_csv->next() : m_workbook->next(); }
+    bool isCsv() const { return m_csv.has_value(); }
+
+private:
+    std::optional<CsvFile> m_csv;
+    std::optional<WorkbookReader> m_workbook;
+};
+
+// The organization a record of the CSV file gives, its columns fed to fields by positions. A
+// workbook's row (fromCsv false) has exact values, nothing to unguard, and one line.
 Organization organizationOf(const csv::Record& record,
-                            const std::vector<std::optional<int>>& positions)
+                            const std::vector<std::optional<int>>& positions, bool fromCsv)
 {
     if (record.fields.size() != static_cast<qsizetype>(positions.size())) {
         throw csv::ParseError(record.line, ToolText::tr("%1 field(s) where the header has %2")
@@ -271,17 +293,18 @@ Organization organizationOf(const csv::Record& record,
     int line = record.line; // where the field begins
     for (std::size_t column = 0; column < positions.size(); ++column) {
         const QString& field = record.fields[static_cast<qsizetype>(column)];
+        const qsizetype lineBreaks = csv::lineBreakCount(field);
         const int fieldLine =
-            std::exchange(line, line + static_cast<int>(csv::lineBreakCount(field)));
+            std::exchange(line, line + (fromCsv ? static_cast<int>(lineBreaks) : 0));
         if (!positions[column]) {
             continue;
         }
         const int position = *positions[column];
         const QLatin1String name(kOrganizationColumns[position]);
-        QString value = csv::unguard(field);
+        QString value = fromCsv ? csv::unguard(field) : field;
         if (isMemoField(position)) {
             value = csv::withCrLf(value);
-        } else if (line != fieldLine) {
+        } else if (lineBreaks > 0) {
             throw csv::ParseError(
                 fieldLine, ToolText::tr("%1 holds a line break; only Rek and Prim may").arg(name));
         } else if (characterCount(value) > kStringFieldLength) {
@@ -402,7 +425,7 @@ int importCsv(const QString& tablePath, const QString& csvPath,
         // Record by record into one transaction, which a fault anywhere rolls back.
         int count = 0;
         try {
-            CsvFile csv(csvPath);
+            ImportFile csv(csvPath);
             const std::optional<csv::Record> header = csv.next();
             if (!header) {
                 throw csv::ParseError(1, ToolText::tr("there is no header line"));
@@ -410,7 +433,7 @@ int importCsv(const QString& tablePath, const QString& csvPath,
             const std::vector<std::optional<int>> positions = mapHeader(*header, warn);
             SQLite::Transaction transaction(db);
             while (const std::optional<csv::Record> record = csv.next()) {
-                const Organization organization = organizationOf(*record, positions);
+                const Organization organization = organizationOf(*record, positions, csv.isCsv());
                 for (int position = 0; position < kOrganizationFieldCount; ++position) {
                     insert->bind(position + 1,
                                  (organization.*kOrganizationFields[position]).toStdString());

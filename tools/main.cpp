@@ -10,6 +10,7 @@
 #include "Check.h"
 #include "CsvTransfer.h"
 #include "Find.h"
+#include "MessagesLocale.h"
 #include "Organization.h"
 #include "OutputFile.h"
 #include "RegistryPdf.h"
@@ -21,8 +22,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QScopeGuard>
 #include <QTextStream>
 #include <QTranslator>
@@ -479,22 +478,6 @@ Request understand(const QStringList& argumentList)
     return request;
 }
 
-// The language of the messages: the locale's variables as Qt reads them (LC_ALL, LC_MESSAGES,
-// LANG, and LANGUAGE before them), except that a C or POSIX locale keeps the English of the
-// source whatever LANGUAGE says, as gettext's programs do, so that LC_ALL=C gives what scripts
-// expect.
-QLocale messagesLocale()
-{
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString value = qEnvironmentVariable(variable);
-        if (!value.isEmpty()) {
-            return value == u"C" || value == u"POSIX" || value.startsWith(u"C.") ? QLocale::c()
-                                                                                 : QLocale();
-        }
-    }
-    return QLocale();
-}
-
 // The messages in that language: lorven-table's own catalogue, built into the program so that
 // it is found wherever the program is, and Qt's for the parser's texts (Debian:
 // qt6-translations-l10n). A language without a catalogue keeps the English of the source.
@@ -503,13 +486,11 @@ class Translations
 public:
     Translations()
     {
-        const QLocale locale = messagesLocale();
-        if (m_qt.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        if (tabletool::loadQtCatalogue(m_qt)) {
             QCoreApplication::installTranslator(&m_qt);
         }
-        if (m_tool.load(locale, QStringLiteral("lorven-table"), QStringLiteral("_"),
-                        QStringLiteral(":/i18n"))) {
+        if (m_tool.load(tabletool::messagesLocale(), QStringLiteral("lorven-table"),
+                        QStringLiteral("_"), QStringLiteral(":/i18n"))) {
             QCoreApplication::installTranslator(&m_tool);
         }
     }

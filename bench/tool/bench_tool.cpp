@@ -10,7 +10,8 @@
 // workbook's zip does, and the peak memory of the lorven-table program exporting 100,000
 // records to XLSX against exporting 10,000. Last, the longest a save in Lorven waits while the
 // printout and the export of 100,000 records run, against their whole time: they read a
-// snapshot, so a save waits for one step of its copy at most.
+// snapshot, so a save waits for one step of its copy at most. And importing the same records
+// from an XLSX workbook against importing them from CSV.
 // Every timed figure is taken in alternating pairs with its floor, so that both meet the same
 // moments of a busy machine, and judged by the median of the pairwise ratios.
 #include "BenchSupport.h"
@@ -270,6 +271,49 @@ qint64 selectAll(const QString& path)
 
 } // namespace
 
+// Reading a workbook for import against reading the same records as CSV: the table's records
+// exported both ways, then each file imported whole into a fresh table, in alternating pairs,
+// so that both pay the same inserts. Prints the figure; false when an import fell short.
+bool workbookImport(const QString& table, const QTemporaryDir& dir)
+{
+    const QString csv = dir.filePath(QStringLiteral("import.csv"));
+    const QString xlsx = dir.filePath(QStringLiteral("import.xlsx"));
+    const QString target = dir.filePath(QStringLiteral("import.db"));
+    {
+        tabletool::OutputFile out(csv);
+        tabletool::exportCsv(table, tabletool::CsvOptions(), out);
+        out.commit();
+    }
+    {
+        tabletool::OutputFile out(xlsx);
+        tabletool::exportXlsx(table, ColumnHeader::Fields, out);
+        out.commit();
+    }
+    std::vector<double> fromWorkbook;
+    std::vector<double> fromCsv;
+    int imported = Records;
+    for (int pair = 0; pair < 5 && imported == Records; ++pair) {
+        for (const QString& file : {csv, xlsx}) {
+            QFile::remove(target);
+            tabletool::create(target, 0, 1);
+            (file == csv ? fromCsv : fromWorkbook).push_back(bench::elapsedMs([&] {
+                imported = tabletool::importCsv(target, file, [](const QString&) {});
+            }));
+        }
+    }
+    if (imported != Records) {
+        std::fprintf(stderr, "imported %d records of %d from a workbook\n", imported, Records);
+        return false;
+    }
+    const bench::Paired ratio = bench::paired(fromWorkbook, fromCsv);
+    std::printf("xlsx-import: %.0f ms, floor %.0f ms (the same records from CSV), median of 5 "
+                "pairs; %lld bytes of XLSX, %lld of CSV\n",
+                ratio.value, ratio.floor, static_cast<long long>(QFileInfo(xlsx).size()),
+                static_cast<long long>(QFileInfo(csv).size()));
+    bench::figure("xlsx-import", ratio.ratio, 3);
+    return true;
+}
+
 int main(int argc, char* argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--peak-of") == 0) {
@@ -445,6 +489,9 @@ int main(int argc, char* argv[])
             tabletool::exportCsv(table, tabletool::CsvOptions(), out);
             out.commit();
         });
+        if (!workbookImport(table, dir)) {
+            return 1;
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -1,10 +1,11 @@
 // The launcher's first start: with a table.db it starts Lorven at once; without one it asks,
-// and each answer is given by a real click on the real message box.
+// and each answer is given by a real click or key on the real message box.
 
 #include "Launcher.h"
 #include "ToolFixture.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -18,7 +19,8 @@ using namespace toolfixture;
 namespace {
 
 // Answers the message boxes the launcher shows, in order: a button's text is clicked, "Esc"
-// is pressed. Keeps each box's text.
+// and "Enter" are pressed, "Enter on " and a button's text presses Enter with the focus on that
+// button. Keeps each box's text, and runs beforeAnswer with the box's number first.
 class BoxAnswers : public QObject
 {
 public:
@@ -28,6 +30,7 @@ public:
         m_timer.start(10);
     }
     QStringList texts;
+    std::function<void(qsizetype box)> beforeAnswer = [](qsizetype) {};
     bool allAnswered() const { return m_answers.isEmpty(); }
 
 private:
@@ -38,15 +41,23 @@ private:
             return;
         }
         m_answered = box;
+        beforeAnswer(texts.size());
         texts << box->text();
-        const QString answer = m_answers.takeFirst();
-        if (answer == u"Esc") {
-            QTest::keyClick(box, Qt::Key_Escape);
+        QString answer = m_answers.takeFirst();
+        if (answer == u"Esc" || answer == u"Enter") {
+            QTest::keyClick(box, answer == u"Esc" ? Qt::Key_Escape : Qt::Key_Return);
             return;
         }
+        const bool enter = answer.startsWith(u"Enter on ");
+        answer.remove(0, enter ? 9 : 0);
         for (QAbstractButton* button : box->buttons()) {
             if (button->text().remove(u'&') == answer) {
-                QTest::mouseClick(button, Qt::LeftButton);
+                if (enter) {
+                    button->setFocus();
+                    QTest::keyClick(button, Qt::Key_Return);
+                } else {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                }
                 return;
             }
         }
@@ -59,9 +70,24 @@ private:
     QPointer<QMessageBox> m_answered;
 };
 
-const QString kMake = QStringLiteral("Создать пустой реестр");
+const QString kMake = QStringLiteral("Создать пустой реестр здесь");
+const QString kMakeElsewhere = QStringLiteral("Создать новый реестр…");
+const QString kLookAgain = QStringLiteral("Проверить снова");
 const QString kExisting = QStringLiteral("Указать файл table.db…");
 const QString kCancel = QStringLiteral("Отмена");
+
+// Everything under dir, folders and files, relative to it.
+QStringList everythingUnder(const QString& dir)
+{
+    QStringList found;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        found << QDir(dir).relativeFilePath(it.next());
+    }
+    found.sort();
+    return found;
+}
 
 } // namespace
 
@@ -71,17 +97,27 @@ class TestLauncher : public QObject
 
 private slots:
     void init();
+    void cleanup();
 
     void startsLorvenAtOnceWhereTheTableIs();
     void makesAnEmptyRegistryAndStartsThere();
     void usesAnExistingTableAndRemembersItsFolder();
     void cancelLeavesNothingBehind_data();
     void cancelLeavesNothingBehind();
+    void missingRegistryIsNeverMadeByEnter_data();
+    void missingRegistryIsNeverMadeByEnter();
+    void looksAgainOnceTheNetworkFolderIsThere();
+    void makesANewRegistryOnlyInAFolderThatIsThere();
+    void firstStartOffersTheHomeFolder_data();
+    void firstStartOffersTheHomeFolder();
+    void helpNeedsNoDisplayAndSpeaksTheUsersLanguage_data();
+    void helpNeedsNoDisplayAndSpeaksTheUsersLanguage();
     void backupActionSaysWhereTheCopyWent_data();
     void backupActionSaysWhereTheCopyWent();
 
 private:
-    int start(const QStringList& answers, BoxAnswers** seen = nullptr);
+    int start(const QStringList& answers, BoxAnswers** seen = nullptr,
+              const std::function<void(qsizetype)>& beforeAnswer = {});
     QString path(const QString& name) const { return m_dir->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -89,6 +125,9 @@ private:
     QStringList m_started; // folders lorven was started in
     QStringList m_chosen;  // what the file dialog answers, in turn
     std::unique_ptr<BoxAnswers> m_answers;
+    QStringList m_folders; // what the folder dialog answers, in turn
+    QString m_home = QDir::homePath();
+    QString m_workingFolder = QDir::currentPath();
 };
 
 void TestLauncher::init()
@@ -100,9 +139,17 @@ void TestLauncher::init()
     m_settings->setValue("registryFolder", path("home"));
     m_started.clear();
     m_chosen.clear();
+    m_folders.clear();
 }
 
-int TestLauncher::start(const QStringList& answers, BoxAnswers** seen)
+void TestLauncher::cleanup()
+{
+    qputenv("HOME", m_home.toLocal8Bit());
+    QDir::setCurrent(m_workingFolder);
+}
+
+int TestLauncher::start(const QStringList& answers, BoxAnswers** seen,
+                        const std::function<void(qsizetype)>& beforeAnswer)
 {
     Launcher::Seams seams;
     seams.startLorven = [this](const QString& folder) {
@@ -112,7 +159,13 @@ int TestLauncher::start(const QStringList& answers, BoxAnswers** seen)
     seams.chooseTable = [this](QWidget*, const QString&) {
         return m_chosen.isEmpty() ? QString() : m_chosen.takeFirst();
     };
+    seams.chooseFolder = [this](QWidget*, const QString&) {
+        return m_folders.isEmpty() ? QString() : m_folders.takeFirst();
+    };
     m_answers = std::make_unique<BoxAnswers>(answers);
+    if (beforeAnswer) {
+        m_answers->beforeAnswer = beforeAnswer;
+    }
     if (seen) {
         *seen = m_answers.get();
     }
@@ -179,6 +232,149 @@ void TestLauncher::cancelLeavesNothingBehind()
     QVERIFY(boxes->allAnswered());
     QCOMPARE(m_started, QStringList());
     QCOMPARE(QDir(path("home")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestLauncher::missingRegistryIsNeverMadeByEnter_data()
+{
+    QTest::addColumn<QString>("folder"); // under the test's folder; empty: none remembered
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("makeButton");
+    QTest::newRow("remembered folder missing")
+        << "share/registry" << QStringLiteral("не найдена") << kMakeElsewhere;
+    QTest::newRow("remembered folder without table.db")
+        << "home" << QStringLiteral("нет файла реестра table.db") << kMake;
+    QTest::newRow("nothing remembered")
+        << QString() << QStringLiteral("нет файла реестра table.db") << kMake;
+}
+
+// Enter, also with the focus on the button that makes a registry, looks again or asks for a
+// file; the make button is there but needs a click.
+void TestLauncher::missingRegistryIsNeverMadeByEnter()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, says);
+    QFETCH(QString, makeButton);
+    if (folder.isEmpty()) {
+        m_settings->remove("registryFolder");
+        qputenv("HOME", path("home").toLocal8Bit());
+    } else {
+        m_settings->setValue("registryFolder", path(folder));
+    }
+    const QString offered = path(folder.isEmpty() ? "home" : folder);
+    m_settings->sync();
+    const QStringList before = everythingUnder(m_dir->path());
+    BoxAnswers* boxes = nullptr;
+    QCOMPARE(start({"Enter", "Enter on " + makeButton, "Esc"}, &boxes), 0);
+    QVERIFY(boxes->allAnswered());
+    QCOMPARE(boxes->texts.size(), 3);
+    for (const QString& text : boxes->texts) {
+        QVERIFY2(text.contains(says) && text.contains(QDir::toNativeSeparators(offered)),
+                 qPrintable(text));
+    }
+    if (!folder.isEmpty()) {
+        QVERIFY2(boxes->texts[0].contains(QStringLiteral("сетевая папка")),
+                 qPrintable(boxes->texts[0]));
+    }
+    QCOMPARE(m_started, QStringList());
+    QCOMPARE(everythingUnder(m_dir->path()), before);
+}
+
+// The share is mounted while the question is shown: looking again starts Lorven there.
+void TestLauncher::looksAgainOnceTheNetworkFolderIsThere()
+{
+    m_settings->setValue("registryFolder", path("share/registry"));
+    BoxAnswers* boxes = nullptr;
+    const auto mount = [this](qsizetype box) {
+        if (box == 1) {
+            QVERIFY(QDir().mkpath(path("share/registry")));
+            writeTable(path("share/registry/table.db"), {{"ООО «Ромашка»", "", "", "", "", ""}});
+        }
+    };
+    QCOMPARE(start({kLookAgain, kLookAgain}, &boxes, mount), 0);
+    QVERIFY(boxes->allAnswered());
+    QCOMPARE(boxes->texts.size(), 2);
+    QCOMPARE(m_started, QStringList{path("share/registry")});
+    QCOMPARE(readRows(path("share/registry/table.db")).size(), 1);
+}
+
+// With the remembered folder missing, a new registry goes only into a folder the user picks;
+// the missing one is not made again (it may be where the share is mounted).
+void TestLauncher::makesANewRegistryOnlyInAFolderThatIsThere()
+{
+    m_settings->setValue("registryFolder", path("share/registry"));
+    m_folders = {QString(), path("shared")}; // the first dialog is cancelled
+    BoxAnswers* boxes = nullptr;
+    QCOMPARE(start({kMakeElsewhere, kMakeElsewhere}, &boxes), 0);
+    QVERIFY(boxes->allAnswered());
+    QVERIFY(!QFileInfo::exists(path("share")));
+    QCOMPARE(readRows(path("shared/table.db")), QList<Row>());
+    QCOMPARE(m_started, QStringList{path("shared")});
+    QCOMPARE(m_settings->value("registryFolder").toString(), path("shared"));
+}
+
+void TestLauncher::firstStartOffersTheHomeFolder_data()
+{
+    QTest::addColumn<bool>("tableAtHome");
+    QTest::newRow("table.db at home") << true;
+    QTest::newRow("no table.db at home") << false;
+}
+
+// Nothing remembered: the home folder, never the folder the launcher was started from (which
+// holds a table.db here, so that starting there would show).
+void TestLauncher::firstStartOffersTheHomeFolder()
+{
+    QFETCH(bool, tableAtHome);
+    m_settings->remove("registryFolder");
+    qputenv("HOME", path("home").toLocal8Bit());
+    writeTable(path("shared/table.db"), {{"ООО «Ромашка»", "", "", "", "", ""}});
+    QVERIFY(QDir::setCurrent(path("shared")));
+    if (tableAtHome) {
+        writeTable(path("home/table.db"), {});
+    }
+    BoxAnswers* boxes = nullptr;
+    QCOMPARE(start(tableAtHome ? QStringList() : QStringList{kMake}, &boxes), 0);
+    QVERIFY(boxes->allAnswered());
+    if (!tableAtHome) {
+        QCOMPARE(boxes->texts.size(), 1);
+        QVERIFY2(boxes->texts[0].contains(
+                     QStringLiteral("«%1»").arg(QDir::toNativeSeparators(path("home")))),
+                 qPrintable(boxes->texts[0]));
+    }
+    QCOMPARE(m_started, QStringList{path("home")});
+    QCOMPARE(m_settings->value("registryFolder").toString(), path("home"));
+    QCOMPARE(readRows(path("home/table.db")), QList<Row>());
+}
+
+void TestLauncher::helpNeedsNoDisplayAndSpeaksTheUsersLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("usage");
+    QTest::newRow("C") << "C.UTF-8"
+                       << "Usage:";
+    QTest::newRow("English") << "en_US.UTF-8"
+                             << "Usage:";
+    QTest::newRow("Russian") << "ru_RU.UTF-8" << QStringLiteral("Использование:");
+}
+
+// Qt's own catalogue (the same that gives the file dialogs and standard buttons their Russian)
+// is loaded by the locale; and the help is printed with no display to connect to.
+void TestLauncher::helpNeedsNoDisplayAndSpeaksTheUsersLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, usage);
+    QProcessEnvironment environment = inLocale(locale);
+    for (const char* display : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        environment.remove(QString::fromLatin1(display));
+    }
+    const QString launcher = qEnvironmentVariable("LORVEN_LAUNCHER");
+    const Run help = runProgram(launcher, {"--help"}, m_dir->path(), environment);
+    QCOMPARE(help.exitCode, 0);
+    const QString text = QString::fromUtf8(help.out);
+    QVERIFY2(text.startsWith(usage) && text.contains(QStringLiteral("--backup")),
+             qPrintable(text + help.err));
+    const Run wrong = runProgram(launcher, {"--no-such-option"}, m_dir->path(), environment);
+    QCOMPARE(wrong.exitCode, 1);
+    QVERIFY2(wrong.err.contains("no-such-option"), qPrintable(wrong.err));
 }
 
 void TestLauncher::backupActionSaysWhereTheCopyWent_data()

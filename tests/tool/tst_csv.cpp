@@ -1,9 +1,12 @@
 // lorven-table export and import, run as a user would, checked byte by byte and against the
-// table file read with SQLite directly; XLSX workbooks read back cell by cell from their XML.
+// table file read with SQLite directly; XLSX workbooks read back cell by cell from their XML;
+// XLSX and ODS workbooks made by other writers imported.
 
 #include "CsvTransfer.h"
+#include "NumberFormat.h"
 #include "TextEncoding.h"
 #include "ToolFixture.h"
+#include "WorkbookReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +18,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 #include <sys/stat.h>
+#include <minizip/zip.h>
 
 using namespace toolfixture;
 
@@ -169,7 +173,104 @@ Sheet readSheet(const QString& xlsx)
     return sheet;
 }
 
+// One file in a zip archive. A declared size writes bytes as they are, as if already deflated,
+// under that uncompressed size: an archive that lies.
+struct ZipEntry
+{
+    QString name;
+    QByteArray bytes;
+    qint64 declaredSize = -1;
+};
+
+void writeZip(const QString& path, const QList<ZipEntry>& entries)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    QVERIFY(zip);
+    for (const ZipEntry& entry : entries) {
+        const zip_fileinfo info{};
+        const bool raw = entry.declaredSize >= 0;
+        QCOMPARE(zipOpenNewFileInZip2_64(zip, entry.name.toUtf8().constData(), &info, nullptr, 0,
+                                         nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
+                                         raw ? 1 : 0, 1),
+                 ZIP_OK);
+        QCOMPARE(zipWriteInFileInZip(zip, entry.bytes.constData(),
+                                     static_cast<unsigned>(entry.bytes.size())),
+                 ZIP_OK);
+        QCOMPARE(raw ? zipCloseFileInZipRaw64(zip, static_cast<ZPOS64_T>(entry.declaredSize), 0)
+                     : zipCloseFileInZip(zip),
+                 ZIP_OK);
+    }
+    QCOMPARE(zipClose(zip, nullptr), ZIP_OK);
+}
+
+// The parts of the smallest XLSX workbook a spreadsheet opens, around one sheet's XML.
+QList<ZipEntry> xlsxParts(const QByteArray& sheet, const QByteArray& sharedStrings = {},
+                          const QByteArray& styles = {})
+{
+    QList<ZipEntry> parts{
+        {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas."
+                                "openxmlformats.org/package/2006/content-types\"/>"},
+        {"_rels/.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+         "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+         "</Relationships>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships\"><sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+         "</workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+         "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"x/sharedStrings\" "
+         "Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"x/styles\" "
+         "Target=\"/xl/styles.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet><sheetData>" + sheet + "</sheetData></worksheet>"}};
+    if (!sharedStrings.isNull()) {
+        parts << ZipEntry{"xl/sharedStrings.xml", "<sst>" + sharedStrings + "</sst>"};
+    }
+    if (!styles.isNull()) {
+        parts << ZipEntry{"xl/styles.xml", styles};
+    }
+    return parts;
+}
+
+// parts with part put in place of the one of its name.
+QList<ZipEntry> withPart(QList<ZipEntry> parts, const ZipEntry& part)
+{
+    for (ZipEntry& each : parts) {
+        if (each.name == part.name) {
+            each = part;
+        }
+    }
+    return parts;
+}
+
+// An ODS workbook with the sheets' XML as LibreOffice writes its content part.
+QList<ZipEntry> odsParts(const QByteArray& tables)
+{
+    return {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+            {"content.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+             "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+             "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+             "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+             "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><office:body><office:spreadsheet>" +
+                 tables + "</office:spreadsheet></office:body></office:document-content>"}};
+}
+
+// An XLSX workbook written by openpyxl (Debian: python3-openpyxl) from a Python script that
+// fills the sheet "ws" of the workbook "wb".
+void writeWithOpenpyxl(const QString& xlsx, const QString& fill)
+{
+    const QString script = "import openpyxl, sys\nwb = openpyxl.Workbook()\nws = wb.active\n" +
+                           fill + "\nwb.save(sys.argv[1])\n";
+    const Run python = runProgram("/usr/bin/python3", {"-c", script, xlsx}, QFileInfo(xlsx).path());
+    QVERIFY2(python.exitCode == 0, qPrintable(python.err));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ZipEntry)
 
 class TestCsv : public QObject
 {
@@ -202,6 +303,12 @@ private slots:
     void xlsxReadsBackCellByCell();
     void xlsxRefusesWhatItCannotHold_data();
     void xlsxRefusesWhatItCannotHold();
+    void workbookImportsCellByCell_data();
+    void workbookImportsCellByCell();
+    void workbookFaultLeavesTheTableUntouched_data();
+    void workbookFaultLeavesTheTableUntouched();
+    void numberShowsAsTheSpreadsheetShowsIt_data();
+    void numberShowsAsTheSpreadsheetShowsIt();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -731,6 +838,13 @@ void TestCsv::xlsxReadsBackCellByCell()
     QCOMPARE(sheet.widths.size(), 6);
     QVERIFY2(sheet.widths[0] >= 50 && sheet.widths[2] <= 62,
              qPrintable(QString::number(sheet.widths[0])));
+    // And import takes the workbook back whole, values beginning with "'" included; a row
+    // with no value at all is a blank row of the sheet, which import passes over.
+    writeTable(path("to.db"), {});
+    const Run imported = run({"import", "to.db", "out.xlsx"});
+    QCOMPARE(imported.err, QString());
+    rows.removeAll(row(""));
+    QCOMPARE(readRows(path("to.db")), rows);
 }
 
 void TestCsv::xlsxRefusesWhatItCannotHold_data()
@@ -772,6 +886,249 @@ void TestCsv::xlsxRefusesWhatItCannotHold()
              qPrintable(result.err));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"table.db"});
+}
+
+void TestCsv::workbookImportsCellByCell_data()
+{
+    QTest::addColumn<QString>("file");
+    // Columns in another order, Russian titles and captions, a column of no field; a telephone
+    // typed as a number, an amount and an index in number formats, a bank account kept as text,
+    // a line break inside a cell, a value that begins with "'", an empty row between, and a
+    // second sheet that is not read.
+    QTest::newRow("XLSX by openpyxl") << "in.xlsx";
+    QTest::newRow("ODS as LibreOffice writes it") << "in.ods";
+    QTest::newRow("ODS without a name of its kind") << "in.dat";
+}
+
+void TestCsv::workbookImportsCellByCell()
+{
+    QFETCH(QString, file);
+    const QString nbsp(QChar(0x00A0));
+    if (file.endsWith(".xlsx")) {
+        writeWithOpenpyxl(
+            path(file),
+            "ws.append(['Телефон №1', 'Назнание фирмы:', 'Примечания', 'Адрес', 'Реквизиты', "
+            "'Заметка'])\n"
+            "ws.append([84951234567, 'ООО «Ромашка»', 'первая\\nвторая', 'ул. Мира,  1', "
+            "'40702810900000012345', 'x'])\n"
+            "ws.append([1234.5, 'ЗАО Вектор', None, \"'=A1\"])\n"
+            "ws['A3'].number_format = '#,##0.00'\n"
+            "ws['A5'] = 123\nws['A5'].number_format = '00000'\nws['B5'] = 'ИП Пропуск'\n"
+            "ws['A6'] = 123\nws['A6'].number_format = '00000'\nws['B6'] = 'ИП Пропуск'\n"
+            "wb.create_sheet('Второй')['A1'] = 'не читается'");
+    } else {
+        const QByteArray cell = "<table:table-cell office:value-type=\"string\"><text:p>";
+        const QByteArray end = "</text:p></table:table-cell>";
+        writeZip(
+            path(file),
+            odsParts(
+                "<table:table table:name=\"Лист1\"><table:table-column table:number-columns-"
+                "repeated=\"6\"/><table:table-row>" +
+                cell + "Телефон №1" + end + cell + "Назнание фирмы:" + end + cell + "Примечания" +
+                end + cell + "Адрес" + end + cell + "Реквизиты" + end + cell + "Заметка" + end +
+                "<table:table-cell table:number-columns-repeated=\"16378\"/></table:table-row>"
+                "<table:table-row><table:table-cell office:value-type=\"float\" "
+                "office:value=\"84951234567\"><text:p>84951234567</text:p></table:table-cell>" +
+                cell + "ООО «Ромашка»" + end +
+                "<table:table-cell office:value-type=\"string\"><office:annotation><dc:creator>"
+                "Бухгалтер</dc:creator><text:p>комментарий</text:p></office:annotation><text:p>"
+                "первая</text:p><text:p>вторая</text:p></table:table-cell>" +
+                cell + "ул. Мира,<text:s/> 1" + end + cell + "40702810900000012345" + end + cell +
+                "x" + end +
+                "</table:table-row><table:table-row><table:table-cell office:value-type=\"float\" "
+                "office:value=\"1234.5\"><text:p>1" +
+                nbsp.toUtf8() + "234,50</text:p></table:table-cell>" + cell + "ЗАО Вектор" + end +
+                "<table:covered-table-cell/>" + cell + "'=A1" + end +
+                "</table:table-row><table:table-row><table:table-cell table:number-columns-"
+                "repeated=\"16384\"/></table:table-row><table:table-row table:number-rows-"
+                "repeated=\"2\"><table:table-cell office:value-type=\"float\" office:value=\"123\">"
+                "<text:p>00123</text:p></table:table-cell>" +
+                cell + "ИП <text:span>Пропуск</text:span>" + end +
+                "</table:table-row><table:table-row table:number-rows-repeated=\"1048570\">"
+                "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>"
+                "</table:table><table:table table:name=\"Второй\"><table:table-row>" +
+                cell + "не читается" + end + "</table:table-row></table:table>"));
+    }
+    const QList<Row> before{row("ООО Было")};
+    writeTable(path("table.db"), before);
+
+    const Run result = run({"import", "table.db", file});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains("\"Заметка\" names no field"), qPrintable(result.err));
+    const QList<Row> expected =
+        before + QList<Row>{row("ООО «Ромашка»", "ул. Мира,  1", "40702810900000012345",
+                                "84951234567", "", "первая\r\nвторая"),
+                            row("ЗАО Вектор", "'=A1", "", "1" + nbsp + "234,50"),
+                            row("ИП Пропуск", "", "", "00123"), row("ИП Пропуск", "", "", "00123")};
+    QCOMPARE(readRows(path("table.db")), expected);
+}
+
+void TestCsv::workbookFaultLeavesTheTableUntouched_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QList<ZipEntry>>("parts"); // none: the file is the first part's bytes
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray header = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c>"
+                              "<c r=\"B1\" t=\"inlineStr\"><is><t>Rek</t></is></c></row>";
+    const auto text = [](const QByteArray& reference, const QByteArray& value) {
+        return "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+    };
+    QTest::newRow("named .xlsx, a CSV") << "in.xlsx" << QList<ZipEntry>{{"", "Name\r\nА\r\n"}}
+                                        << "cannot read in.xlsx: it is named as a workbook but "
+                                           "is no zip archive";
+    QTest::newRow("old binary workbook")
+        << "in.xls" << QList<ZipEntry>{{"", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)}}
+        << "cannot read in.xls: it is an old binary (XLS) or a password-protected workbook";
+    QTest::newRow("a zip of something else")
+        << "in.zip" << QList<ZipEntry>{{"readme.txt", "hello"}}
+        << "cannot read in.zip: it is a zip archive that holds neither an XLSX nor an ODS "
+           "workbook";
+    QTest::newRow("a text document")
+        << "in.odt" << QList<ZipEntry>{{"mimetype", "application/vnd.oasis.opendocument.text"}}
+        << "cannot read in.odt: it is an OpenDocument file of another "
+           "kind (application/vnd.oasis.opendocument.text)";
+    QTest::newRow("entities that swell")
+        << "in.xlsx"
+        << withPart(xlsxParts(header + "<row r=\"2\">" + text("A2", "&b;") + "</row>"),
+                    {"xl/worksheets/sheet1.xml",
+                     "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY a "
+                     "\"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                     "<worksheet><sheetData>" +
+                         header + "<row r=\"2\">" + text("A2", "&b;") +
+                         "</row></sheetData></worksheet>"})
+        << "cannot read in.xlsx: its part xl/worksheets/sheet1.xml declares a document type";
+    QTest::newRow("an external entity")
+        << "in.xlsx"
+        << withPart(xlsxParts(header + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>",
+                              "<si><t>x</t></si>"),
+                    {"xl/sharedStrings.xml",
+                     "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY passwd SYSTEM "
+                     "\"file:///etc/passwd\">]><sst><si><t>&passwd;</t></si></sst>"})
+        << "cannot read in.xlsx: its part xl/sharedStrings.xml declares a document type";
+    QTest::newRow("a sheet that would unpack to gigabytes")
+        << "in.xlsx"
+        << withPart(xlsxParts(header), {"xl/worksheets/sheet1.xml", "x", qint64(5) << 30})
+        << "cannot read in.xlsx: its part xl/worksheets/sheet1.xml unpacks to ";
+    QByteArray sameText;
+    for (int r = 2; r < 800; ++r) {
+        sameText += "<row><c r=\"B1\" t=\"s\"><v>0</v></c></row>"; // Rek holds any length
+    }
+    QTest::newRow("one shared text used again and again")
+        << "in.xlsx"
+        << xlsxParts(header + sameText, "<si><t>" + QByteArray(100000, 'x') + "</t></si>")
+        << "cannot read in.xlsx: its sheet repeats text to";
+    QTest::newRow("an ODS row repeated a million times")
+        << "in.ods"
+        << odsParts("<table:table><table:table-row><table:table-cell><text:p>Name</text:p>"
+                    "</table:table-cell><table:table-cell><text:p>Rek</text:p></table:table-cell>"
+                    "</table:table-row><table:table-row table:number-rows-repeated=\"1000000\">"
+                    "<table:table-cell/><table:table-cell><text:p>" +
+                    QByteArray(10000, 'x') +
+                    "</text:p></table:table-cell></table:table-row></table:table>")
+        << "cannot read in.ods: its sheet repeats text to";
+    QTest::newRow("a value right of the header")
+        << "in.xlsx" << xlsxParts(header + "<row r=\"3\">" + text("D3", "лишнее") + "</row>")
+        << "in.xlsx, line 3: cell D3 holds a value, but the header row has no title above it";
+    QTest::newRow("a line break in a name, after a memo of three lines")
+        << "in.xlsx"
+        << xlsxParts(header + "<row r=\"2\">" + text("A2", "ООО\nРомашка") + text("B2", "1\n2\n3") +
+                     "</row>")
+        << "in.xlsx, line 2: Name holds a line break; only Rek and Prim may";
+    QTest::newRow("a name of 51 characters in a shared text")
+        << "in.xlsx"
+        << xlsxParts(header + "<row r=\"7\"><c r=\"A7\" t=\"s\"><v>0</v></c></row>",
+                     "<si><t>" + QString(51, u'Я').toUtf8() + "</t></si>")
+        << "in.xlsx, line 7: Name has 51 characters; the table holds at most 50";
+    QTest::newRow("a shared text that is not there")
+        << "in.xlsx"
+        << xlsxParts(header + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>7</v></c></row>", "")
+        << "in.xlsx, line 2: cell A2 refers to shared text 7, which the workbook does not have";
+    QTest::newRow("rows out of order")
+        << "in.xlsx"
+        << xlsxParts(header + "<row r=\"5\">" + text("A5", "а") + "</row><row r=\"4\">" +
+                     text("A4", "б") + "</row>")
+        << "in.xlsx, line 6: row number \"4\" after row 5 is out of order";
+    QTest::newRow("a sheet cut short")
+        << "in.xlsx"
+        << withPart(xlsxParts(header + "<row r=\"2\">" + text("A2", "а")),
+                    {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + header + "<row>"})
+        << "cannot read in.xlsx: its part xl/worksheets/sheet1.xml, line 1: ";
+}
+
+// Refused with the reason and the table byte for byte as it was.
+void TestCsv::workbookFaultLeavesTheTableUntouched()
+{
+    QFETCH(QString, file);
+    QFETCH(QList<ZipEntry>, parts);
+    QFETCH(QString, reason);
+    if (parts.size() == 1 && parts[0].name.isEmpty()) {
+        writeFile(path(file), parts[0].bytes);
+    } else {
+        writeZip(path(file), parts);
+    }
+    writeTable(path("table.db"), {row("ООО Было", "Москва", "ИНН\r\nКПП")});
+    const QByteArray before = readFile(path("table.db"));
+
+    const Run result = run({"import", "table.db", file});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(reason), qPrintable(result.err));
+    QCOMPARE(readFile(path("table.db")), before);
+}
+
+void TestCsv::numberShowsAsTheSpreadsheetShowsIt_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    const QString nbsp(QChar(0x00A0));
+
+    QTest::newRow("a telephone typed as a number") << 84951234567.0 << "General"
+                                                   << "84951234567";
+    QTest::newRow("binary fractions") << 0.1 + 0.2 << "General"
+                                      << "0,3";
+    QTest::newRow("huge") << 1.5e20 << "General"
+                          << "1,5E+20";
+    QTest::newRow("leading zeros") << 123.0 << "00000"
+                                   << "00123";
+    QTest::newRow("thousands and kopecks") << 1234567.891 << "#,##0.00"
+                                           << "1" + nbsp + "234" + nbsp + "567,89";
+    QTest::newRow("a telephone format") << 4951234567.0 << "+7 (000) 000-00-00"
+                                        << "+7 (495) 123-45-67";
+    QTest::newRow("quoted and escaped text") << 5.0 << "\"№ \"0\\ \"шт.\""
+                                             << "№ 5 шт.";
+    QTest::newRow("percent") << 0.256 << "0.0%"
+                             << "25,6%";
+    QTest::newRow("optional decimals") << 2.5 << "#.##"
+                                       << "2,5";
+    QTest::newRow("negative in brackets") << -5.0 << "0;(0)"
+                                          << "(5)";
+    QTest::newRow("negative with one section") << -1234.0 << "#,##0"
+                                               << "-1" + nbsp + "234";
+    QTest::newRow("zero as words") << 0.0 << "0;-0;\"нет\""
+                                   << "нет";
+    QTest::newRow("currency") << 12.0 << "#,##0\\ [$₽-419]"
+                              << "12 ₽";
+    QTest::newRow("colour and condition dropped") << -3.0 << "[Red]0;[Blue]\\-0"
+                                                  << "-3";
+    QTest::newRow("scientific") << 12345.678 << "0.00E+00"
+                                << "1,23E+04";
+    QTest::newRow("a date") << 45292.0 << "dd.mm.yyyy"
+                            << "01.01.2024";
+    QTest::newRow("a date and time") << 45292.75 << "dd.mm.yyyy h:mm"
+                                     << "01.01.2024 18:00";
+    QTest::newRow("minutes, not months") << 0.5 + 7.0 / 1440 << "hh:mm:ss"
+                                         << "12:07:00";
+    QTest::newRow("before March 1900") << 59.0 << "dd.mm.yyyy"
+                                       << "28.02.1900";
+}
+
+void TestCsv::numberShowsAsTheSpreadsheetShowsIt()
+{
+    QFETCH(double, value);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    QCOMPARE(tabletool::shownNumber(value, format), shown);
 }
 
 QTEST_GUILESS_MAIN(TestCsv)

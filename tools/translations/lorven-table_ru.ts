@@ -501,5 +501,97 @@ find FILE TEXT...: организации, в которых есть все с�
         <source>this line is UTF-8, though the rest of the file is windows-1251; save the whole file again in one encoding</source>
         <translation>эта строка в UTF-8, хотя весь остальной файл в windows-1251; сохраните весь файл заново в одной кодировке</translation>
     </message>
+    <message>
+        <source>the workbook has no part %1</source>
+        <translation>в книге нет части %1</translation>
+    </message>
+    <message>
+        <source>its part %1 is encrypted</source>
+        <translation>его часть %1 зашифрована</translation>
+    </message>
+    <message>
+        <source>its part %1 declares a document type, which no workbook does</source>
+        <translation>его часть %1 объявляет тип документа, чего не бывает ни в одной книге</translation>
+    </message>
+    <message>
+        <source>its part %1, line %2: %3</source>
+        <translation>его часть %1, строка %2: %3</translation>
+    </message>
+    <message>
+        <source>its part %1 unpacks to %2 bytes or more, beyond the %3 a workbook is read to</source>
+        <translation>его часть %1 распаковывается в %2 байт или больше, сверх %3, которые читаются из книги</translation>
+    </message>
+    <message>
+        <source>its part %1 cannot be unpacked</source>
+        <translation>его часть %1 не распаковывается</translation>
+    </message>
+    <message>
+        <source>a value lies beyond column %1, the last a sheet has</source>
+        <translation>значение стоит правее столбца %1, последнего на листе</translation>
+    </message>
+    <message>
+        <source>its sheet repeats text to %1 characters or more, far beyond what its %2 bytes hold</source>
+        <translation>его лист повторами разрастается до %1 знаков или больше, намного больше, чем вмещают его %2 байт</translation>
+    </message>
+    <message>
+        <source>it is not a zip archive, as XLSX workbooks are</source>
+        <translation>это не zip-архив, каким бывает книга XLSX</translation>
+    </message>
+    <message>
+        <source>row number &quot;%1&quot; after row %2 is out of order or beyond the last row a sheet has</source>
+        <translation>номер строки «%1» после строки %2 идёт не по порядку или дальше последней строки листа</translation>
+    </message>
+    <message>
+        <source>its first sheet is not in the workbook</source>
+        <translation>его первого листа нет в книге</translation>
+    </message>
+    <message>
+        <source>the workbook has no sheet</source>
+        <translation>в книге нет ни одного листа</translation>
+    </message>
+    <message>
+        <source>cell %1 refers to shared text %2, which the workbook does not have</source>
+        <translation>ячейка %1 ссылается на общий текст %2, которого в книге нет</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; names no cell</source>
+        <translation>«%1» не обозначает ячейку</translation>
+    </message>
+    <message>
+        <source>it is not a zip archive, as ODS workbooks are</source>
+        <translation>это не zip-архив, каким бывает книга ODS</translation>
+    </message>
+    <message>
+        <source>a value lies beyond row %1, the last a sheet has</source>
+        <translation>значение стоит ниже строки %1, последней на листе</translation>
+    </message>
+    <message>
+        <source>it is an old binary (XLS) or a password-protected workbook, which is not read; save it as XLSX or ODS without a password</source>
+        <translation>это книга старого формата (XLS) или защищённая паролем, такие не читаются; сохраните её как XLSX или ODS без пароля</translation>
+    </message>
+    <message>
+        <source>it is named as a workbook but is no zip archive, as XLSX and ODS workbooks are</source>
+        <translation>файл назван как книга, но это не zip-архив, каким бывают книги XLSX и ODS</translation>
+    </message>
+    <message>
+        <source>it is a damaged zip archive</source>
+        <translation>это повреждённый zip-архив</translation>
+    </message>
+    <message>
+        <source>it is an OpenDocument file of another kind (%1), not a spreadsheet</source>
+        <translation>это файл OpenDocument другого вида (%1), а не электронная таблица</translation>
+    </message>
+    <message>
+        <source>it is a zip archive that holds neither an XLSX nor an ODS workbook</source>
+        <translation>это zip-архив, в котором нет ни книги XLSX, ни книги ODS</translation>
+    </message>
+    <message>
+        <source>it is neither an XLSX nor an ODS workbook</source>
+        <translation>это не книга XLSX и не книга ODS</translation>
+    </message>
+    <message>
+        <source>cell %1%2 holds a value, but the header row has no title above it</source>
+        <translation>в ячейке %1%2 есть значение, но в строке заголовков над ней нет названия столбца</translation>
+    </message>
 </context>
 </TS>

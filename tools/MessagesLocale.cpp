@@ -1,0 +1,30 @@
+#include "MessagesLocale.h"
+
+#include <QLibraryInfo>
+#include <QString>
+#include <QTranslator>
+
+namespace tabletool {
+
+// The locale's variables as Qt reads them (LC_ALL, LC_MESSAGES, LANG, and LANGUAGE before
+// them), except that a C or POSIX locale keeps the English of the source whatever LANGUAGE
+// says, as gettext's programs do, so that LC_ALL=C gives what scripts expect.
+QLocale messagesLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty()) {
+            return value == u"C" || value == u"POSIX" || value.startsWith(u"C.") ? QLocale::c()
+                                                                                 : QLocale();
+        }
+    }
+    return QLocale();
+}
+
+bool loadQtCatalogue(QTranslator& translator)
+{
+    return translator.load(messagesLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+} // namespace tabletool

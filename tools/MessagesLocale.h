@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QLocale>
+
+class QTranslator;
+
+// The language the user's messages are in, shared by lorven-table and the launcher.
+namespace tabletool {
+
+// The user's locale for messages: C and POSIX mean English, whatever LANGUAGE says.
+QLocale messagesLocale();
+
+// Loads Qt's own catalogue for messagesLocale() into translator (its file dialogs, standard
+// buttons and command-line help; Debian: qt6-translations-l10n). False for English and for a
+// language Qt has no catalogue for: nothing to install then.
+bool loadQtCatalogue(QTranslator& translator);
+
+} // namespace tabletool

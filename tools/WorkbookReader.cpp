@@ -1,0 +1,1014 @@
+#include "WorkbookReader.h"
+
+#include "NumberFormat.h"
+#include "TableTool.h"
+#include "ToolText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <minizip/unzip.h>
+#include <vector>
+
+namespace tabletool {
+
+namespace {
+
+// The largest sheet spreadsheets make: columns A to XFD, 2^20 rows.
+constexpr qsizetype kMaxColumns = 16384;
+constexpr qint64 kMaxRows = 1048576;
+constexpr qint64 kPieceBytes = 256 * 1024;
+
+const QString kOdsMimeType = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
+
+[[noreturn]] void refuse(const QString& path, const QString& reason)
+{
+    throw TableToolError(ToolText::tr("cannot read %1: %2").arg(path, reason));
+}
+
+// "C" for column 3 (1-based), as cell references name columns.
+QString columnName(qsizetype column)
+{
+    QString name;
+    for (; column > 0; column = (column - 1) / 26) {
+        name.prepend(QChar(u'A' + static_cast<char16_t>((column - 1) % 26)));
+    }
+    return name;
+}
+
+// The 1-based column of a reference such as "C5"; 0 when it is none.
+qsizetype columnOf(QStringView reference)
+{
+    qsizetype column = 0;
+    qsizetype i = 0;
+    for (; i < reference.size() && reference[i].isLetter(); ++i) {
+        const char16_t c = reference[i].toUpper().unicode();
+        if (c < u'A' || c > u'Z' || column > kMaxColumns) {
+            return 0;
+        }
+        column = column * 26 + (c - u'A' + 1);
+    }
+    return i > 0 && i < reference.size() ? column : 0;
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// XLSX text with its "_xHHHH_" escapes decoded, as spreadsheets read them.
+QString unescaped(const QString& text)
+{
+    if (!text.contains(QLatin1String("_x"))) {
+        return text;
+    }
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_' &&
+            std::all_of(text.begin() + i + 2, text.begin() + i + 6, isHexDigit)) {
+            out += QChar(static_cast<char16_t>(text.mid(i + 2, 4).toUInt(nullptr, 16)));
+            i += 6;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// An open zip archive, read through minizip (Debian: libminizip-dev), the library that
+// libxlsxwriter writes workbooks through. Short-lived RAII wrapper; one part at a time is open.
+class ZipArchive
+{
+public:
+    explicit ZipArchive(const QString& path) : m_zip(unzOpen64(QFile::encodeName(path).constData()))
+    {}
+    ~ZipArchive()
+    {
+        if (m_zip) {
+            unzClose(m_zip);
+        }
+    }
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    bool isOpen() const { return m_zip != nullptr; }
+    // Makes the part of that exact name the current one; false when there is none.
+    bool locate(const QString& part)
+    {
+        return unzLocateFile(m_zip, part.toUtf8().constData(), 1) == UNZ_OK;
+    }
+    unzFile handle() const { return m_zip; }
+
+private:
+    unzFile m_zip;
+};
+
+// A name without its namespace prefix. The parts are read without namespace processing,
+// which costs a good part of the parsing: their elements are known by local names, whatever
+// prefix a writer chose (ODS writes "table:table-cell", some XLSX writers "x:c").
+QStringView localName(QStringView qualified)
+{
+    return qualified.sliced(qualified.lastIndexOf(u':') + 1);
+}
+
+// One part of the archive as XML, unpacked piece by piece as it is read, within its cap.
+class ZipXml
+{
+public:
+    ZipXml(ZipArchive& zip, const QString& path, const QString& part, qint64 cap)
+        : m_path(path), m_part(part), m_cap(cap), m_zip(zip)
+    {
+        if (!zip.locate(part)) {
+            refuse(path, ToolText::tr("the workbook has no part %1").arg(part));
+        }
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip.handle(), &info, nullptr, 0, nullptr, 0, nullptr, 0) !=
+            UNZ_OK) {
+            unreadable();
+        }
+        if (info.flag & 1) {
+            refuse(path, ToolText::tr("its part %1 is encrypted").arg(part));
+        }
+        // Checked before anything is unpacked, and again as it is.
+        if (info.uncompressed_size > static_cast<ZPOS64_T>(cap)) {
+            tooLarge(static_cast<qint64>(std::min<ZPOS64_T>(info.uncompressed_size, INT64_MAX)));
+        }
+        if (unzOpenCurrentFile(zip.handle()) != UNZ_OK) {
+            unreadable();
+        }
+        m_open = true;
+        m_xml.setNamespaceProcessing(false);
+    }
+    ~ZipXml()
+    {
+        if (m_open) {
+            unzCloseCurrentFile(m_zip.handle());
+        }
+    }
+    ZipXml(const ZipXml&) = delete;
+    ZipXml& operator=(const ZipXml&) = delete;
+
+    // The next token; throws for malformed XML, a document type declaration and a part larger
+    // than its cap.
+    QXmlStreamReader::TokenType readNext()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            if (token == QXmlStreamReader::DTD) {
+                refuse(m_path, ToolText::tr("its part %1 declares a document type, which no "
+                                            "workbook does")
+                                   .arg(m_part));
+            }
+            if (token != QXmlStreamReader::Invalid) {
+                return token;
+            }
+            if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !feed()) {
+                refuse(m_path,
+                       ToolText::tr("its part %1, line %2: %3")
+                           .arg(m_part, QString::number(m_xml.lineNumber()), m_xml.errorString()));
+            }
+        }
+    }
+
+    // Reads up to the next start of an element or the end of the document; false at the end.
+    bool readNextStart()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                return true;
+            }
+            if (token == QXmlStreamReader::EndDocument) {
+                return false;
+            }
+        }
+    }
+
+    // The text of the current element and all its descendants, up to its end.
+    QString text()
+    {
+        QString text;
+        for (int depth = 1; depth > 0;) {
+            switch (readNext()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            case QXmlStreamReader::Characters:
+                appendText(text);
+                break;
+            default:
+                break;
+            }
+        }
+        return text;
+    }
+
+    // The text inside the current element's descendants named part, outside any named skip.
+    QString textIn(QStringView part, QStringView skip)
+    {
+        QString text;
+        for (int depth = 1, skipping = 0, inside = 0; depth > 0;) {
+            switch (readNext()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                if (skipping == 0 && name() == skip) {
+                    skipping = depth;
+                } else if (skipping == 0 && inside == 0 && name() == part) {
+                    inside = depth;
+                }
+                break;
+            case QXmlStreamReader::EndElement:
+                skipping = depth == skipping ? 0 : skipping;
+                inside = depth == inside ? 0 : inside;
+                --depth;
+                break;
+            case QXmlStreamReader::Characters:
+                if (skipping == 0 && inside != 0) {
+                    appendText(text);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return text;
+    }
+
+    // Past the end of the current element.
+    void skip() { text(); }
+
+    qint64 unpackedBytes() const { return m_read; }
+
+    QStringView name() const { return localName(m_xml.qualifiedName()); }
+    QStringView tokenText() const { return m_xml.text(); }
+    // The value of the current element's attribute of that local name; empty when it has none.
+    QStringView attribute(QStringView local) const
+    {
+        const QXmlStreamAttributes& attributes = m_xml.attributes();
+        for (const QXmlStreamAttribute& attribute : attributes) {
+            if (localName(attribute.qualifiedName()) == local) {
+                return attribute.value();
+            }
+        }
+        return {};
+    }
+
+private:
+    // Most texts come in one piece: taken whole, not grown.
+    void appendText(QString& text) const
+    {
+        if (text.isEmpty()) {
+            text = m_xml.text().toString();
+        } else {
+            text += m_xml.text();
+        }
+    }
+
+    bool feed()
+    {
+        if (!m_open) {
+            return false;
+        }
+        QByteArray piece(kPieceBytes, Qt::Uninitialized);
+        const int read = unzReadCurrentFile(m_zip.handle(), piece.data(), kPieceBytes);
+        if (read < 0) {
+            unreadable();
+        }
+        if (read == 0) {
+            // Closing checks the part's checksum.
+            m_open = false;
+            if (unzCloseCurrentFile(m_zip.handle()) != UNZ_OK) {
+                unreadable();
+            }
+            return false;
+        }
+        piece.truncate(read);
+        m_read += read;
+        if (m_read > m_cap) {
+            tooLarge(m_read);
+        }
+        m_xml.addData(piece);
+        return true;
+    }
+
+    [[noreturn]] void tooLarge(qint64 bytes) const
+    {
+        refuse(m_path, ToolText::tr("its part %1 unpacks to %2 bytes or more, beyond the %3 a "
+                                    "workbook is read to")
+                           .arg(m_part, QString::number(bytes), QString::number(m_cap)));
+    }
+
+    [[noreturn]] void unreadable() const
+    {
+        refuse(m_path, ToolText::tr("its part %1 cannot be unpacked").arg(m_part));
+    }
+
+    QString m_path;
+    QString m_part;
+    qint64 m_cap;
+    qint64 m_read = 0;
+    ZipArchive& m_zip;
+    bool m_open = false;
+    QXmlStreamReader m_xml;
+};
+
+// The first bytes of a part, at most size of them.
+QByteArray partStart(ZipArchive& zip, const QString& path, const QString& part, int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    int read = -1;
+    if (zip.locate(part) && unzOpenCurrentFile(zip.handle()) == UNZ_OK) {
+        read = unzReadCurrentFile(zip.handle(), bytes.data(), size);
+        unzCloseCurrentFile(zip.handle());
+    }
+    if (read < 0) {
+        refuse(path, ToolText::tr("its part %1 cannot be unpacked").arg(part));
+    }
+    bytes.truncate(read);
+    return bytes;
+}
+
+// A part's name from a relationship's target, relative to the folder of the part that has it.
+QString partNamed(QStringView target, const QString& fromFolder)
+{
+    QString joined =
+        target.startsWith(u'/') ? target.mid(1).toString() : fromFolder + target.toString();
+    QStringList parts;
+    for (const QString& piece : joined.split(u'/', Qt::SkipEmptyParts)) {
+        if (piece == u"..") {
+            if (!parts.isEmpty()) {
+                parts.removeLast();
+            }
+        } else if (piece != u".") {
+            parts << piece;
+        }
+    }
+    return parts.join(u'/');
+}
+
+QString folderOf(const QString& part)
+{
+    return part.left(part.lastIndexOf(u'/') + 1);
+}
+
+// Relationship type → target of a relationships part, targets made part names.
+QHash<QString, QString> relationships(ZipArchive& zip, const QString& path, const QString& relsPart,
+                                      const QString& fromFolder, qint64 cap,
+                                      QHash<QString, QString>* byId = nullptr)
+{
+    QHash<QString, QString> byType;
+    ZipXml xml(zip, path, relsPart, cap);
+    while (xml.readNextStart()) {
+        if (xml.name() == u"Relationship") {
+            const QString target = partNamed(xml.attribute(u"Target"), fromFolder);
+            const QString type = xml.attribute(u"Type").toString();
+            byType.insert(type.mid(type.lastIndexOf(u'/') + 1), target);
+            if (byId) {
+                byId->insert(xml.attribute(u"Id").toString(), target);
+            }
+        }
+    }
+    return byType;
+}
+
+// The format codes of the built-in number formats, as a Russian spreadsheet shows them.
+QString builtInFormat(int id)
+{
+    switch (id) {
+    case 1:
+        return QStringLiteral("0");
+    case 2:
+        return QStringLiteral("0.00");
+    case 3:
+        return QStringLiteral("#,##0");
+    case 4:
+        return QStringLiteral("#,##0.00");
+    case 9:
+        return QStringLiteral("0%");
+    case 10:
+        return QStringLiteral("0.00%");
+    case 11:
+        return QStringLiteral("0.00E+00");
+    case 14:
+        return QStringLiteral("dd.mm.yyyy");
+    case 15:
+        return QStringLiteral("d-mmm-yy");
+    case 16:
+        return QStringLiteral("d-mmm");
+    case 17:
+        return QStringLiteral("mmm-yy");
+    case 18:
+        return QStringLiteral("h:mm AM/PM");
+    case 19:
+        return QStringLiteral("h:mm:ss AM/PM");
+    case 20:
+        return QStringLiteral("h:mm");
+    case 21:
+        return QStringLiteral("h:mm:ss");
+    case 22:
+        return QStringLiteral("dd.mm.yyyy h:mm");
+    case 37:
+    case 38:
+        return QStringLiteral("#,##0;-#,##0");
+    case 39:
+    case 40:
+        return QStringLiteral("#,##0.00;-#,##0.00");
+    case 45:
+        return QStringLiteral("mm:ss");
+    case 46:
+        return QStringLiteral("[h]:mm:ss");
+    case 47:
+        return QStringLiteral("mm:ss.0");
+    case 48:
+        return QStringLiteral("##0.0E+0");
+    default:
+        return QStringLiteral("General");
+    }
+}
+
+// A row as a reader of either kind gives it: its number and its cells up to the last value.
+struct SheetRow
+{
+    qint64 number = 0;
+    QStringList cells;
+};
+
+} // namespace
+
+// The first sheet of one kind of workbook.
+class WorkbookReader::Sheet
+{
+public:
+    explicit Sheet(const QString& path) : m_path(path) {}
+    virtual ~Sheet() = default;
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
+
+    // The next row that holds a value; nothing at the end.
+    virtual std::optional<SheetRow> next() = 0;
+
+protected:
+    // How much of the sheet's XML has been unpacked so far.
+    virtual qint64 unpackedBytes() const = 0;
+
+    // Places value at its 1-based column in row, refusing one beyond the sheet's width.
+    void placeCell(SheetRow& row, qsizetype column, const QString& value)
+    {
+        if (value.isEmpty()) {
+            return;
+        }
+        if (column > kMaxColumns) {
+            throw csv::ParseError(static_cast<int>(row.number),
+                                  ToolText::tr("a value lies beyond column %1, the last a sheet "
+                                               "has")
+                                      .arg(columnName(kMaxColumns)));
+        }
+        spend(value.size());
+        while (row.cells.size() < column) {
+            row.cells.append(QString());
+        }
+        row.cells[column - 1] = value;
+    }
+
+    // Counts characters the sheet gives. A shared text used again, a repeated cell or row and a
+    // run of spaces make more text than the file holds; beyond a generous measure of the XML
+    // read so far that is an archive built to swell, and it is refused before memory runs out.
+    void spend(qint64 characters)
+    {
+        m_characters += characters;
+        if (m_characters > 4 * unpackedBytes() + kFreeCharacters) {
+            refuse(m_path,
+                   ToolText::tr("its sheet repeats text to %1 characters or more, far "
+                                "beyond what its %2 bytes hold")
+                       .arg(QString::number(m_characters), QString::number(unpackedBytes())));
+        }
+    }
+
+    QString m_path;
+
+private:
+    static constexpr qint64 kFreeCharacters = qint64(64) << 20;
+    qint64 m_characters = 0;
+};
+
+namespace {
+
+class XlsxSheet : public WorkbookReader::Sheet
+{
+public:
+    XlsxSheet(const QString& path, const WorkbookLimits& limits) : Sheet(path), m_zip(path)
+    {
+        if (!m_zip.isOpen()) {
+            refuse(path, ToolText::tr("it is not a zip archive, as XLSX workbooks are"));
+        }
+        const QString workbook =
+            relationships(m_zip, path, QStringLiteral("_rels/.rels"), QString(),
+                          limits.otherPartBytes)
+                .value(QStringLiteral("officeDocument"), QStringLiteral("xl/workbook.xml"));
+        const QString folder = folderOf(workbook);
+        QHash<QString, QString> byId;
+        const QHash<QString, QString> parts =
+            relationships(m_zip, path,
+                          folder + QStringLiteral("_rels/") + workbook.mid(folder.size()) +
+                              QStringLiteral(".rels"),
+                          folder, limits.otherPartBytes, &byId);
+        const QString sheet = firstSheet(workbook, byId, limits.otherPartBytes);
+        // Both are optional: a workbook of plain numbers and inline texts needs neither.
+        if (const QString styles = parts.value(QStringLiteral("styles"));
+            !styles.isEmpty() && m_zip.locate(styles)) {
+            readStyles(styles, limits.otherPartBytes);
+        }
+        if (const QString strings = parts.value(QStringLiteral("sharedStrings"));
+            !strings.isEmpty() && m_zip.locate(strings)) {
+            readSharedStrings(strings, limits.sharedStringBytes);
+        }
+        m_sheet.emplace(m_zip, path, sheet, limits.sheetBytes);
+    }
+
+    std::optional<SheetRow> next() override
+    {
+        while (m_sheet->readNextStart()) {
+            if (m_sheet->name() != u"row") {
+                continue;
+            }
+            SheetRow row;
+            const QStringView number = m_sheet->attribute(u"r");
+            row.number = number.isEmpty() ? m_lastRow + 1 : number.toLongLong();
+            if (row.number <= m_lastRow || row.number > kMaxRows) {
+                throw csv::ParseError(
+                    static_cast<int>(m_lastRow + 1),
+                    ToolText::tr("row number \"%1\" after row %2 is out of order or beyond the "
+                                 "last row a sheet has")
+                        .arg(number.toString(), QString::number(m_lastRow)));
+            }
+            m_lastRow = row.number;
+            readCells(row);
+            if (!row.cells.isEmpty()) {
+                return row;
+            }
+        }
+        return std::nullopt;
+    }
+
+protected:
+    qint64 unpackedBytes() const override { return m_sheet->unpackedBytes() + m_sharedStringBytes; }
+
+private:
+    QString firstSheet(const QString& workbook, const QHash<QString, QString>& byId, qint64 cap)
+    {
+        ZipXml xml(m_zip, m_path, workbook, cap);
+        QString sheet;
+        while (xml.readNextStart()) {
+            if (xml.name() == u"workbookPr") {
+                const QStringView date1904 = xml.attribute(u"date1904");
+                m_date1904 = date1904 == u"1" || date1904 == u"true";
+            } else if (xml.name() == u"sheet" && sheet.isEmpty()) {
+                // The relationship's id is the attribute "id" in the relationships namespace,
+                // beside the sheet's own "sheetId".
+                sheet = byId.value(xml.attribute(u"id").toString());
+                if (sheet.isEmpty()) {
+                    refuse(m_path, ToolText::tr("its first sheet is not in the workbook"));
+                }
+            }
+        }
+        if (sheet.isEmpty()) {
+            refuse(m_path, ToolText::tr("the workbook has no sheet"));
+        }
+        return sheet;
+    }
+
+    void readStyles(const QString& part, qint64 cap)
+    {
+        ZipXml xml(m_zip, m_path, part, cap);
+        QHash<int, QString> custom;
+        bool inCellFormats = false;
+        while (xml.readNextStart()) {
+            if (xml.name() == u"numFmt") {
+                custom.insert(xml.attribute(u"numFmtId").toInt(),
+                              xml.attribute(u"formatCode").toString());
+            } else if (xml.name() == u"cellXfs") {
+                inCellFormats = true;
+            } else if (xml.name() == u"cellStyleXfs" || xml.name() == u"dxfs") {
+                inCellFormats = false;
+            } else if (xml.name() == u"xf" && inCellFormats) {
+                const int id = xml.attribute(u"numFmtId").toInt();
+                m_formats.push_back(custom.contains(id) ? custom.value(id) : builtInFormat(id));
+            }
+        }
+    }
+
+    void readSharedStrings(const QString& part, qint64 cap)
+    {
+        ZipXml xml(m_zip, m_path, part, cap);
+        while (xml.readNextStart()) {
+            if (xml.name() == u"si") {
+                // Phonetic runs are readings shown above the text, not the text.
+                m_strings.push_back(m_stringText.size());
+                m_stringText += unescaped(xml.textIn(u"t", u"rPh"));
+            }
+        }
+        m_strings.push_back(m_stringText.size());
+        m_sharedStringBytes = xml.unpackedBytes();
+    }
+
+    QString sharedString(QStringView index, const SheetRow& row, qsizetype column) const
+    {
+        bool ok = false;
+        const qsizetype i = index.toLongLong(&ok);
+        if (!ok || i < 0 || i + 1 >= static_cast<qsizetype>(m_strings.size())) {
+            throw csv::ParseError(
+                static_cast<int>(row.number),
+                ToolText::tr("cell %1 refers to shared text %2, which the "
+                             "workbook does not have")
+                    .arg(columnName(column) + QString::number(row.number), index.toString()));
+        }
+        return m_stringText.mid(m_strings[i], m_strings[i + 1] - m_strings[i]);
+    }
+
+    // The cells of the row just started, up to its end.
+    void readCells(SheetRow& row)
+    {
+        qsizetype column = 0;
+        for (;;) {
+            const QXmlStreamReader::TokenType token = m_sheet->readNext();
+            if (token == QXmlStreamReader::EndElement) {
+                return;
+            }
+            if (token != QXmlStreamReader::StartElement) {
+                continue;
+            }
+            if (m_sheet->name() != u"c") {
+                m_sheet->skip();
+                continue;
+            }
+            // Read before the children, which move the reader on; nothing allocated per cell.
+            const QStringView reference = m_sheet->attribute(u"r");
+            const qsizetype at = reference.isEmpty() ? column + 1 : columnOf(reference);
+            if (at <= 0) {
+                throw csv::ParseError(static_cast<int>(row.number),
+                                      ToolText::tr("\"%1\" names no cell").arg(reference));
+            }
+            column = at;
+            const CellType type = cellType(m_sheet->attribute(u"t"));
+            const int style = m_sheet->attribute(u"s").toInt();
+            QString raw;
+            QString inlineText;
+            // Each child is read to its end, so the next end is the cell's.
+            for (QXmlStreamReader::TokenType child = m_sheet->readNext();
+                 child != QXmlStreamReader::EndElement; child = m_sheet->readNext()) {
+                if (child != QXmlStreamReader::StartElement) {
+                    continue;
+                }
+                if (m_sheet->name() == u"v") {
+                    raw = m_sheet->text();
+                } else if (m_sheet->name() == u"is") {
+                    inlineText = unescaped(m_sheet->textIn(u"t", u"rPh"));
+                } else {
+                    m_sheet->skip(); // a formula, among others: its value is in "v"
+                }
+            }
+            placeCell(row, column, value(type, style, raw, inlineText, row, column));
+        }
+    }
+
+    enum class CellType
+    {
+        Number,
+        Shared,
+        Inline,
+        Formula,
+        Boolean,
+        AsWritten // an error or an ISO date
+    };
+
+    static CellType cellType(QStringView t)
+    {
+        if (t == u"s") {
+            return CellType::Shared;
+        }
+        if (t == u"inlineStr") {
+            return CellType::Inline;
+        }
+        if (t == u"str") {
+            return CellType::Formula;
+        }
+        if (t == u"b") {
+            return CellType::Boolean;
+        }
+        return t == u"e" || t == u"d" ? CellType::AsWritten : CellType::Number;
+    }
+
+    QString value(CellType type, int style, const QString& raw, const QString& inlineText,
+                  const SheetRow& row, qsizetype column) const
+    {
+        if (type == CellType::Inline) {
+            return inlineText;
+        }
+        if (raw.isEmpty()) {
+            return raw; // a cell with a style and no value
+        }
+        switch (type) {
+        case CellType::Shared:
+            return sharedString(raw, row, column);
+        case CellType::Formula:
+            return unescaped(raw);
+        case CellType::Boolean:
+            return raw == u"0" ? QStringLiteral("ЛОЖЬ") : QStringLiteral("ИСТИНА");
+        case CellType::AsWritten:
+            return raw;
+        default:
+            break;
+        }
+        bool ok = false;
+        const double number = raw.toDouble(&ok);
+        if (!ok) {
+            return raw;
+        }
+        const QString format = style >= 0 && style < static_cast<int>(m_formats.size())
+                                   ? m_formats[static_cast<std::size_t>(style)]
+                                   : QStringLiteral("General");
+        return shownNumber(number, format, m_date1904);
+    }
+
+    ZipArchive m_zip;
+    std::optional<ZipXml> m_sheet;
+    bool m_date1904 = false;
+    std::vector<QString> m_formats;   // of each cell format, by its index
+    QString m_stringText;             // the shared texts one after another
+    std::vector<qsizetype> m_strings; // where each begins, and the end
+    qint64 m_sharedStringBytes = 0;
+    qint64 m_lastRow = 0;
+};
+
+// OpenDocument's spreadsheet: its content part holds every sheet, each cell with the text it
+// shows in paragraphs. Runs of equal cells and rows are written once with a repeat count,
+// which is how the empty rest of a sheet is written: repeats of nothing cost nothing here.
+class OdsSheet : public WorkbookReader::Sheet
+{
+public:
+    OdsSheet(const QString& path, const WorkbookLimits& limits) : Sheet(path), m_zip(path)
+    {
+        if (!m_zip.isOpen()) {
+            refuse(path, ToolText::tr("it is not a zip archive, as ODS workbooks are"));
+        }
+        m_content.emplace(m_zip, path, QStringLiteral("content.xml"), limits.sheetBytes);
+    }
+
+    std::optional<SheetRow> next() override
+    {
+        if (m_repeats > 0) {
+            --m_repeats;
+            ++m_repeated.number;
+            for (const QString& cell : m_repeated.cells) {
+                spend(cell.size());
+            }
+            return m_repeated;
+        }
+        while (m_state != State::Done) {
+            const QXmlStreamReader::TokenType token = m_content->readNext();
+            if (token == QXmlStreamReader::EndDocument) {
+                break;
+            }
+            if (token == QXmlStreamReader::EndElement && m_state == State::InTable &&
+                m_content->name() == u"table") {
+                break; // the first sheet is read
+            }
+            if (token != QXmlStreamReader::StartElement) {
+                continue;
+            }
+            if (m_content->name() == u"table") {
+                m_state = State::InTable;
+            } else if (m_state == State::InTable && m_content->name() == u"table-row") {
+                if (std::optional<SheetRow> row = readRow()) {
+                    return row;
+                }
+            }
+        }
+        m_state = State::Done;
+        return std::nullopt;
+    }
+
+protected:
+    qint64 unpackedBytes() const override { return m_content->unpackedBytes(); }
+
+private:
+    static qint64 repeatCount(QStringView value)
+    {
+        return value.isEmpty() ? 1 : std::max<qint64>(1, value.toLongLong());
+    }
+
+    // The row just started, to its end; nothing when it holds no value.
+    std::optional<SheetRow> readRow()
+    {
+        const qint64 repeats = repeatCount(m_content->attribute(u"number-rows-repeated"));
+        SheetRow row;
+        row.number = m_nextRow;
+        m_nextRow += std::min(repeats, kMaxRows + 1);
+        qsizetype column = 0; // cells so far
+        for (QXmlStreamReader::TokenType token = m_content->readNext();
+             token != QXmlStreamReader::EndElement; token = m_content->readNext()) {
+            if (token != QXmlStreamReader::StartElement) {
+                continue;
+            }
+            if (m_content->name() != u"table-cell" && m_content->name() != u"covered-table-cell") {
+                m_content->skip();
+                continue;
+            }
+            const qint64 cells = repeatCount(m_content->attribute(u"number-columns-repeated"));
+            const QString value = cellText();
+            for (qint64 i = 0; !value.isEmpty() && i < cells; ++i) {
+                placeCell(row, column + 1 + static_cast<qsizetype>(i), value);
+            }
+            column += static_cast<qsizetype>(std::min<qint64>(cells, kMaxColumns + 1));
+        }
+        if (row.cells.isEmpty()) {
+            return std::nullopt;
+        }
+        if (row.number + repeats - 1 > kMaxRows) {
+            throw csv::ParseError(
+                static_cast<int>(std::min(row.number, kMaxRows)),
+                ToolText::tr("a value lies beyond row %1, the last a sheet has").arg(kMaxRows));
+        }
+        m_repeats = repeats - 1;
+        m_repeated = row;
+        return row;
+    }
+
+    // The text the cell just started shows, to its end: its paragraphs one a line. A cell
+    // without them gives its value (a writer may leave the shown text out).
+    QString cellText()
+    {
+        QString value;
+        for (const char16_t* attribute :
+             {u"string-value", u"value", u"date-value", u"time-value", u"boolean-value"}) {
+            if (value.isEmpty()) {
+                value = m_content->attribute(attribute).toString();
+            }
+        }
+        QStringList paragraphs;
+        bool shown = false;
+        for (QXmlStreamReader::TokenType token = m_content->readNext();
+             token != QXmlStreamReader::EndElement; token = m_content->readNext()) {
+            if (token != QXmlStreamReader::StartElement) {
+                continue;
+            }
+            if (m_content->name() == u"p" || m_content->name() == u"h") {
+                paragraphs << paragraph();
+                shown = true;
+            } else {
+                m_content->skip(); // a comment, a drawing
+            }
+        }
+        return shown ? paragraphs.join(u'\n') : value;
+    }
+
+    // The paragraph just started, to its end. Its blanks are the document's own: runs of
+    // white space in the XML are one space (none at the start), and text:s, text:tab and
+    // text:line-break stand for the spaces, tabs and line breaks the text has.
+    QString paragraph()
+    {
+        QString text;
+        bool blank = true; // after white space of the XML, or at the start
+        for (int depth = 1; depth > 0;) {
+            switch (m_content->readNext()) {
+            case QXmlStreamReader::StartElement:
+                if (m_content->name() == u"s") {
+                    const qint64 count = repeatCount(m_content->attribute(u"c"));
+                    spend(count);
+                    text += QString(static_cast<qsizetype>(count), u' ');
+                    m_content->skip();
+                } else if (m_content->name() == u"tab" || m_content->name() == u"line-break") {
+                    text += m_content->name() == u"tab" ? u'\t' : u'\n';
+                    m_content->skip();
+                } else if (m_content->name() == u"annotation" || m_content->name() == u"note") {
+                    m_content->skip();
+                } else {
+                    ++depth; // a span, a link: their text is the paragraph's
+                }
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            case QXmlStreamReader::Characters:
+                for (const QChar c : m_content->tokenText()) {
+                    const bool white = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+                    if (!white) {
+                        text += c;
+                    } else if (!blank) {
+                        text += u' ';
+                    }
+                    blank = white;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return text;
+    }
+
+    enum class State
+    {
+        BeforeTable,
+        InTable,
+        Done
+    };
+
+    ZipArchive m_zip;
+    std::optional<ZipXml> m_content;
+    State m_state = State::BeforeTable;
+    qint64 m_nextRow = 1;
+    qint64 m_repeats = 0; // further copies of m_repeated still to give
+    SheetRow m_repeated;
+};
+
+} // namespace
+
+WorkbookKind workbookKind(const QString& path)
+{
+    // Only a regular file is looked into: opening a pipe would wait for its writer.
+    if (!QFileInfo(path).isFile()) {
+        return WorkbookKind::None;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return WorkbookKind::None; // the CSV reader says why
+    }
+    const QByteArray start = file.read(8);
+    file.close();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (start == QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        refuse(path, ToolText::tr("it is an old binary (XLS) or a password-protected workbook, "
+                                  "which is not read; save it as XLSX or ODS without a password"));
+    }
+    if (!start.startsWith("PK\x03\x04")) {
+        if (suffix == u"xlsx" || suffix == u"xlsm" || suffix == u"ods") {
+            refuse(path, ToolText::tr("it is named as a workbook but is no zip archive, as XLSX "
+                                      "and ODS workbooks are"));
+        }
+        return WorkbookKind::None;
+    }
+    ZipArchive zip(path);
+    if (!zip.isOpen()) {
+        refuse(path, ToolText::tr("it is a damaged zip archive"));
+    }
+    if (zip.locate(QStringLiteral("mimetype"))) {
+        const QByteArray type = partStart(zip, path, QStringLiteral("mimetype"), 128).trimmed();
+        if (type == kOdsMimeType.toLatin1()) {
+            return WorkbookKind::Ods;
+        }
+        refuse(path, ToolText::tr("it is an OpenDocument file of another kind (%1), not a "
+                                  "spreadsheet")
+                         .arg(QString::fromLatin1(type)));
+    }
+    if (zip.locate(QStringLiteral("[Content_Types].xml"))) {
+        return WorkbookKind::Xlsx;
+    }
+    refuse(path,
+           ToolText::tr("it is a zip archive that holds neither an XLSX nor an ODS workbook"));
+}
+
+WorkbookReader::WorkbookReader(const QString& path, const WorkbookLimits& limits)
+{
+    switch (workbookKind(path)) {
+    case WorkbookKind::Xlsx:
+        m_sheet = std::make_unique<XlsxSheet>(path, limits);
+        break;
+    case WorkbookKind::Ods:
+        m_sheet = std::make_unique<OdsSheet>(path, limits);
+        break;
+    case WorkbookKind::None:
+        refuse(path, ToolText::tr("it is neither an XLSX nor an ODS workbook"));
+    }
+}
+
+WorkbookReader::~WorkbookReader() = default;
+
+std::optional<csv::Record> WorkbookReader::next()
+{
+    std::optional<SheetRow> row = m_sheet->next();
+    if (!row) {
+        return std::nullopt;
+    }
+    const int line = static_cast<int>(row->number);
+    if (m_width < 0) {
+        m_width = row->cells.size();
+    }
+    for (qsizetype column = m_width; column < row->cells.size(); ++column) {
+        if (!row->cells[column].isEmpty()) {
+            throw csv::ParseError(line, ToolText::tr("cell %1%2 holds a value, but the header "
+                                                     "row has no title above it")
+                                            .arg(columnName(column + 1), QString::number(line)));
+        }
+    }
+    row->cells.resize(m_width);
+    return csv::Record{line, std::move(row->cells)};
+}
+
+} // namespace tabletool
