@@ -24,6 +24,14 @@ namespace {
 const QList<int> kIconSizes{16, 32, 48, 64, 128, 256};
 const QString kScalableIcon = QStringLiteral("usr/share/icons/hicolor/scalable/apps/lorven.svg");
 
+// Whether this build has the address and undefined-behaviour sanitizers, which glibc's checked
+// functions would bypass, so it is built without Debian's hardening.
+bool sanitized()
+{
+    const QString value = qEnvironmentVariable("LORVEN_SANITIZE").toUpper();
+    return value == u"ON" || value == u"1" || value == u"TRUE" || value == u"YES";
+}
+
 QString iconPath(int size)
 {
     return QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/lorven.png").arg(size);
@@ -138,7 +146,9 @@ void TestPackage::initTestCase()
     const QString lintian = QStandardPaths::findExecutable("lintian");
     QVERIFY2(!lintian.isEmpty(), "lintian is missing: run scripts/bootstrap");
     m_lintian.setProcessChannelMode(QProcess::MergedChannels);
-    m_lintian.start(lintian, {"--fail-on", "error,warning", m_deb});
+    if (!sanitized()) {
+        m_lintian.start(lintian, {"--fail-on", "error,warning", m_deb});
+    }
 
     const Run unpacked = runProgram("dpkg-deb", {"-x", m_deb, root()}, {});
     QVERIFY2(unpacked.exitCode == 0, qPrintable(unpacked.err));
@@ -350,6 +360,10 @@ void TestPackage::installedToolRuns()
 // No error and no warning (there is no override), hardening and documentation included.
 void TestPackage::lintianFindsNothing()
 {
+    if (sanitized()) {
+        QSKIP("the sanitizers' build is not hardened as a shipped one is; the plain build's "
+              "package is linted");
+    }
     QVERIFY(m_lintian.waitForFinished(60000));
     const QString said = QString::fromUtf8(m_lintian.readAll());
     QVERIFY2(m_lintian.exitStatus() == QProcess::NormalExit && m_lintian.exitCode() == 0,
