@@ -59,7 +59,9 @@ void appendField(QString& out, QStringView value, QChar delimiter)
 
 QString unguard(const QString& field)
 {
-    return field.startsWith(kGuard) ? field.mid(1) : field;
+    // Only the guard appendField puts there: any other leading apostrophe is the value's own.
+    const bool guarded = field.startsWith(kGuard) && needsGuard(QStringView(field).sliced(1));
+    return guarded ? field.mid(1) : field;
 }
 
 qsizetype lineBreakCount(QStringView text)

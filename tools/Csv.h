@@ -41,7 +41,8 @@ struct Record
 // Appends value as one field: guarded against formulas, quoted where it must be.
 void appendField(QString& out, QStringView value, QChar delimiter);
 
-// The value a field written by appendField was made from.
+// The value a field written by appendField was made from: a leading ' is taken off only where
+// appendField puts one, before a character that would start a formula or another '.
 QString unguard(const QString& field);
 
 // How many line breaks (CR LF, LF or a lone CR) text holds.

@@ -164,8 +164,15 @@ void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out)
                               QString::number(value.size()), QString::number(kXlsxCellLength)));
             }
             widths[position] = std::max(widths[position], longestLine(value));
+            // A line break inside a cell is an LF, as spreadsheets write it: the CR of the
+            // stored CR LF would otherwise go in as the escape "_x000D_", which other readers
+            // show literally. Import makes it CR LF again.
+            const QString text =
+                isMemoField(position)
+                    ? QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                    : value;
             check(worksheet_write_string(sheet, row, static_cast<lxw_col_t>(position),
-                                         xlsxText(value).toUtf8().constData(),
+                                         xlsxText(text).toUtf8().constData(),
                                          isMemoField(position) ? memoFormat : lineFormat));
         }
     });

@@ -16,8 +16,9 @@ inline constexpr qsizetype kXlsxCellLength = 32767;
 // Writes the whole table to out as one worksheet: a bold header row that stays in view while
 // the rows scroll, then every record in table order. Every value is a text cell, so no value
 // is ever taken for a formula or a number and none needs a guard; columns are as wide as their
-// content (up to a limit), requisites and notes wrap. Memory stays flat however large the
-// table: rows go to a temporary file as they are written. Does not commit out.
+// content (up to a limit), requisites and notes wrap, their line breaks LF as spreadsheets write
+// them. Memory stays flat however large the table: rows go to a temporary file as they are
+// written. Does not commit out.
 void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out);
 
 } // namespace tabletool

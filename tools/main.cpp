@@ -424,9 +424,9 @@ void run(const Arguments& arguments)
 // installed when it is called; returns the help option.
 QCommandLineOption describe(QCommandLineParser& parser, const Options& options)
 {
-    parser.setApplicationDescription(ToolText::tr(
-        "Makes, shows, exports, imports and prints the organization table file (table.db) of "
-        "Lorven."));
+    parser.setApplicationDescription(
+        ToolText::tr("The organization table file (table.db) of Lorven: create, show, export, "
+                     "import, pdf, backup, restore, check and find."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     for (QCommandLineOption Options::*option : kAllOptions) {
         parser.addOption(options.*option);
@@ -436,8 +436,11 @@ QCommandLineOption describe(QCommandLineParser& parser, const Options& options)
         ToolText::tr(
             "create FILE: make a new table file (never overwrites one).\n"
             "show FILE: print the records in table order.\n"
-            "export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim, or "
-            "Russian titles with --header ru), or as an XLSX workbook with -o OUT.xlsx.\n"
+            "export FILE: write the records as an XLSX workbook with -o OUT.xlsx, the way to a "
+            "spreadsheet (every value exact), or as CSV for scripts and other programs (header "
+            "Name;Adress;Rek;Tel1;Tel2;Prim, or Russian titles with --header ru), where a value "
+            "a spreadsheet would take for a formula gets a ' in front, which a spreadsheet "
+            "shows.\n"
             "import FILE CSV: add the records of a CSV file to an existing table file, all or "
             "none.\n"
             "pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards, "

@@ -477,6 +477,15 @@ void TestCsv::importDetectsEncodingAndDelimiter_data()
         << QString("Назнание фирмы:;Телефон №1;Примечания:\r\nА;+7 1;б\r\n").toUtf8()
         << QList<Row>{row("А", "", "", "+7 1", "", "б")} << QString();
     QTest::newRow("header only") << kHeader << QList<Row>{} << QString();
+    // Export puts a ' before = + - @ tab CR and '; any other leading ' is the value's own, as in
+    // a workbook saved back as CSV.
+    QTest::newRow("a leading ' is taken off only where export puts one")
+        << kHeader + QString("'=1+2;'+7 1;'-5;'@x;''ok;\"'\tx\"\r\n"
+                             "'Ромашка;';\"'\r\nстрока\";'5;'';д'Артаньян\r\n")
+                         .toUtf8()
+        << QList<Row>{row("=1+2", "+7 1", "-5", "@x", "'ok", "\tx"),
+                      row("'Ромашка", "'", "\r\nстрока", "'5", "'", "д'Артаньян")}
+        << QString();
 }
 
 void TestCsv::importDetectsEncodingAndDelimiter()
@@ -806,7 +815,8 @@ void TestCsv::xlsxReadsBackCellByCell()
         }
     }
     rows << row("_x0041_ _X0041_ _x004_", "_x005F_x0041_", QString(32767, u'м'), "0012", "1E5",
-                "=HYPERLINK(\"http://x\")");
+                "=HYPERLINK(\"http://x\")")
+         << row("Многострочная", "", "ИНН 1\r\nКПП 2\r\n", "", "", "одна\r\n\r\nдве");
     writeTable(path("table.db"), rows);
 
     const Run result = run(QStringList{"export", "table.db"} + options);
@@ -820,6 +830,13 @@ void TestCsv::xlsxReadsBackCellByCell()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"out.xlsx", "table.db"}));
 
+    // A memo's line breaks are LF inside the cell, as spreadsheets write them, never the CR as
+    // an escape that other readers show; import makes them CR LF again.
+    QVERIFY(!xlsxPart(path("out.xlsx"), "xl/worksheets/sheet1.xml").contains("_x000D_"));
+    for (Row& cells : rows) {
+        cells[2].replace("\r\n", "\n");
+        cells[5].replace("\r\n", "\n");
+    }
     const Sheet sheet = readSheet(path("out.xlsx"));
     QCOMPARE(sheet.notText, QStringList());
     QCOMPARE(sheet.rows, QList<Row>{header} + rows);

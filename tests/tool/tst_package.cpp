@@ -1,5 +1,6 @@
-// The Debian package as CPack makes it from this build, unpacked into a temporary root and
-// checked there: its files, its metadata, the desktop entry, the icons and the manual pages.
+// The Debian package as CPack makes it from this build (the test make_package), unpacked into
+// a temporary root and checked there: its files, its metadata, the desktop entry, the icons and
+// the manual pages; lintian, which runs meanwhile, finds no error and no warning in it.
 
 #include "Pictures.h"
 #include "ToolFixture.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -21,6 +23,14 @@ namespace {
 
 const QList<int> kIconSizes{16, 32, 48, 64, 128, 256};
 const QString kScalableIcon = QStringLiteral("usr/share/icons/hicolor/scalable/apps/lorven.svg");
+
+// Whether this build has the address and undefined-behaviour sanitizers, which glibc's checked
+// functions would bypass, so it is built without Debian's hardening.
+bool sanitized()
+{
+    const QString value = qEnvironmentVariable("LORVEN_SANITIZE").toUpper();
+    return value == u"ON" || value == u"1" || value == u"TRUE" || value == u"YES";
+}
 
 QString iconPath(int size)
 {
@@ -110,32 +120,39 @@ private slots:
     void manualPagesAreCompressedAndWellFormed_data();
     void manualPagesAreCompressedAndWellFormed();
     void installedToolRuns();
+    void lintianFindsNothing();
 
 private:
     QString root(const QString& relative = {}) const { return m_work.filePath("root/" + relative); }
 
     QTemporaryDir m_work;
+    QString m_deb;
     QMap<QString, QString> m_control;
+    QProcess m_lintian; // started once the package is made, read by the last case
 };
 
 void TestPackage::initTestCase()
 {
     QVERIFY(m_work.isValid());
-    const QString cpack = qEnvironmentVariable("LORVEN_CPACK");
-    const QString config = qEnvironmentVariable("LORVEN_CPACK_CONFIG");
-    QVERIFY2(!cpack.isEmpty() && !config.isEmpty(), "LORVEN_CPACK(_CONFIG) is not set");
-
-    const QString out = m_work.filePath("out");
-    const Run made = runProgram(cpack, {"--config", config, "-G", "DEB", "-B", out}, {});
-    QVERIFY2(made.exitCode == 0, qPrintable(QString::fromUtf8(made.out) + made.err));
+    // Made by the test make_package from this build.
+    const QString out = qEnvironmentVariable("LORVEN_PACKAGE_DIR");
+    QVERIFY2(!out.isEmpty(), "LORVEN_PACKAGE_DIR is not set");
     const QStringList debs = QDir(out).entryList({"*.deb"}, QDir::Files);
     QCOMPARE(debs.size(), 1);
     QVERIFY2(debs.front().startsWith("lorven_1.0_"), qPrintable(debs.front()));
-    const QString deb = QDir(out).filePath(debs.front());
+    m_deb = QDir(out).filePath(debs.front());
 
-    const Run unpacked = runProgram("dpkg-deb", {"-x", deb, root()}, {});
+    // The slowest check, so it runs while the others do.
+    const QString lintian = QStandardPaths::findExecutable("lintian");
+    QVERIFY2(!lintian.isEmpty(), "lintian is missing: run scripts/bootstrap");
+    m_lintian.setProcessChannelMode(QProcess::MergedChannels);
+    if (!sanitized()) {
+        m_lintian.start(lintian, {"--fail-on", "error,warning", m_deb});
+    }
+
+    const Run unpacked = runProgram("dpkg-deb", {"-x", m_deb, root()}, {});
     QVERIFY2(unpacked.exitCode == 0, qPrintable(unpacked.err));
-    const Run fields = runProgram("dpkg-deb", {"-f", deb}, {});
+    const Run fields = runProgram("dpkg-deb", {"-f", m_deb}, {});
     QCOMPARE(fields.exitCode, 0);
     m_control = keyValues(QString::fromUtf8(fields.out), u':');
 }
@@ -151,7 +168,10 @@ void TestPackage::holdsExactlyTheProgramsFiles()
                          "usr/share/man/man1/lorven-launcher.1.gz",
                          "usr/share/man/ru/man1/lorven.1.gz",
                          "usr/share/man/ru/man1/lorven-table.1.gz",
-                         "usr/share/man/ru/man1/lorven-launcher.1.gz"};
+                         "usr/share/man/ru/man1/lorven-launcher.1.gz",
+                         "usr/share/doc/lorven/README.md",
+                         "usr/share/doc/lorven/copyright",
+                         "usr/share/doc/lorven/changelog.gz"};
     for (int size : kIconSizes) {
         expected << iconPath(size);
     }
@@ -174,7 +194,7 @@ void TestPackage::metadataNamesThePackageAndItsDependencies()
 {
     QCOMPARE(m_control.value("Package"), QString("lorven"));
     QCOMPARE(m_control.value("Version"), QString("1.0"));
-    QCOMPARE(m_control.value("Maintainer"), QString("Lorven developers"));
+    QCOMPARE(m_control.value("Maintainer"), QString("Lorven developers <lorven@example.org>"));
     const QString depends = m_control.value("Depends");
     // Computed from the executables, and what they load at run time.
     for (const char* package :
@@ -335,6 +355,21 @@ void TestPackage::installedToolRuns()
                                    inLocale(QStringLiteral("ru_RU.UTF-8")));
     QCOMPARE(refused.exitCode, 1);
     QVERIFY2(refused.err.contains(QStringLiteral("файл уже существует")), qPrintable(refused.err));
+}
+
+// No error and no warning (there is no override), hardening and documentation included.
+void TestPackage::lintianFindsNothing()
+{
+    if (sanitized()) {
+        QSKIP("the sanitizers' build is not hardened as a shipped one is; the plain build's "
+              "package is linted");
+    }
+    QVERIFY(m_lintian.waitForFinished(60000));
+    const QString said = QString::fromUtf8(m_lintian.readAll());
+    QVERIFY2(m_lintian.exitStatus() == QProcess::NormalExit && m_lintian.exitCode() == 0,
+             qPrintable(said));
+    static const QRegularExpression finding("^[EW]: ", QRegularExpression::MultilineOption);
+    QVERIFY2(!said.contains(finding), qPrintable(said));
 }
 
 QTEST_MAIN(TestPackage)

@@ -358,8 +358,8 @@
 </translation>
     </message>
     <message>
-        <source>Makes, shows, exports, imports and prints the organization table file (table.db) of Lorven.</source>
-        <translation>Создаёт, показывает, выгружает, загружает и печатает файл таблицы организаций (table.db) программы Lorven.</translation>
+        <source>The organization table file (table.db) of Lorven: create, show, export, import, pdf, backup, restore, check and find.</source>
+        <translation>Файл таблицы организаций (table.db) программы Lorven: create, show, export, import, pdf, backup, restore, check и find.</translation>
     </message>
     <message>
         <source>The table file.</source>
@@ -424,7 +424,7 @@
     <message>
         <source>create FILE: make a new table file (never overwrites one).
 show FILE: print the records in table order.
-export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim, or Russian titles with --header ru), or as an XLSX workbook with -o OUT.xlsx.
+export FILE: write the records as an XLSX workbook with -o OUT.xlsx, the way to a spreadsheet (every value exact), or as CSV for scripts and other programs (header Name;Adress;Rek;Tel1;Tel2;Prim, or Russian titles with --header ru), where a value a spreadsheet would take for a formula gets a &apos; in front, which a spreadsheet shows.
 import FILE CSV: add the records of a CSV file to an existing table file, all or none.
 pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards, in table order or by name with --sort name.
 backup FILE [DIR] [--keep N]: copy the file consistently, even while Lorven writes, into DIR (default: backups beside FILE), named with the date and time.
@@ -433,7 +433,7 @@ check FILE: what Lorven would say on opening FILE, the engine&apos;s integrity c
 find FILE TEXT...: the organizations holding all the words, ignoring case, legal forms and quotes; telephones by their digits. --full prints whole records.</source>
         <translation>create FILE: создать новый файл таблицы (существующий файл никогда не перезаписывается).
 show FILE: вывести записи в порядке таблицы.
-export FILE: выгрузить записи в CSV (заголовок Name;Adress;Rek;Tel1;Tel2;Prim или, с --header ru, русские названия столбцов) или, с -o OUT.xlsx, в книгу XLSX.
+export FILE: выгрузить записи с -o OUT.xlsx в книгу XLSX — путь в электронную таблицу (каждое значение в точности) — или в CSV для сценариев и других программ (заголовок Name;Adress;Rek;Tel1;Tel2;Prim или, с --header ru, русские названия столбцов); там значение, которое электронная таблица приняла бы за формулу, получает впереди &apos;, и электронная таблица его показывает.
 import FILE CSV: добавить записи из файла CSV в существующий файл таблицы — все или ни одной.
 pdf FILE -o OUT.pdf: напечатать реестр в PDF списком на листах A4, а с --cards — карточками; в порядке таблицы или, с --sort name, по названию.
 backup FILE [DIR] [--keep N]: сделать целостную копию файла, даже пока Lorven в него пишет, в папку DIR (по умолчанию — папка backups рядом с FILE), с датой и временем в имени.
