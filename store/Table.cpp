@@ -23,8 +23,10 @@ constexpr qsizetype BlockSize = 256;
 //
 // m_rowids is what position i means until the next count: only RecordCount (and opening)
 // takes in other programs' commits, so a record deleted elsewhere keeps its position and
-// fails when used, and records added elsewhere wait for the count. The cached values are
-// checked once per user action (beginUserAction), at the first string read that follows.
+// fails when used, and records added elsewhere wait for the count. The file is checked once
+// per user action (beginUserAction), before the first read or write that follows: cached
+// values go when another program has committed, and the connection itself when the file was
+// replaced or a failure of the file left it unfit.
 class TTable::Impl
 {
 public:
@@ -55,8 +57,12 @@ public:
     void recount();
     void relist(qint64 version);
     void listAll();
-    void checkValues() const;
+    void checkFile() const;
+    void reopen() const;
     void noteRead(qint64 rowid, int index, const QString& value) const;
+    void noteWhole(qint64 rowid, const Row& values) const;
+    void lostSight() const noexcept;
+    bool readWhole(qint64 rowid) const;
     ReadValues readOf(qint64 rowid) const;
     qint64 currentRowid() const { return m_rowids[static_cast<std::size_t>(m_pos)]; }
     void post();
@@ -75,7 +81,7 @@ public:
 
     TTable& m_table;
     QString m_tableName;
-    std::unique_ptr<TableFile> m_file; // set exactly while the table is open
+    mutable std::unique_ptr<TableFile> m_file; // set exactly while the table is open
     TDataSetState m_state = TDataSetState::dsInactive;
     std::vector<qint64> m_rowids; // ascending: the table order
     bool m_listed = false;        // m_rowids holds every rowid, not only the first ones
@@ -92,14 +98,18 @@ public:
     qint64 m_pendingRowid = 0; // in edit mode: the record under change
     ReadValues m_pendingRead;  // in edit mode: what its save must still find stored
     bool m_modified = false;   // the changed mark
-    // The data versions (TableFile::dataVersion) m_rowids and m_cache were read at.
-    qint64 m_listedVersion = 0;
+    // The data versions (TableFile::dataVersion) m_rowids and m_cache were read at; -1 for
+    // m_rowids read through a connection since replaced.
+    mutable qint64 m_listedVersion = 0;
     mutable qint64 m_cachedVersion = 0;
-    mutable bool m_checkDue = false; // a user action began since the caches were checked
+    mutable bool m_checkDue = false; // a user action began since the file was checked
     // The values of one record as this program last read them through its fields, which is
     // what the user was shown: a save or delete of that record requires them still stored.
     mutable std::optional<qint64> m_readRowid;
     mutable ReadValues m_read;
+    // A read or move failed since a record was last read whole: what the user sees may not be
+    // the current record, so a save or delete needs its every field read first.
+    mutable bool m_sightLost = false;
 };
 
 void TTable::Impl::open()
@@ -136,6 +146,7 @@ void TTable::Impl::close()
     m_pendingRead.clear();
     m_readRowid.reset();
     m_read.clear();
+    m_sightLost = false;
     m_checkDue = false;
     m_pos = -1;
     m_bof = m_eof = false;
@@ -146,6 +157,7 @@ void TTable::Impl::close()
 // nothing was, reads the rowids the opening left for later.
 void TTable::Impl::recount()
 {
+    checkFile();
     const qint64 version = m_file->dataVersion();
     if (version != m_listedVersion)
         relist(version);
@@ -188,28 +200,67 @@ void TTable::Impl::listAll()
 {
     if (m_listed)
         return;
-    const qint64 last = m_rowids.back(); // an unlisted table holds a whole first block
-    if (last < std::numeric_limits<qint64>::max()) {
-        const std::vector<qint64> rest = m_file->loadRowids(last + 1);
-        m_rowids.insert(m_rowids.end(), rest.begin(), rest.end());
+    try {
+        checkFile();
+        const qint64 last = m_rowids.back(); // an unlisted table holds a whole first block
+        if (last < std::numeric_limits<qint64>::max()) {
+            const std::vector<qint64> rest = m_file->loadRowids(last + 1);
+            m_rowids.insert(m_rowids.end(), rest.begin(), rest.end());
+        }
+    } catch (...) {
+        lostSight();
+        throw;
     }
     m_listed = true;
     noteHighest();
 }
 
-// Once per user action, before the first cached value is used: drops the cached values when
-// another program has committed since they were read. Positions stay.
-void TTable::Impl::checkValues() const
+// Once per user action, before the file is first read or written: drops the cached values
+// when another program has committed since they were read, and opens the file again when it
+// was replaced or a failure of the file left the connection unfit. Positions stay.
+void TTable::Impl::checkFile() const
 {
+    if (m_file->stale()) {
+        reopen();
+        return;
+    }
     if (!m_checkDue)
         return;
     const qint64 version = m_file->dataVersion();
     m_checkDue = false;
+    if (m_file->replaced(version)) {
+        try {
+            reopen();
+        } catch (const EDBEngineError&) {
+            // Not there, or not a table yet: the next action tries again.
+            m_file->markStale();
+            if (m_file->moved())
+                throw m_file->fileReplaced();
+            throw;
+        }
+        return;
+    }
     if (version == m_cachedVersion)
         return;
     for (ColumnCache& column : m_cache)
         column.clear();
     m_cachedVersion = version;
+}
+
+// A new connection in place of one that may hold pages of another file: every cached value
+// goes, and the next count lists the file anew. Until then positions keep naming the rowids
+// they named, now read from the new file; a save or delete still requires what the user was
+// shown. Fails, keeping the old connection marked unfit, when the file cannot be opened.
+void TTable::Impl::reopen() const
+{
+    std::unique_ptr<TableFile> file = TableFile::open(QFileInfo(m_tableName).absoluteFilePath(),
+                                                      m_table.objectName(), m_table.Fields);
+    m_file = std::move(file);
+    for (ColumnCache& column : m_cache)
+        column.clear();
+    m_cachedVersion = m_file->dataVersion();
+    m_listedVersion = -1;
+    m_checkDue = false;
 }
 
 void TTable::Impl::noteRead(qint64 rowid, int index, const QString& value) const
@@ -219,6 +270,30 @@ void TTable::Impl::noteRead(qint64 rowid, int index, const QString& value) const
         m_read.assign(static_cast<std::size_t>(m_table.Fields.Count()), std::nullopt);
     }
     m_read[static_cast<std::size_t>(index)] = value;
+    if (m_sightLost && readWhole(rowid))
+        m_sightLost = false;
+}
+
+void TTable::Impl::noteWhole(qint64 rowid, const Row& values) const
+{
+    m_readRowid = rowid;
+    m_read.assign(values.begin(), values.end());
+    m_sightLost = false;
+}
+
+// A read or move failed: the values last read may belong to another record than the current
+// one, and the user may be shown neither.
+void TTable::Impl::lostSight() const noexcept
+{
+    m_sightLost = true;
+    m_readRowid.reset();
+    m_read.clear();
+}
+
+bool TTable::Impl::readWhole(qint64 rowid) const
+{
+    return m_readRowid == rowid &&
+           std::find(m_read.begin(), m_read.end(), std::nullopt) == m_read.end();
 }
 
 // What this program last read of the record `rowid`; nothing for fields it has not read.
@@ -234,6 +309,7 @@ ReadValues TTable::Impl::readOf(qint64 rowid) const
 void TTable::Impl::post()
 {
     const bool inserting = m_state == TDataSetState::dsInsert;
+    checkFile();
     qint64 rowid = m_pendingRowid;
     Row stored;
     if (inserting) {
@@ -245,8 +321,7 @@ void TTable::Impl::post()
     }
     remember(rowid, stored);
     // The program now knows the record as stored: its next save or delete builds on that.
-    m_readRowid = rowid;
-    m_read.assign(stored.begin(), stored.end());
+    noteWhole(rowid, stored);
     dropPending();
     if (inserting)
         added(rowid);
@@ -315,19 +390,24 @@ QString TTable::Impl::storedValue(int index) const
         return QString();
     const qint64 rowid = currentRowid();
     std::optional<QString> value;
-    if (isMemo(index)) {
-        value = m_file->readValue(rowid, index);
-    } else {
-        checkValues();
-        const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
-        value = cache.value(rowid);
-        if (!value) {
-            cacheAroundCurrent(index);
+    try {
+        checkFile();
+        if (isMemo(index)) {
+            value = m_file->readValue(rowid, index);
+        } else {
+            const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
             value = cache.value(rowid);
+            if (!value) {
+                cacheAroundCurrent(index);
+                value = cache.value(rowid);
+            }
         }
+        if (!value)
+            throw m_file->recordGone();
+    } catch (...) {
+        lostSight();
+        throw;
     }
-    if (!value)
-        throw m_file->recordGone();
     noteRead(rowid, index, *value);
     return *value;
 }
@@ -451,9 +531,12 @@ void TTable::Edit()
         return;
     }
     d.requireModifiable();
+    d.checkFile();
     // Another program may have changed or deleted the record since it was read; no lock is
     // taken: the commit finds out whether the record is still as this program read it.
     const qint64 rowid = d.currentRowid();
+    if (d.m_sightLost && !d.readWhole(rowid))
+        throw d.m_file->recordNotRead();
     std::optional<Row> stored = d.m_file->readRow(rowid);
     if (!stored)
         throw d.m_file->recordGone();
@@ -505,9 +588,11 @@ void TTable::Delete()
     if (d.m_state == TDataSetState::dsBrowse && d.m_pos < 0)
         d.fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     d.listAll(); // the record that becomes current may lie past the first ones
+    d.checkFile();
     const bool editing = d.m_state == TDataSetState::dsEdit;
     const qint64 rowid = editing ? d.m_pendingRowid : d.currentRowid();
-    d.m_file->remove(rowid, editing ? d.m_pendingRead : d.readOf(rowid));
+    // Edit has read the whole record already.
+    d.m_file->remove(rowid, editing ? d.m_pendingRead : d.readOf(rowid), !editing && d.m_sightLost);
     d.dropPending();
     d.removed(rowid);
 }

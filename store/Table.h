@@ -46,9 +46,15 @@ private:
 // record it named at the count. A record that another program deleted meanwhile keeps its
 // position, and reading its fields, Edit and Delete fail with an EDBEngineError; records
 // added elsewhere show at the next count. Values are fresh for each user action: after
-// beginUserAction the first string read asks the engine once whether anyone committed. A
+// beginUserAction the first read or write asks the engine once whether anyone committed, and
+// opens the file again when another file was put in its place (by a rename, or copied over in
+// place) or a failure of the file itself left the connection unfit; so a file put right
+// works again at the next action, and pages of a replaced file are never written back. A
 // save or delete requires the record to hold the values this program last read of it, and
-// fails with an EDBEngineError when another program changed it meanwhile.
+// fails with an EDBEngineError when another program changed it meanwhile; after a failed
+// read or move it also requires every field of the record read since, so that nothing is
+// written over a record whose values the user was never shown. A delete of a record that is
+// gone already counts as done.
 // No lock is held between calls, not even between Edit and the commit.
 class TTable : public QObject
 {
@@ -69,8 +75,8 @@ public:
     bool Bof() const;       // the at-first flag
     bool Eof() const;       // the at-last flag
 
-    // A new user action begins: the next string field read first takes in the values that
-    // other programs have committed since the last check (positions stay as they are).
+    // A new user action begins: the next read or write first takes in the values that other
+    // programs have committed since the last check (positions stay as they are).
     void beginUserAction() noexcept;
 
     void First();

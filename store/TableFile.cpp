@@ -1,5 +1,7 @@
 #include "TableFile.h"
 
+#include "FailureText.h"
+#include "RowidMark.h"
 #include "StatementReset.h"
 #include "StoredText.h"
 #include "Table.h"
@@ -66,18 +68,41 @@ void bindValues(SQLite::Statement& statement, const Row& values)
         statement.bind(i + 1, values[i].toStdString());
 }
 
-// The engine's text, then the file it concerns.
+// The description, then the file it concerns.
 EDBEngineError fileError(const QString& text, const QString& path, int code)
 {
     return EDBEngineError(text + QStringLiteral("\nFile: ") + QDir::toNativeSeparators(path), code);
 }
 
+// A refusal of the opener's own carries no extended code.
+int extendedCode(const SQLite::Exception& error)
+{
+    return error.getExtendedErrorCode() >= 0 ? error.getExtendedErrorCode() : error.getErrorCode();
+}
+
 EDBEngineError engineError(const SQLite::Exception& error, const QString& path)
 {
-    // A refusal of the opener's own carries no extended code.
-    const int code =
-        error.getExtendedErrorCode() >= 0 ? error.getExtendedErrorCode() : error.getErrorCode();
-    return fileError(engineText(error), path, code);
+    const int code = extendedCode(error);
+    const std::optional<TableFailure> failure = failureOf(code);
+    const QString text = engineText(error);
+    return fileError(failure ? describeFailure(*failure, text) : text, path, code);
+}
+
+// Whether a failure concerns the file itself rather than one statement or a lock: after it
+// the connection may hold a broken state of the file (a schema read from a truncated file, a
+// damaged page, a file that has gone), which a new connection would not.
+bool fileFailure(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_ERROR: // the table, or the whole schema, no longer found
+    case SQLITE_SCHEMA:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+        return true;
+    default:
+        return code == SQLITE_READONLY_DBMOVED;
+    }
 }
 
 } // namespace
@@ -100,13 +125,14 @@ std::unique_ptr<TableFile> TableFile::open(const QString& path, const QString& o
 }
 
 TableFile::TableFile(const QString& path, const QString& owner, const TFields& fields)
-    : m_path(path), m_db(openTableFile(path, QFileInfo(path).completeBaseName()))
+    : m_path(path), m_db(openTableFile(path, QFileInfo(path).completeBaseName())),
+      m_table(quoted(QFileInfo(path).completeBaseName()))
 {
     sqlite3* handle = m_db.getHandle();
     m_readOnly = sqlite3_db_readonly(handle, "main") == 1;
 
     const QString tableName = QFileInfo(path).completeBaseName();
-    const QString table = quoted(tableName);
+    const QString& table = m_table;
     // Preparing reads the schema: a missing table, or a file that is no database or is
     // damaged, fails here with the engine's own text.
     m_selectRowids.emplace(
@@ -180,34 +206,54 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
             m_db,
             QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(column, table).toStdString()));
     }
-    // The new rowid lies above every stored one and above every one the table has seen: a
-    // rowid freed by a delete is never given to another record, since another program may
-    // still show the deleted one and save over it. Past the largest rowid the sum stops being
-    // an integer and the engine refuses the insert.
-    prepare(m_insert,
-            QStringLiteral("INSERT INTO %1 (rowid%2) SELECT max(ifnull(max(rowid), 0), ?%4) + 1%3 "
-                           "FROM %1")
-                .arg(table, columnList, parameters.join(QString()))
-                .arg(m_columnCount + 1));
+    // The rowid is chosen by RowidMark: a rowid freed by a delete is never given to another
+    // record, since another program may still show the deleted one.
+    prepare(m_insert, QStringLiteral("INSERT INTO %1 (rowid%2) VALUES (?%4%3)")
+                          .arg(table, columnList, parameters.join(QString()))
+                          .arg(m_columnCount + 1));
     prepare(m_update, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
                           .arg(table, assignments.join(", "))
                           .arg(m_columnCount + 1));
     prepare(m_delete, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(table));
+    // The version first: a commit made in between then shows as a new version, not as a copy.
+    m_stampVersion = dataVersion();
+    m_stamp = stamp();
 }
 
 TableFile::~TableFile() = default;
 
 EDBEngineError TableFile::recordGone() const
 {
-    return fileError(QStringLiteral("record not found: it was deleted by another program"), m_path,
-                     0);
+    return fileError(
+        describeFailure(TableFailure::RecordGone,
+                        QStringLiteral("record not found: it was deleted by another program")),
+        m_path, 0);
 }
 
 EDBEngineError TableFile::recordChanged() const
 {
-    return fileError(
-        QStringLiteral("record changed: it was changed by another program after it was read"),
-        m_path, 0);
+    return fileError(describeFailure(TableFailure::RecordChanged,
+                                     QStringLiteral("record changed: it was changed by another "
+                                                    "program after it was read")),
+                     m_path, 0);
+}
+
+EDBEngineError TableFile::recordNotRead() const
+{
+    return fileError(describeFailure(TableFailure::RecordNotRead,
+                                     QStringLiteral("record not read: its values could not be "
+                                                    "read and were never shown; pick the name "
+                                                    "again")),
+                     m_path, 0);
+}
+
+EDBEngineError TableFile::fileReplaced() const
+{
+    return fileError(describeFailure(TableFailure::FileReplaced,
+                                     QStringLiteral("the table file was deleted, renamed or "
+                                                    "replaced by another program; open the base "
+                                                    "again")),
+                     m_path, SQLITE_READONLY_DBMOVED);
 }
 
 template <typename Work> auto TableFile::guarded(Work&& work)
@@ -215,6 +261,8 @@ template <typename Work> auto TableFile::guarded(Work&& work)
     try {
         return work();
     } catch (const SQLite::Exception& error) {
+        if (fileFailure(extendedCode(error)))
+            m_stale = true;
         throw engineError(error, m_path);
     }
 }
@@ -226,6 +274,7 @@ template <typename Work> auto TableFile::inWriteTransaction(Work&& work)
         SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
         auto result = work();
         transaction.commit();
+        m_stamp = stamp(); // our own commit: no copy over the file
         return result;
     });
 }
@@ -290,11 +339,13 @@ std::optional<QString> TableFile::readValue(qint64 rowid, int column)
 StoredRecord TableFile::insert(const Row& values, qint64 seen)
 {
     return inWriteTransaction([&] {
+        RowidMark mark(m_db, m_table, seen);
+        const qint64 rowid = mark.take();
         const StatementReset reset(*m_insert);
         bindValues(*m_insert, values);
-        m_insert->bind(m_columnCount + 1, static_cast<std::int64_t>(seen));
+        m_insert->bind(m_columnCount + 1, static_cast<std::int64_t>(rowid));
         m_insert->exec();
-        const auto rowid = static_cast<qint64>(m_db.getLastInsertRowid());
+        mark.store();
         return StoredRecord{rowid, readRow(rowid).value_or(values)};
     });
 }
@@ -302,7 +353,7 @@ StoredRecord TableFile::insert(const Row& values, qint64 seen)
 Row TableFile::update(qint64 rowid, const Row& values, const ReadValues& read)
 {
     return inWriteTransaction([&] {
-        requireUnchanged(rowid, read);
+        requireUnchanged(readRow(rowid), read);
         const StatementReset reset(*m_update);
         bindValues(*m_update, values);
         m_update->bind(m_columnCount + 1, static_cast<std::int64_t>(rowid));
@@ -311,22 +362,29 @@ Row TableFile::update(qint64 rowid, const Row& values, const ReadValues& read)
     });
 }
 
-void TableFile::remove(qint64 rowid, const ReadValues& read)
+void TableFile::remove(qint64 rowid, const ReadValues& read, bool wholeRead)
 {
     inWriteTransaction([&] {
-        requireUnchanged(rowid, read);
-        const StatementReset reset(*m_delete);
-        m_delete->bind(1, static_cast<std::int64_t>(rowid));
-        return m_delete->exec();
+        RowidMark mark(m_db, m_table, rowid);
+        const std::optional<Row> stored = readRow(rowid);
+        if (stored) {
+            if (wholeRead && std::find(read.begin(), read.end(), std::nullopt) != read.end())
+                throw recordNotRead();
+            requireUnchanged(stored, read);
+            const StatementReset reset(*m_delete);
+            m_delete->bind(1, static_cast<std::int64_t>(rowid));
+            m_delete->exec();
+        }
+        mark.store();
+        return 0;
     });
 }
 
 // Inside a write transaction: the record is there and every field the program read of it
 // still reads the same, compared as the program reads them (so texts the engine stores
 // differently from how they were written compare equal).
-void TableFile::requireUnchanged(qint64 rowid, const ReadValues& read)
+void TableFile::requireUnchanged(const std::optional<Row>& stored, const ReadValues& read) const
 {
-    const std::optional<Row> stored = readRow(rowid);
     if (!stored)
         throw recordGone();
     for (std::size_t i = 0; i < read.size() && i < static_cast<std::size_t>(stored->size()); ++i) {
@@ -335,21 +393,33 @@ void TableFile::requireUnchanged(qint64 rowid, const ReadValues& read)
     }
 }
 
-void TableFile::requireInPlace() const
+std::pair<qint64, qint64> TableFile::stamp() const
+{
+    const QFileInfo file(m_path);
+    return {file.size(), file.lastModified().toMSecsSinceEpoch()};
+}
+
+bool TableFile::moved() const
 {
     int moved = 0;
     const int asked =
         sqlite3_file_control(m_db.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
-    if (asked == SQLITE_OK && moved) {
-        throw fileError(QStringLiteral("the table file was deleted, renamed or replaced by another "
-                                       "program; start the program again"),
-                        m_path, SQLITE_READONLY_DBMOVED);
-    }
+    return asked == SQLITE_OK && moved;
+}
+
+bool TableFile::replaced(qint64 version)
+{
+    if (moved())
+        return true;
+    const std::pair<qint64, qint64> now = stamp();
+    const bool copiedOver = now != m_stamp && version == m_stampVersion;
+    m_stamp = now;
+    m_stampVersion = version;
+    return copiedOver;
 }
 
 qint64 TableFile::dataVersion()
 {
-    requireInPlace();
     return guarded([&] {
         if (!m_dataVersion)
             m_dataVersion.emplace(m_db, "PRAGMA data_version");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
+#include <utility>
 #include <vector>
 
 class TFields;
@@ -53,9 +54,21 @@ public:
 
     // A number that moves on whenever another connection has committed to the file since
     // this one last asked, and never for this connection's own commits (PRAGMA data_version:
-    // one short read transaction, so it holds on a network folder too). Fails with an
-    // EDBEngineError once the file has been deleted, renamed or replaced under the program.
+    // one short read transaction, so it holds on a network folder too).
     qint64 dataVersion();
+    // Whether the file at the path is no longer the one this connection has read: deleted,
+    // renamed or replaced by a rename, or copied over in place. A copy in place keeps the
+    // inode and may keep the engine's change counter too, so the engine would go on with the
+    // pages it cached and write them back; it shows in the file's size or modification time
+    // changing while no commit (`version`, just taken from dataVersion) came in. Our own
+    // commits are accounted for. One file-system look-up.
+    bool replaced(qint64 version);
+    // Whether the file was deleted, renamed or replaced by a rename since it was opened.
+    bool moved() const;
+    // Whether a failure of the file itself (damaged, unreadable, gone, its schema lost) has
+    // left this connection unfit for use: the table then opens the file again.
+    bool stale() const { return m_stale; }
+    void markStale() { m_stale = true; }
     // Rowids from `from` on in ascending order, at most `limit` of them (every one for a
     // negative limit).
     std::vector<qint64> loadRowids(qint64 from, qsizetype limit = -1);
@@ -66,7 +79,8 @@ public:
     // One column of one record; nothing when the record does not exist.
     std::optional<QString> readValue(qint64 rowid, int column);
 
-    // Stores a new record above every existing rowid and above `seen`; returns it as stored.
+    // Stores a new record above every existing rowid, the file's rowid mark and `seen`, and
+    // raises the mark to it; returns it as stored.
     StoredRecord insert(const Row& values, qint64 seen);
     // Checked writes: each is one transaction under the write lock that first reads the
     // record and compares it with `read`, the values the program last read of it. When the
@@ -76,23 +90,34 @@ public:
     //
     // Overwrites a stored record; returns its values as stored.
     Row update(qint64 rowid, const Row& values, const ReadValues& read);
-    void remove(qint64 rowid, const ReadValues& read);
+    // Deletes a record; a record already gone counts as deleted. With `wholeRead`, a record
+    // still there is deleted only when `read` holds every field (else recordNotRead()). Raises
+    // the file's rowid mark to the largest rowid, so that no copy hands the rowid out again.
+    void remove(qint64 rowid, const ReadValues& read, bool wholeRead);
 
-    // The errors for a record that another program deleted or changed.
+    // The errors for a record that another program deleted or changed, for one whose values
+    // could not be read, and for a file replaced under the program.
     EDBEngineError recordGone() const;
     EDBEngineError recordChanged() const;
+    EDBEngineError recordNotRead() const;
+    EDBEngineError fileReplaced() const;
 
 private:
     TableFile(const QString& path, const QString& owner, const TFields& fields);
     template <typename Work> auto guarded(Work&& work);
     template <typename Work> auto inWriteTransaction(Work&& work);
-    void requireUnchanged(qint64 rowid, const ReadValues& read);
-    void requireInPlace() const;
+    void requireUnchanged(const std::optional<Row>& stored, const ReadValues& read) const;
+    // The file's size and modification time, as a copy over it changes them.
+    std::pair<qint64, qint64> stamp() const;
 
     QString m_path;
     SQLite::Database m_db;
+    QString m_table; // quoted
     bool m_readOnly = false;
+    bool m_stale = false;
     int m_columnCount = 0;
+    std::pair<qint64, qint64> m_stamp; // as of m_stampVersion, our own commits included
+    qint64 m_stampVersion = -1;
     // Declared after the connection: statements must be finalised before it closes.
     std::optional<SQLite::Statement> m_selectRowids;
     // The block read is the listing's hot path: it steps the statement itself, since

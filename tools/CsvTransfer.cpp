@@ -3,6 +3,7 @@
 #include "Csv.h"
 #include "Organization.h"
 #include "OutputFile.h"
+#include "RowidMark.h"
 #include "TableOpen.h"
 #include "TableOpener.h"
 #include "TableTool.h"
@@ -24,8 +25,10 @@ namespace tabletool {
 
 namespace {
 
-constexpr const char* kInsert = "INSERT INTO \"table\" (Name, Adress, Rek, Tel1, Tel2, Prim) "
-                                "VALUES (?, ?, ?, ?, ?, ?)";
+// The rowid last: above every rowid any program of ours handed out on the file (RowidMark).
+constexpr const char* kInsert =
+    "INSERT INTO \"table\" (Name, Adress, Rek, Tel1, Tel2, Prim, rowid) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)";
 
 QString columnList()
 {
@@ -432,16 +435,19 @@ int importCsv(const QString& tablePath, const QString& csvPath,
             }
             const std::vector<std::optional<int>> positions = mapHeader(*header, warn);
             SQLite::Transaction transaction(db);
+            RowidMark rowids(db, QStringLiteral("\"table\""));
             while (const std::optional<csv::Record> record = csv.next()) {
                 const Organization organization = organizationOf(*record, positions, csv.isCsv());
                 for (int position = 0; position < kOrganizationFieldCount; ++position) {
                     insert->bind(position + 1,
                                  (organization.*kOrganizationFields[position]).toStdString());
                 }
+                insert->bind(kOrganizationFieldCount + 1, static_cast<std::int64_t>(rowids.take()));
                 insert->exec();
                 insert->reset();
                 ++count;
             }
+            rowids.store();
             transaction.commit();
         } catch (const csv::ParseError& e) {
             throw TableToolError(ToolText::tr("%1, line %2: %3. Nothing was imported.")

@@ -3,6 +3,7 @@
 #include "Find.h"
 #include "OrganizationGenerator.h"
 #include "OutputFile.h"
+#include "RowidMark.h"
 #include "StoredText.h"
 #include "TableOpen.h"
 #include "TableOpener.h"
@@ -44,6 +45,7 @@ void fill(const QString& path, int count, std::uint64_t seed)
         insert.exec();
         insert.reset();
     }
+    RowidMark(db, QStringLiteral("\"table\"")).store();
     transaction.commit();
 }
 

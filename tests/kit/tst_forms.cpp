@@ -231,18 +231,25 @@ void TestForms::dialogPlacedAtFirstShowingThenKeptWhereLeft_data()
 {
     QTest::addColumn<bool>("overMainForm");
     QTest::addColumn<bool>("framedMainForm");
-    QTest::newRow("screen centre") << false << true;
-    QTest::newRow("over the main form") << true << true;
+    QTest::addColumn<QPoint>("place"); // the frame's, worked out below
+    // The dialog's frame is 351 x 421 (347 x 417 and a border of 2); the screen 1280 x 1024;
+    // the main form's frame 679 x 408 at 241, 138, or 675 x 404 without a frame. Centred:
+    // x = left + (width - 351) / 2, y = top + (height - 421) / 2, the division cut towards 0.
+    QTest::newRow("screen centre") << false << true << QPoint(464, 301); // 929 / 2, 603 / 2
+    QTest::newRow("over the main form")
+        << true << true << QPoint(405, 132); // 241 + 328 / 2, 138 - 13 / 2
     // The dialog's frame cannot be taken from the main form's before the window system
     // frames it: it is placed again by its own.
-    QTest::newRow("screen centre, main form without a frame") << false << false;
-    QTest::newRow("over a main form without a frame") << true << false;
+    QTest::newRow("screen centre, main form without a frame") << false << false << QPoint(464, 301);
+    QTest::newRow("over a main form without a frame")
+        << true << false << QPoint(403, 130); // 241 + 324 / 2, 138 - 17 / 2
 }
 
 void TestForms::dialogPlacedAtFirstShowingThenKeptWhereLeft()
 {
     QFETCH(bool, overMainForm);
     QFETCH(bool, framedMainForm);
+    QFETCH(QPoint, place);
     kit::MainForm mainForm;
     mainForm.setWindowFlag(Qt::FramelessWindowHint, !framedMainForm);
     mainForm.setClientSize(675, 404);
@@ -252,7 +259,6 @@ void TestForms::dialogPlacedAtFirstShowingThenKeptWhereLeft()
     QCOMPARE(kit::MainForm::mainForm(), &mainForm);
 
     SmallDialog d(overMainForm ? kit::Placement::OverMainForm : kit::Placement::ScreenCenter);
-    const QRect over = overMainForm ? mainForm.frameGeometry() : mainForm.screen()->geometry();
     QPoint first;
     whenModalOpens([&](QWidget* modal) {
         first = modal->pos();
@@ -260,8 +266,10 @@ void TestForms::dialogPlacedAtFirstShowingThenKeptWhereLeft()
         modal->close();
     });
     d.dialog.showModal();
-    QVERIFY(d.dialog.frameGeometry().size() != d.dialog.size()); // centred by a real frame
-    QCOMPARE(first, kit::DialogForm::centredPosition(over, d.dialog.frameGeometry().size()));
+    QCOMPARE(d.dialog.frameGeometry().size(), QSize(351, 421)); // centred by a real frame
+    QCOMPARE(mainForm.frameGeometry(),
+             framedMainForm ? QRect(241, 138, 679, 408) : QRect(241, 138, 675, 404));
+    QCOMPARE(first, place);
 
     QPoint second;
     whenModalOpens([&](QWidget* modal) {

@@ -52,9 +52,14 @@ QList<QStringList> recordsThroughTable(const QString& path)
 
 QString first50(const QString& written)
 {
-    const QList<uint> codePoints = written.toUcs4();
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()),
-                             qMin<qsizetype>(codePoints.size(), 50));
+    // Counted here, not through fromUcs4, which drops a leading U+FEFF.
+    qsizetype end = 0;
+    for (int count = 0; count < 50 && end < written.size(); ++count)
+        end += written[end].isHighSurrogate() && end + 1 < written.size() &&
+                       written[end + 1].isLowSurrogate()
+                   ? 2
+                   : 1;
+    return written.left(end);
 }
 
 void storeElsewhere(const QString& path, const QStringList& values)

@@ -107,13 +107,15 @@ private:
     QString newName() { return QStringLiteral("%1-%2").arg(m_prefix).arg(++m_made); }
 
     // Another worker may delete a record between the count and the read of its name, which
-    // then fails; the next count no longer lists it.
+    // then fails; the next count no longer lists it. The record found is then read whole, as
+    // the windows' select shows it before a save or delete.
     void reach(const QString& name)
     {
         for (int attempt = 1;; ++attempt) {
             try {
                 if (!moveToName(m_table, name, clock()))
                     throw EDatabaseError(QStringLiteral("record %1 is gone").arg(name));
+                clock()([&] { return currentRecord(m_table); });
                 return;
             } catch (const EDBEngineError& error) {
                 if (attempt == 100 || !error.message().startsWith(QStringLiteral(

@@ -53,8 +53,10 @@ void TestHostileText::keptExactly_data()
         << text(U"😀 𝐀𝐁𝐂 𝔘 𠀋𠀌 🏳️‍🌈 👨‍👩‍👧‍👦");
     QTest::newRow("combining marks") << text(U"И\u0306 e\u0301 Z\u0335\u0321\u0358a\u0337lgo");
     QTest::newRow("controls") << text(U"a\tb\u0001c\u001Bd\u007F\u0085e\u2028f\u2029g\rh");
+    // Built from QChar: a literal's or a UTF-8 decoder's leading U+FEFF is dropped as a
+    // byte-order mark before the store ever sees it.
     QTest::newRow("leading U+FEFF, which a decoder takes for a byte-order mark")
-        << text(U"\uFEFFООО Ромашка");
+        << QChar(0xFEFF) + QStringLiteral("ООО Ромашка");
     QTest::newRow("embedded NUL") << QString::fromUtf16(u"до\0после", 8);
     QTest::newRow("specials") << text(U"\uFFFD\uFFFF\U0010FFFF\uE000 %s %n '\"; --");
 }
@@ -65,6 +67,8 @@ void TestHostileText::keptExactly()
 {
     QFETCH(QString, value);
     QVERIFY(value.toUcs4().size() <= 50);
+    if (QByteArrayView(QTest::currentDataTag()).startsWith("leading U+FEFF"))
+        QCOMPARE(value.front(), QChar(0xFEFF));
     const QString memo = value + QStringLiteral("\r\n") + value;
     const QStringList values = {value, value, memo, value, value, memo};
     TableFixture fixture;

@@ -101,7 +101,8 @@ void TestHostileWindows::shownPlainAndSavedExactly_data()
     QTest::newRow("right to left")
         << text(U"\u202EООО «Ромашка» \u200Fשלום עולם مرحبا\u202C\u200E");
     QTest::newRow("zero width") << text(U"О\u200BО\u200CО\u200D\uFEFF\u2060Ромашка\u00AD");
-    QTest::newRow("leading U+FEFF") << text(U"\uFEFFООО Ромашка");
+    // Built from QChar: a literal's leading U+FEFF is dropped as a byte-order mark.
+    QTest::newRow("leading U+FEFF") << QChar(0xFEFF) + QStringLiteral("ООО Ромашка");
     QTest::newRow("outside the BMP")
         << text(U"😀 𝐀𝐁𝐂 𝔘 𠀋𠀌 🏳️‍🌈 👨‍👩‍👧‍👦");
     // 77 code points; the 50th, where the store cuts, lies outside the BMP.
@@ -116,6 +117,8 @@ void TestHostileWindows::shownPlainAndSavedExactly_data()
 void TestHostileWindows::shownPlainAndSavedExactly()
 {
     QFETCH(QString, value);
+    if (QByteArrayView(QTest::currentDataTag()).startsWith("leading U+FEFF"))
+        QCOMPARE(value.front(), QChar(0xFEFF));
     Session session({QStringLiteral("Alpha")});
     QVERIFY(session.started);
     const QString path = session.table.path();

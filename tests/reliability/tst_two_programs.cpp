@@ -2,7 +2,8 @@
 // (window_driver): what one stores the other lists at its next open base; a click on a listed
 // name shows that organization, whatever the other deleted meanwhile; a save or delete of a
 // record that the other program deleted or changed, or made while another program holds the
-// file, is refused through the error report, writes nothing and leaves the program working.
+// file, is refused through the error report, writes nothing and leaves the program working;
+// so is one after a click that could not read the record, which empties the record view.
 #include "Application.h"
 #include "TableFixture.h"
 #include "UiFixture.h"
@@ -29,6 +30,8 @@ const QStringList three = {QStringLiteral("Alpha"), QStringLiteral("Beta"),
 const QString gone = QStringLiteral("record not found: it was deleted by another program");
 const QString changed =
     QStringLiteral("record changed: it was changed by another program after it was read");
+const QString notRead = QStringLiteral(
+    "record not read: its values could not be read and were never shown; pick the name again");
 
 QString deleteQuestion(const QString& name)
 {
@@ -93,6 +96,7 @@ public:
     const char* failure() const { return m_failure.constData(); }
     QStringList list() const { return strings(m_state["list"]); }
     int selected() const { return m_state["selected"].toInt(); }
+    QString number() const { return m_state["number"].toString(); }
     QString status() const { return m_state["status"].toString(); }
     QStringList view() const { return strings(m_state["view"]); }
     bool boxShown() const { return m_state.contains("box"); }
@@ -150,6 +154,8 @@ private slots:
     void saveOfARecordDeletedElsewhere_data();
     void saveOfARecordDeletedElsewhere();
     void saveWhileAnotherProgramHoldsTheFile();
+    void writeAfterAFailedPick_data();
+    void writeAfterAFailedPick();
     void pickedAfterADeleteElsewhere_data();
     void pickedAfterADeleteElsewhere();
     void writeOverAChangeElsewhere_data();
@@ -278,6 +284,68 @@ void TestTwoPrograms::saveWhileAnotherProgramHoldsTheFile()
     QCOMPARE(b.status(), saved);
     QCOMPARE(storedRecords(table.path()).at(0), typed);
     QVERIFY2(b.exit(), b.failure());
+}
+
+void TestTwoPrograms::writeAfterAFailedPick_data()
+{
+    addSaveAndDeleteRows();
+}
+
+// A shows Beta; while another program holds the file, a click on Gamma fails. The record view
+// and the record number no longer name Beta, and a save or delete is refused and writes
+// nothing, whatever was typed; once Gamma is shown, the same command acts on Gamma.
+void TestTwoPrograms::writeAfterAFailedPick()
+{
+    QFETCH(bool, save);
+    TableFixture table(three);
+    Program a(table.dir());
+    QVERIFY2(a.started(), a.failure());
+    RUN(a, "open");
+    RUN(a, "select", "1");
+    QCOMPARE(a.view().at(0), "Beta");
+    {
+        SQLite::Database holder(table.path().toStdString(), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        RUN(a, "answer");
+        RUN(a, "select", "2");
+        holder.exec("ROLLBACK");
+    }
+    QCOMPARE(a.boxText(), reported(QStringLiteral("database is locked"), table.path()));
+    QCOMPARE(a.selected(), 2);
+    QCOMPARE(a.number(), QString());
+    QCOMPARE(a.view(), QStringList(6));
+    const QList<QStringList> before = storedRecords(table.path());
+
+    RUN(a, "type", "LabeledEdit1", "Beta");
+    if (save) {
+        RUN(a, "answer");
+        RUN(a, "key", "Ctrl+S");
+        QCOMPARE(a.boxes(), QStringList{reported(notRead, table.path())});
+    } else {
+        RUN(a, "answer", "2");
+        RUN(a, "key", "Del");
+        QCOMPARE(a.boxes(), QStringList({deleteQuestion("Beta"), reported(notRead, table.path())}));
+    }
+    QCOMPARE(storedRecords(table.path()), before);
+
+    RUN(a, "select", "2");
+    QCOMPARE(a.number(), "3");
+    QCOMPARE(a.view().at(0), "Gamma");
+    QList<QStringList> expected = before;
+    if (save) {
+        RUN(a, "type", "LabeledEdit2", "Gamma's street");
+        RUN(a, "key", "Ctrl+S");
+        QCOMPARE(a.status(), saved);
+        expected[2][1] = "Gamma's street";
+    } else {
+        RUN(a, "answer");
+        RUN(a, "key", "Del");
+        QCOMPARE(a.boxes(), QStringList{deleteQuestion("Gamma")});
+        QCOMPARE(a.status(), deleted);
+        expected.removeAt(2);
+    }
+    QCOMPARE(storedRecords(table.path()), expected);
+    QVERIFY2(a.exit(), a.failure());
 }
 
 void TestTwoPrograms::pickedAfterADeleteElsewhere_data()

@@ -14,17 +14,18 @@
 //   ["state"]                     nothing
 // Once started, and after each command, it writes the main window's state as one JSON object
 // on one line:
-//   {"list": [NAME...], "selected": N, "status": TEXT, "view": [TEXT x6],
+//   {"list": [NAME...], "selected": N, "number": TEXT, "status": TEXT, "view": [TEXT x6],
 //    "box": {"caption": TEXT, "text": TEXT, "ms": N}, "boxes": [TEXT...]}
-// "view" in field order; "box" only when a box was answered during the command (the last
-// one), "ms" counted from the command's start; "boxes" the texts of all it answered. A start-up
-// that fails, or a command it does not know, gives
+// "number" the record-number label's caption, "view" in field order; "box" only when a box was
+// answered during the command (the last one), "ms" counted from the command's start; "boxes" the
+// texts of all it answered. A start-up that fails, or a command it does not know, gives
 // {"failure": TEXT}. Commands that arrive while one runs wait their turn.
 #include "Application.h"
 #include "KitFixture.h"
 #include "UiFixture.h"
 #include "Unit1.h"
 #include "kit/Button.h"
+#include "kit/Label.h"
 #include "kit/ListBox.h"
 #include "kit/MessageBoxes.h"
 #include "kit/StatusBar.h"
@@ -99,6 +100,7 @@ public:
         QJsonObject object{
             {"list", QJsonArray::fromStringList(uifixture::listed())},
             {"selected", Form1->ListBox1->itemIndex()},
+            {"number", Form1->Label4->caption()},
             {"status", Form1->StatusBar1->panelText()},
             {"view", QJsonArray::fromStringList(uifixture::recordView())},
         };

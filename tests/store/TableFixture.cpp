@@ -1,7 +1,6 @@
 #include "TableFixture.h"
 
-#include "StoredText.h"
-
+#include <QStringDecoder>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -79,9 +78,12 @@ QList<QStringList> storedRecords(const QString& path)
     while (select.executeStep()) {
         QStringList values;
         for (int i = 0; i < 6; ++i) {
-            // Whole, up to the stored length, with a leading U+FEFF kept.
+            // Whole, up to the stored length, with a leading U+FEFF kept: decoded here, not
+            // by the store's own function, so that a fault there shows.
             const SQLite::Column value = select.getColumn(i);
-            values << storedText(QByteArrayView(value.getText(), value.getBytes()));
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                          QStringDecoder::Flag::Stateless);
+            values << utf8(QByteArrayView(value.getText(), value.getBytes()));
         }
         records << values;
     }

@@ -1,11 +1,16 @@
 // Two connections on one file: another program's changes, deletions and locks. Between two
 // counts positions hold still; values are fresh for each user action; a save or delete over
-// another program's change is refused.
+// another program's change is refused, and so is one of a record this program never read.
+#include "CsvTransfer.h"
+#include "FailureText.h"
 #include "TableFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <SQLiteCpp/Database.h>
 #include <cstdio>
 #include <sqlite3.h>
@@ -15,6 +20,8 @@ namespace {
 const QString Gone = QStringLiteral("record not found: it was deleted by another program");
 const QString Changed =
     QStringLiteral("record changed: it was changed by another program after it was read");
+const QString NotRead = QStringLiteral(
+    "record not read: its values could not be read and were never shown; pick the name again");
 // What a read of a record deleted elsewhere gives in the tables below.
 const QString GoneMark = QStringLiteral("<gone>");
 
@@ -57,6 +64,41 @@ void add(TTable& table, const QString& name)
     table.ApplyRange();
 }
 
+// The user's save of the current record with a new address, or delete of it.
+void saveOrDelete(TTable& table, bool save)
+{
+    if (!save) {
+        table.Delete();
+        return;
+    }
+    table.setActive(true);
+    table.Edit();
+    table.Fields[1].setAsString("mine");
+    table.ApplyRange();
+}
+
+// The file's change counter, which the engine compares to decide whether its cached pages hold.
+QByteArray changeCounter(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(28).mid(24) : QByteArray();
+}
+
+// Writes `bytes` over the file in place, as cp or cat does: the same inode, no rename.
+void overwriteInPlace(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Sets the file's journal mode; the change watch must see foreign commits in either.
 void setJournalMode(const QString& path, const QString& mode)
 {
@@ -82,6 +124,10 @@ private slots:
     void positionsHoldBetweenCounts();
     void writeOverAnotherProgramsChange_data();
     void writeOverAnotherProgramsChange();
+    void writeActsOnWhatWasShown_data();
+    void writeActsOnWhatWasShown();
+    void failuresDescribedInRussian_data();
+    void failuresDescribedInRussian();
     void fileDamagedUnderTheTable_data();
     void fileDamagedUnderTheTable();
     void pendingEditHoldsNoLock();
@@ -267,18 +313,23 @@ void TestTableShared::writeOverAnotherProgramsChange_data()
     QTest::addColumn<bool>("readAgain");     // the user is shown the record again first
     QTest::addColumn<QString>("refusal");    // empty: the write goes through
 
-    const QString change = R"(UPDATE "table" SET Adress = 'elsewhere' WHERE Name = 'c')";
+    const QString change = R"(UPDATE "table" SET %1 = 'elsewhere' WHERE rowid = 3)";
     const QString remove = R"(DELETE FROM "table" WHERE Name = 'c')";
-    // "c" is the last record: a plain insert by a third program takes its freed rowid.
+    // "c" is the last record: a plain insert by another program (the sqlite3 shell, say) takes
+    // its freed rowid; only the program and the table tool keep the file's rowid mark.
     const QStringList reuse = {remove, R"(INSERT INTO "table" (Name) VALUES ('new'))"};
     for (const bool save : {true, false}) {
         const char* command = save ? "save" : "delete";
-        QTest::addRow("%s over a change", command)
-            << save << QStringList{change} << false << Changed;
-        QTest::addRow("%s over a delete", command) << save << QStringList{remove} << false << Gone;
+        for (const char* column : {"Name", "Adress", "Rek", "Tel1", "Tel2", "Prim"}) {
+            QTest::addRow("%s over a change of %s", command, column)
+                << save << QStringList{change.arg(column)} << false << Changed;
+        }
+        // A delete finds the wanted state there already: done, without error.
+        QTest::addRow("%s over a delete", command)
+            << save << QStringList{remove} << false << (save ? Gone : QString());
         QTest::addRow("%s over a reused rowid", command) << save << reuse << false << Changed;
         QTest::addRow("%s after the change was shown", command)
-            << save << QStringList{change} << true << QString();
+            << save << QStringList{change.arg("Adress")} << true << QString();
     }
 }
 
@@ -316,7 +367,7 @@ void TestTableShared::writeOverAnotherProgramsChange()
         QList<QStringList> expected = before;
         if (save)
             expected[2][1] = "mine";
-        else
+        else if (expected.size() == 3)
             expected.removeAt(2);
         QCOMPARE(storedRecords(fixture.path()), expected);
         return;
@@ -329,10 +380,191 @@ void TestTableShared::writeOverAnotherProgramsChange()
     QCOMPARE(listing(*table), storedNames(fixture.path()));
 }
 
+void TestTableShared::writeActsOnWhatWasShown_data()
+{
+    // What happens after the user was shown "c", the last of "a", "b", "c": a failed pick of
+    // it (after "b" was shown), its rowid freed and handed out again, another registry copied
+    // over the file in place, the file truncated and put back.
+    QTest::addColumn<QString>("happening");
+    QTest::addColumn<bool>("save");         // else delete
+    QTest::addColumn<QString>("refusal");   // empty: the write goes through
+    QTest::addColumn<QStringList>("names"); // stored before the write
+    const QStringList abc = {"a", "b", "c"};
+    const QStringList abNew = {"a", "b", "new"};
+    for (const bool save : {true, false}) {
+        const char* command = save ? "save" : "delete";
+        QTest::addRow("%s after a failed pick", command) << "failed pick" << save << NotRead << abc;
+        // Another copy deletes "c" and a third adds, or the tool imports: neither takes its
+        // rowid, so a pick of "c" finds it gone, never "new"; a delete of it counts as done.
+        for (const char* adder : {"another copy", "import"}) {
+            QTest::addRow("%s after %s took a freed rowid", command, adder)
+                << adder << save << (save ? NotRead : QString()) << abNew;
+        }
+        QTest::addRow("%s after a copy over the file", command)
+            << "copy over" << save << Changed << QStringList{"x", "y", "z"};
+        QTest::addRow("%s after the file was truncated and put back", command)
+            << "truncated" << save << QString() << abc;
+    }
+}
+
+void TestTableShared::writeActsOnWhatWasShown()
+{
+    QFETCH(QString, happening);
+    QFETCH(bool, save);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, names);
+    TableFixture fixture({"a", "b", "c"});
+    const QString path = fixture.path();
+    const QString other = fixture.dir() + "/other.db";
+    createTableFile(other, {"x", "y", "z"});
+    // Made the same way, so the engine's change counter is the same in both.
+    QCOMPARE(changeCounter(other), changeCounter(path));
+    auto table = openTable(path);
+    QCOMPARE(listing(*table), QStringList({"a", "b", "c"}));
+    QCOMPARE(selectAt(*table, happening == "failed pick" ? 1 : 2),
+             recordFor(happening == "failed pick" ? "b" : "c"));
+
+    table->beginUserAction();
+    if (happening == "failed pick") {
+        SQLite::Database holder(path.toStdString(), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        const Raised failure = raised([&] { selectAt(*table, 2); });
+        holder.exec("ROLLBACK");
+        QVERIFY2(failure.message.startsWith("database is locked"), qPrintable(failure.message));
+    } else if (happening == "another copy" || happening == "import") {
+        {
+            auto deleter = openTable(path);
+            deleter->MoveBy(2);
+            deleter->Delete();
+        }
+        if (happening == "import") {
+            const QString csv = fixture.dir() + "/new.csv";
+            QFile file(csv);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Name;Adress;Rek;Tel1;Tel2;Prim\r\nnew;;;;;\r\n");
+            file.close();
+            QCOMPARE(tabletool::importCsv(path, csv, [](const QString&) {}), 1);
+        } else {
+            add(*openTable(path), "new"); // opened after the delete: it never saw "c"
+        }
+        QCOMPARE(nameAt(*table, 2), GoneMark);
+    } else if (happening == "copy over") {
+        QThread::msleep(20); // file times are coarse; a user's copy comes later still
+        overwriteInPlace(path, contents(other));
+    } else {
+        const QByteArray kept = contents(path);
+        QVERIFY(QFile::resize(path, 0));
+        QVERIFY(!raised([&] { selectAt(*table, 2); }).kind.isEmpty());
+        overwriteInPlace(path, kept);
+        table->beginUserAction();
+        QCOMPARE(selectAt(*table, 2), recordFor("c"));
+    }
+    QCOMPARE(storedNames(path), names);
+    const QList<QStringList> before = storedRecords(path);
+
+    table->beginUserAction();
+    const Raised failure = raised([&] { saveOrDelete(*table, save); });
+    QList<QStringList> expected = before;
+    if (refusal.isEmpty()) {
+        QCOMPARE(failure.message, QString());
+        const qsizetype shown = names.indexOf("c");
+        if (save)
+            expected[shown][1] = "mine";
+        else if (shown >= 0)
+            expected.removeAt(shown);
+    } else {
+        QCOMPARE(failure.kind, "EDBEngineError");
+        QCOMPARE(failure.message, refusal + "\nFile: " + path);
+    }
+    QCOMPARE(storedRecords(path), expected);
+    table->Cancel(); // as the windows' pending-record guard does
+    QCOMPARE(listing(*table), storedNames(path));
+}
+
+void TestTableShared::failuresDescribedInRussian_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text"); // before "\nFile: "
+    QTest::newRow("locked") << "locked"
+                            << "другая программа сейчас работает с таблицей; повторите через "
+                               "несколько секунд";
+    QTest::newRow("deleted elsewhere") << "gone"
+                                       << "запись удалена другой программой; нажмите «Открыть "
+                                          "базу», чтобы обновить список";
+    QTest::newRow("changed elsewhere")
+        << "changed"
+        << "запись изменена другой программой после того, как была показана; выберите её в "
+           "списке ещё раз";
+    QTest::newRow("not read") << "not read"
+                              << "запись не удалось прочитать, её значения не показаны; выберите "
+                                 "её в списке ещё раз";
+    QTest::newRow("file deleted") << "moved"
+                                  << "файл таблицы удалён, переименован или заменён другой "
+                                     "программой; нажмите «Открыть базу», чтобы прочитать его "
+                                     "заново";
+    QTest::newRow("damaged") << "damaged"
+                             << "файл таблицы повреждён или не является таблицей; проверьте его "
+                                "командой «lorven-table check» и восстановите из резервной копии "
+                                "командой «lorven-table restore»";
+    // Neither can be brought about here (the suites may run as root, on a roomy disk): the
+    // engine's codes stand for them.
+    QTest::newRow("read-only") << "read-only"
+                               << "файл таблицы можно только читать; проверьте права на файл и на "
+                                  "его папку";
+    QTest::newRow("disk full") << "full"
+                               << "на диске не хватает места; освободите место и повторите";
+}
+
+// Under a Russian locale each common failure says in Russian what happened and what to do;
+// the file's line stays as it is.
+void TestTableShared::failuresDescribedInRussian()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    TableFixture fixture({"a", "b", "c"});
+    const QString path = fixture.path();
+    auto table = openTable(path);
+    QCOMPARE(selectAt(*table, 2), recordFor("c"));
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto english = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+
+    if (kind == "read-only" || kind == "full") {
+        const int code = kind == "full" ? SQLITE_FULL : SQLITE_READONLY;
+        QCOMPARE(describeFailure(*failureOf(code), "engine's"), text);
+        return;
+    }
+    Raised failure;
+    table->beginUserAction();
+    if (kind == "locked") {
+        SQLite::Database holder(path.toStdString(), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        failure = raised([&] { table->Delete(); });
+        holder.exec("ROLLBACK");
+    } else if (kind == "gone" || kind == "changed") {
+        elsewhere(path, kind == "gone" ? R"(DELETE FROM "table" WHERE rowid = 3)"
+                                       : R"(UPDATE "table" SET Tel2 = '2' WHERE rowid = 3)");
+        failure = raised([&] { saveOrDelete(*table, true); });
+    } else if (kind == "not read") {
+        elsewhere(path, R"(DELETE FROM "table" WHERE rowid = 3)");
+        QVERIFY(!raised([&] { selectAt(*table, 2); }).kind.isEmpty());
+        failure = raised([&] { saveOrDelete(*table, true); });
+    } else if (kind == "moved") {
+        QVERIFY(QFile::remove(path));
+        failure = raised([&] { selectAt(*table, 2); });
+    } else {
+        overwriteInPlace(path, QByteArray(4096, 'x'));
+        table->Close();
+        failure = raised([&] { table->setActive(true); });
+    }
+    QCOMPARE(failure.kind, "EDBEngineError");
+    QCOMPARE(failure.message, text + "\nFile: " + path);
+}
+
 void TestTableShared::fileDamagedUnderTheTable_data()
 {
     QTest::addColumn<QString>("damage");     // "truncate N" (-1: half), "delete", "replace"
     QTest::addColumn<QString>("countFails"); // RecordCount's message begins so; empty: any
+    // A file replaced by a rename is opened again at the next action: the count lists it.
 
     const QString moved = QStringLiteral("the table file was deleted, renamed or replaced");
     QTest::newRow("truncated to nothing") << "truncate 0"
@@ -341,7 +573,7 @@ void TestTableShared::fileDamagedUnderTheTable_data()
                                                  << "database disk image is malformed";
     QTest::newRow("truncated to half") << "truncate -1" << QString();
     QTest::newRow("deleted") << "delete" << moved;
-    QTest::newRow("replaced") << "replace" << moved;
+    QTest::newRow("replaced") << "replace" << QString();
 }
 
 // Another program cuts, deletes or replaces the file under an open table: every operation

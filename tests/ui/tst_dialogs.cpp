@@ -396,14 +396,24 @@ void DialogsTest::startUpCreatesDialogsAfterDataModule()
 void DialogsTest::layout_data()
 {
     QTest::addColumn<QString>("dialog");
-    QTest::newRow("add-record dialog") << "Form3";
-    QTest::newRow("search dialog") << "Form5";
-    QTest::newRow("about box") << "AboutBox";
+    QTest::addColumn<QRect>("over");   // what the first showing is centred over
+    QTest::addColumn<QSize>("frame");  // the dialog's frame
+    QTest::addColumn<QPoint>("place"); // left + (width - frame width) / 2, likewise for y
+    const QRect mainWindow(241, 138, 679, 426);
+    QTest::newRow("add-record dialog")
+        << "Form3" << mainWindow << QSize(333, 390) << QPoint(414, 156); // 346 / 2, 36 / 2
+    QTest::newRow("search dialog")
+        << "Form5" << mainWindow << QSize(213, 83) << QPoint(474, 309); // 466 / 2, 343 / 2
+    QTest::newRow("about box") << "AboutBox" << QRect(0, 0, 1280, 1024) << QSize(302, 258)
+                               << QPoint(489, 383); // 978 / 2, 766 / 2
 }
 
 void DialogsTest::layout()
 {
     QFETCH(QString, dialog);
+    QFETCH(QRect, over);
+    QFETCH(QSize, frame);
+    QFETCH(QPoint, place);
     Session session({});
     QVERIFY(session.started);
     const Layout expected = layoutOf(dialog);
@@ -460,8 +470,9 @@ void DialogsTest::layout()
     QCOMPARE(expected.dialog->windowTitle(), expected.title);
     QCOMPARE(expected.dialog->size(), expected.clientSize);
     QCOMPARE(expected.dialog->minimumSize() == expected.dialog->maximumSize(), expected.fixedSize);
-    QCOMPARE(firstPlace, kit::DialogForm::centredPosition(expected.placedOver,
-                                                          expected.dialog->frameGeometry().size()));
+    QCOMPARE(expected.placedOver, over);
+    QCOMPARE(expected.dialog->frameGeometry().size(), frame);
+    QCOMPARE(firstPlace, place);
     if (dialog == u"Form3") {
         // The same pictures as the main window's "Добавить", "Очистить" and "Выход".
         QCOMPARE(pictureOf(Form3->BitBtn2), pictureOf(Form1->BitBtn2));

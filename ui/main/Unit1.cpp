@@ -22,6 +22,7 @@
 #include <QDate>
 #include <QMenu>
 #include <QMenuBar>
+#include <exception>
 
 TForm1* Form1 = nullptr;
 std::int32_t reccount = 0;
@@ -35,6 +36,24 @@ using windows::makeMemo;
 
 const QString baseOpened = QStringLiteral("База открыта и готова к работе.");
 const QString noSelection = QStringLiteral("Не выбран элемент из списка");
+
+// Runs `undo` when the scope is left by an exception, and lets the exception go on.
+template <typename Undo> class OnFailure
+{
+public:
+    explicit OnFailure(Undo undo) : m_undo(std::move(undo)) {}
+    OnFailure(const OnFailure&) = delete;
+    OnFailure& operator=(const OnFailure&) = delete;
+    ~OnFailure()
+    {
+        if (std::uncaught_exceptions() > m_exceptions)
+            m_undo();
+    }
+
+private:
+    Undo m_undo;
+    int m_exceptions = std::uncaught_exceptions();
+};
 
 kit::MenuItem* makeItem(const QString& caption, const QString& shortcutText, const QPixmap& picture,
                         QObject* parent)
@@ -313,6 +332,13 @@ void TForm1::select()
 {
     const int position = ListBox1->itemIndex();
     Label4->setCaption(QString::number(position + 1));
+    // When the record cannot be read, the record view must not go on showing the organization
+    // shown before, or a save would write its values over the one selected now, and the delete
+    // question would name it; the table refuses both until a record is read whole.
+    const OnFailure unshown([this] {
+        Label4->setCaption(QString());
+        BitBtn7Click();
+    });
     TTable& table = *DataModule2->Table1;
     table.First();
     table.MoveBy(position);

@@ -95,7 +95,8 @@ public:
     void N4Click();
     void N5Click();
     // Makes the record at the list's selected position (the first for none) the table's
-    // current record and shows it. Label4 shows the new number even when the table fails.
+    // current record and shows it. When the table fails, the record view and Label4 are
+    // emptied, so that they never name an organization that is not the current record.
     void select();
     void BitBtn6Click();
     void N6Click();
