@@ -55,9 +55,17 @@ void ColumnCache::clear()
 
 std::optional<QString> ColumnCache::value(qint64 rowid) const
 {
+    const std::optional<QByteArrayView> bytes = utf8(rowid);
+    if (!bytes)
+        return std::nullopt;
+    return storedText(*bytes);
+}
+
+std::optional<QByteArrayView> ColumnCache::utf8(qint64 rowid) const
+{
     const std::optional<qsizetype> index = indexOf(rowid);
     if (!index)
         return std::nullopt;
     const qsizetype first = start(*index);
-    return storedText(QByteArrayView(m_bytes.constData() + first, m_ends[*index] - first));
+    return QByteArrayView(m_bytes.constData() + first, m_ends[*index] - first);
 }

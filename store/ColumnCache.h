@@ -22,6 +22,8 @@ public:
 
     // The value of a cached record; nothing when the record is not cached.
     std::optional<QString> value(qint64 rowid) const;
+    // The same as the file's UTF-8, valid until the cache changes.
+    std::optional<QByteArrayView> utf8(qint64 rowid) const;
 
 private:
     std::optional<qsizetype> indexOf(qint64 rowid) const;

@@ -2,6 +2,7 @@
 
 #include "ColumnCache.h"
 #include "Exception.h"
+#include "StoredText.h"
 #include "TableFile.h"
 
 #include <QFileInfo>
@@ -57,6 +58,9 @@ public:
     void listAll();
     void checkValues() const;
     void noteRead(qint64 rowid, int index, const QString& value) const;
+    void noteUtf8Read(qint64 rowid, int index, QByteArrayView value) const;
+    void noteReadsOf(qint64 rowid) const;
+    void settleUtf8Read() const;
     ReadValues readOf(qint64 rowid) const;
     qint64 currentRowid() const { return m_rowids[static_cast<std::size_t>(m_pos)]; }
     void post();
@@ -72,6 +76,7 @@ public:
     void remember(qint64 rowid, const Row& values);
     bool isMemo(int index) const { return m_table.Fields[index].DataType() == TFieldType::ftMemo; }
     QString storedValue(int index) const;
+    QByteArrayView storedUtf8(int index) const;
 
     TTable& m_table;
     QString m_tableName;
@@ -100,6 +105,11 @@ public:
     // what the user was shown: a save or delete of that record requires them still stored.
     mutable std::optional<qint64> m_readRowid;
     mutable ReadValues m_read;
+    // A field of m_readRowid read as UTF-8 (a listing's way), kept as bytes and put into
+    // m_read only when asked for, so that a listing converts no name; -1 for none.
+    mutable int m_utf8ReadField = -1;
+    mutable QByteArray m_utf8Read;
+    mutable QByteArray m_utf8Value; // what fieldUtf8 hands out when it had to convert
 };
 
 void TTable::Impl::open()
@@ -136,6 +146,7 @@ void TTable::Impl::close()
     m_pendingRead.clear();
     m_readRowid.reset();
     m_read.clear();
+    m_utf8ReadField = -1;
     m_checkDue = false;
     m_pos = -1;
     m_bof = m_eof = false;
@@ -214,16 +225,40 @@ void TTable::Impl::checkValues() const
 
 void TTable::Impl::noteRead(qint64 rowid, int index, const QString& value) const
 {
+    noteReadsOf(rowid);
+    m_read[static_cast<std::size_t>(index)] = value;
+}
+
+void TTable::Impl::noteUtf8Read(qint64 rowid, int index, QByteArrayView value) const
+{
+    noteReadsOf(rowid);
+    m_utf8ReadField = index;
+    m_utf8Read.resize(value.size());
+    std::copy(value.begin(), value.end(), m_utf8Read.begin());
+}
+
+// Makes m_read the reads of `rowid`, dropping those of any other record.
+void TTable::Impl::noteReadsOf(qint64 rowid) const
+{
+    settleUtf8Read();
     if (m_readRowid != rowid) {
         m_readRowid = rowid;
         m_read.assign(static_cast<std::size_t>(m_table.Fields.Count()), std::nullopt);
     }
-    m_read[static_cast<std::size_t>(index)] = value;
+}
+
+void TTable::Impl::settleUtf8Read() const
+{
+    if (m_utf8ReadField < 0)
+        return;
+    m_read[static_cast<std::size_t>(m_utf8ReadField)] = storedText(m_utf8Read);
+    m_utf8ReadField = -1;
 }
 
 // What this program last read of the record `rowid`; nothing for fields it has not read.
 ReadValues TTable::Impl::readOf(qint64 rowid) const
 {
+    settleUtf8Read();
     if (m_readRowid == rowid)
         return m_read;
     return ReadValues(static_cast<std::size_t>(m_table.Fields.Count()));
@@ -245,6 +280,7 @@ void TTable::Impl::post()
     }
     remember(rowid, stored);
     // The program now knows the record as stored: its next save or delete builds on that.
+    m_utf8ReadField = -1;
     m_readRowid = rowid;
     m_read.assign(stored.begin(), stored.end());
     dropPending();
@@ -329,6 +365,28 @@ QString TTable::Impl::storedValue(int index) const
     if (!value)
         throw m_file->recordGone();
     noteRead(rowid, index, *value);
+    return *value;
+}
+
+// The same as the file's UTF-8, noted as read like storedValue; a memo, and a string field with
+// no current record, are converted.
+QByteArrayView TTable::Impl::storedUtf8(int index) const
+{
+    if (isMemo(index) || m_state == TDataSetState::dsInactive || m_pos < 0) {
+        m_utf8Value = storedValue(index).toUtf8();
+        return m_utf8Value;
+    }
+    const qint64 rowid = currentRowid();
+    checkValues();
+    const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
+    std::optional<QByteArrayView> value = cache.utf8(rowid);
+    if (!value) {
+        cacheAroundCurrent(index);
+        value = cache.utf8(rowid);
+    }
+    if (!value)
+        throw m_file->recordGone();
+    noteUtf8Read(rowid, index, *value);
     return *value;
 }
 
@@ -521,6 +579,15 @@ QString TTable::fieldValue(int index) const
 {
     const Impl& d = *m_impl;
     return d.pending() ? d.m_pending[index] : d.storedValue(index);
+}
+
+QByteArrayView TTable::fieldUtf8(int index) const
+{
+    const Impl& d = *m_impl;
+    if (!d.pending())
+        return d.storedUtf8(index);
+    d.m_utf8Value = d.m_pending[index].toUtf8();
+    return d.m_utf8Value;
 }
 
 void TTable::setFieldValue(int index, const QString& value)

@@ -1,8 +1,10 @@
 #include "kit/ListBox.h"
 
+#include "StoredText.h"
 #include "kit/EStringListError.h"
 #include "kit/EventEntry.h"
 #include "kit/Fonts.h"
+#include "kit/NameMatcher.h"
 #include "kit/PlainText.h"
 
 #include <QAbstractListModel>
@@ -14,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace kit {
 
@@ -24,7 +27,14 @@ constexpr std::int64_t typedSearchPause = 500; // ms after which typing starts a
 
 } // namespace
 
-// The names, in the order added; every row is one name of uniform height.
+// The names, in the order added, as UTF-8 one after another in one buffer: a million names
+// cost their bytes and one offset each, and a name becomes a string only when it is painted or
+// read. Every row is one name of uniform height.
+//
+// The view hears of appended names in batches that double in size, so that a long listing
+// costs a few notifications instead of one per name, and of every one of them before the list
+// next handles an event or changes its selection, or from the event loop (announce). Until
+// then rowCount() counts only the names the view has heard of.
 class ListBox::NameModel : public QAbstractListModel
 {
 public:
@@ -32,7 +42,7 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(m_names.size());
+        return parent.isValid() ? 0 : m_announced;
     }
 
     QVariant data(const QModelIndex& index, int role) const override
@@ -40,7 +50,7 @@ public:
         if (!index.isValid())
             return {};
         if (role == Qt::DisplayRole)
-            return m_names.at(index.row());
+            return name(index.row());
         if (role == Qt::SizeHintRole)
             return QSize(1, rowHeight);
         return {};
@@ -51,40 +61,78 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
-    const QList<QString>& names() const { return m_names; }
-
-    void append(const QString& name)
+    int size() const { return static_cast<int>(m_ends.size()); }
+    QByteArrayView utf8(int row) const
     {
-        const qsizetype row = m_names.size();
+        const qsizetype first = row == 0 ? 0 : m_ends[static_cast<std::size_t>(row) - 1];
+        return {m_bytes.constData() + first, m_ends[static_cast<std::size_t>(row)] - first};
+    }
+    QString name(int row) const { return storedText(utf8(row)); }
+
+    // The first row from `from` to `to` - 1 (both within the names) that `matcher` accepts.
+    int find(const NameMatcher& matcher, int from, int to) const
+    {
+        for (int row = from; row < to; ++row) {
+            if (matcher.matches(utf8(row)))
+                return row;
+        }
+        return -1;
+    }
+
+    void append(QByteArrayView utf8)
+    {
+        const std::size_t row = m_ends.size();
         if (row == std::numeric_limits<int>::max())
             throw EStringListError(QStringLiteral("Unable to insert a line"));
-        // Room is made before the view hears of the row, so the insertion itself cannot
-        // fail; growing geometrically keeps appending cheap.
-        if (row == m_names.capacity()) {
-            try {
-                m_names.reserve(qMin<qsizetype>(std::numeric_limits<int>::max(), row * 2 + 64));
-            } catch (const std::bad_alloc&) {
-                throw EStringListError(QStringLiteral("Unable to insert a line"));
-            }
+        try {
+            // Geometric growth keeps appending cheap; once the bytes are in, nothing fails.
+            if (row == m_ends.capacity())
+                m_ends.reserve(qMin<std::size_t>(std::numeric_limits<int>::max(), row * 2 + 64));
+            m_bytes.append(utf8);
+        } catch (const std::bad_alloc&) {
+            throw EStringListError(QStringLiteral("Unable to insert a line"));
         }
-        beginInsertRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
-        m_names.append(name);
+        m_ends.push_back(m_bytes.size());
+        const int waiting = size() - m_announced;
+        if (waiting >= qMax(1, m_announced)) {
+            announce();
+        } else if (!m_announceQueued) {
+            m_announceQueued = true;
+            QMetaObject::invokeMethod(this, &NameModel::announce, Qt::QueuedConnection);
+        }
+    }
+
+    // Tells the view of the names appended since it last heard.
+    void announce()
+    {
+        m_announceQueued = false;
+        if (m_announced == size())
+            return;
+        beginInsertRows(QModelIndex(), m_announced, size() - 1);
+        m_announced = size();
         endInsertRows();
     }
 
     void clear()
     {
         beginResetModel();
-        m_names.clear();
+        m_bytes = QByteArray();
+        m_ends = std::vector<qsizetype>();
+        m_announced = 0;
         endResetModel();
     }
 
 private:
-    QList<QString> m_names;
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_ends; // per name: where its bytes end in m_bytes
+    int m_announced = 0;           // the names the view has heard of
+    bool m_announceQueued = false;
 };
 
-ListBox::ListBox(QWidget* parent) : QListView(parent), m_model(new NameModel(this))
+ListBox::ListBox(QWidget* parent) : QListView(parent)
 {
+    // Made here, not in the initialiser list: adopting it sends this list an event.
+    m_model = new NameModel(this);
     setFont(defaultFont());
     setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -105,25 +153,47 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), m_model(new NameModel(thi
 
 int ListBox::count() const
 {
-    return m_model->rowCount();
+    return m_model->size();
 }
 
-const QString& ListBox::item(int index) const
+QString ListBox::item(int index) const
 {
     if (index < 0 || index >= count())
         throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return m_model->names().at(index);
+    return m_model->name(index);
+}
+
+int ListBox::find(const NameMatcher& matcher, int from, int to) const
+{
+    const int found = m_model->find(matcher, from, qMin(to, count()));
+    if (found >= 0)
+        return found;
+    const int missing = qMax(from, count());
+    if (missing < to)
+        item(missing); // throws: the list does not hold it
+    return -1;
 }
 
 void ListBox::addItem(const QString& text)
 {
-    m_model->append(text);
+    m_model->append(text.toUtf8());
+}
+
+void ListBox::addItemUtf8(QByteArrayView utf8)
+{
+    m_model->append(utf8);
 }
 
 void ListBox::clear()
 {
     m_model->clear();
     scrollToTop();
+}
+
+QAbstractItemModel* ListBox::model() const
+{
+    m_model->announce();
+    return m_model;
 }
 
 int ListBox::itemIndex() const
@@ -138,6 +208,7 @@ void ListBox::setItemIndex(int index)
         selectionModel()->clear();
         return;
     }
+    m_model->announce();
     const QModelIndex target = m_model->index(index);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
     scrollTo(target);
@@ -264,6 +335,20 @@ void ListBox::focusInEvent(QFocusEvent* event)
         selectionModel()->clear();
 }
 
+bool ListBox::event(QEvent* event)
+{
+    if (m_model)
+        m_model->announce();
+    return QListView::event(event);
+}
+
+bool ListBox::viewportEvent(QEvent* event)
+{
+    if (m_model)
+        m_model->announce();
+    return QListView::viewportEvent(event);
+}
+
 void ListBox::keyboardSearch(const QString& /*search*/)
 {
     // The typed search of keyPressEvent replaces the view's own.
@@ -288,13 +373,11 @@ void ListBox::typeCharacter(const QString& character, bool backspace)
         raiseClick();
         return;
     }
-    const QList<QString>& names = m_model->names();
-    for (qsizetype row = 0; row < names.size(); ++row) {
-        if (names[row].startsWith(m_searchText, Qt::CaseInsensitive)) {
-            setItemIndex(static_cast<int>(row));
-            raiseClick();
-            return;
-        }
+    const int found =
+        find(NameMatcher(m_searchText, NameMatcher::Kind::BeginsWithIgnoringCase), 0, count());
+    if (found >= 0) {
+        setItemIndex(found);
+        raiseClick();
     }
 }
 
