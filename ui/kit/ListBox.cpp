@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <new>
@@ -27,14 +28,15 @@ constexpr std::int64_t typedSearchPause = 500; // ms after which typing starts a
 
 } // namespace
 
-// The names, in the order added, as UTF-8 one after another in one buffer: a million names
-// cost their bytes and one offset each, and a name becomes a string only when it is painted or
-// read. Every row is one name of uniform height.
+// The names, in the order added, as UTF-8 in chunks of ListBox::ChunkBytes, one after another
+// (a name never spans two chunks, and a longer one has a chunk of its own): a million names
+// cost their bytes and four more each, nothing is ever copied to grow, and a name becomes a
+// string only when it is painted or read. Every row is one name of uniform height.
 //
 // The view hears of appended names in batches that double in size, so that a long listing
 // costs a few notifications instead of one per name, and of every one of them before the list
-// next handles an event or changes its selection, or from the event loop (announce). Until
-// then rowCount() counts only the names the view has heard of.
+// next handles an event, changes its selection or hands out its model, or from the event loop
+// (announce). Until then rowCount() counts only the names the view has heard of.
 class ListBox::NameModel : public QAbstractListModel
 {
 public:
@@ -61,39 +63,52 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
-    int size() const { return static_cast<int>(m_ends.size()); }
-    QByteArrayView utf8(int row) const
+    int size() const { return m_size; }
+    QString name(int row) const
     {
-        const qsizetype first = row == 0 ? 0 : m_ends[static_cast<std::size_t>(row) - 1];
-        return {m_bytes.constData() + first, m_ends[static_cast<std::size_t>(row)] - first};
+        const auto chunk = std::upper_bound(m_chunks.begin(), m_chunks.end(), row,
+                                            [](int r, const Chunk& c) { return r < c.firstRow; });
+        return storedText((chunk - 1)->utf8(row - (chunk - 1)->firstRow));
     }
-    QString name(int row) const { return storedText(utf8(row)); }
 
     // The first row from `from` to `to` - 1 (both within the names) that `matcher` accepts.
     int find(const NameMatcher& matcher, int from, int to) const
     {
-        for (int row = from; row < to; ++row) {
-            if (matcher.matches(utf8(row)))
-                return row;
+        for (const Chunk& chunk : m_chunks) {
+            const int first = qMax(from, chunk.firstRow);
+            const int last = qMin(to, chunk.firstRow + static_cast<int>(chunk.ends.size()));
+            for (int row = first; row < last; ++row) {
+                if (matcher.matches(chunk.utf8(row - chunk.firstRow)))
+                    return row;
+            }
         }
         return -1;
     }
 
     void append(QByteArrayView utf8)
     {
-        const std::size_t row = m_ends.size();
-        if (row == std::numeric_limits<int>::max())
+        if (m_size == std::numeric_limits<int>::max())
             throw EStringListError(QStringLiteral("Unable to insert a line"));
         try {
-            // Geometric growth keeps appending cheap; once the bytes are in, nothing fails.
-            if (row == m_ends.capacity())
-                m_ends.reserve(qMin<std::size_t>(std::numeric_limits<int>::max(), row * 2 + 64));
-            m_bytes.append(utf8);
+            // Room first; once it is made, nothing fails.
+            if (m_chunks.empty() || !m_chunks.back().fits(utf8.size())) {
+                if (m_chunks.size() == m_chunks.capacity())
+                    m_chunks.reserve(m_chunks.size() * 2 + 16);
+                Chunk chunk;
+                chunk.bytes.reserve(qMax(ChunkBytes, utf8.size()));
+                chunk.firstRow = m_size;
+                m_chunks.push_back(std::move(chunk));
+            }
+            Chunk& chunk = m_chunks.back();
+            if (chunk.ends.size() == chunk.ends.capacity())
+                chunk.ends.reserve(chunk.ends.size() * 2 + 64);
+            chunk.bytes.append(utf8);
+            chunk.ends.push_back(static_cast<std::uint32_t>(chunk.bytes.size()));
         } catch (const std::bad_alloc&) {
             throw EStringListError(QStringLiteral("Unable to insert a line"));
         }
-        m_ends.push_back(m_bytes.size());
-        const int waiting = size() - m_announced;
+        ++m_size;
+        const int waiting = m_size - m_announced;
         if (waiting >= qMax(1, m_announced)) {
             announce();
         } else if (!m_announceQueued) {
@@ -106,26 +121,41 @@ public:
     void announce()
     {
         m_announceQueued = false;
-        if (m_announced == size())
+        if (m_announced == m_size)
             return;
-        beginInsertRows(QModelIndex(), m_announced, size() - 1);
-        m_announced = size();
+        beginInsertRows(QModelIndex(), m_announced, m_size - 1);
+        m_announced = m_size;
         endInsertRows();
     }
 
     void clear()
     {
         beginResetModel();
-        m_bytes = QByteArray();
-        m_ends = std::vector<qsizetype>();
+        m_chunks = std::vector<Chunk>();
+        m_size = 0;
         m_announced = 0;
         endResetModel();
     }
 
 private:
-    QByteArray m_bytes;
-    std::vector<qsizetype> m_ends; // per name: where its bytes end in m_bytes
-    int m_announced = 0;           // the names the view has heard of
+    struct Chunk
+    {
+        QByteArray bytes;                // its names one after another; never reallocated
+        std::vector<std::uint32_t> ends; // per name: where its bytes end in `bytes`
+        int firstRow = 0;
+
+        bool fits(qsizetype more) const { return bytes.size() + more <= bytes.capacity(); }
+        QByteArrayView utf8(int index) const
+        {
+            const std::size_t i = static_cast<std::size_t>(index);
+            const qsizetype first = i == 0 ? 0 : ends[i - 1];
+            return {bytes.constData() + first, ends[i] - first};
+        }
+    };
+
+    std::vector<Chunk> m_chunks;
+    int m_size = 0;
+    int m_announced = 0; // the names the view has heard of
     bool m_announceQueued = false;
 };
 

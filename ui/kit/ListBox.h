@@ -39,6 +39,9 @@ class ListBox : public QListView
 public:
     explicit ListBox(QWidget* parent = nullptr);
 
+    // The names are kept as UTF-8 in buffers of this many bytes; a name never spans two.
+    static constexpr qsizetype ChunkBytes = 256 * 1024;
+
     int count() const;
     // The name at `index`; a position the list does not hold throws EStringListError
     // "List index out of bounds (<index>)".
