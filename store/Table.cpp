@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -108,7 +109,7 @@ public:
     // A field of m_readRowid read as UTF-8 (a listing's way), kept as bytes and put into
     // m_read only when asked for, so that a listing converts no name; -1 for none.
     mutable int m_utf8ReadField = -1;
-    mutable QByteArray m_utf8Read;
+    mutable std::string m_utf8Read;
     mutable QByteArray m_utf8Value; // what fieldUtf8 hands out when it had to convert
 };
 
@@ -233,25 +234,32 @@ void TTable::Impl::noteUtf8Read(qint64 rowid, int index, QByteArrayView value) c
 {
     noteReadsOf(rowid);
     m_utf8ReadField = index;
-    m_utf8Read.resize(value.size());
-    std::copy(value.begin(), value.end(), m_utf8Read.begin());
+    m_utf8Read.assign(value.data(), static_cast<std::size_t>(value.size()));
 }
 
-// Makes m_read the reads of `rowid`, dropping those of any other record.
+// Makes m_read the reads of `rowid`, dropping those of any other record (a listing drops
+// each name's read unconverted).
 void TTable::Impl::noteReadsOf(qint64 rowid) const
 {
-    settleUtf8Read();
-    if (m_readRowid != rowid) {
-        m_readRowid = rowid;
-        m_read.assign(static_cast<std::size_t>(m_table.Fields.Count()), std::nullopt);
+    if (m_readRowid == rowid) {
+        settleUtf8Read();
+        return;
     }
+    m_utf8ReadField = -1;
+    m_readRowid = rowid;
+    const auto fields = static_cast<std::size_t>(m_table.Fields.Count());
+    if (m_read.size() != fields)
+        m_read.assign(fields, std::nullopt);
+    for (std::optional<QString>& value : m_read)
+        value.reset();
 }
 
 void TTable::Impl::settleUtf8Read() const
 {
     if (m_utf8ReadField < 0)
         return;
-    m_read[static_cast<std::size_t>(m_utf8ReadField)] = storedText(m_utf8Read);
+    m_read[static_cast<std::size_t>(m_utf8ReadField)] =
+        storedText(QByteArrayView(m_utf8Read.data(), static_cast<qsizetype>(m_utf8Read.size())));
     m_utf8ReadField = -1;
 }
 
@@ -329,8 +337,9 @@ void TTable::Impl::cacheAroundCurrent(int index) const
 {
     const qsizetype first = m_pos / BlockSize * BlockSize;
     const qsizetype last = std::min(first + BlockSize, size()) - 1;
-    m_cache[static_cast<std::size_t>(index)] = m_file->readRange(
-        m_rowids[static_cast<std::size_t>(first)], m_rowids[static_cast<std::size_t>(last)], index);
+    m_file->readRange(m_rowids[static_cast<std::size_t>(first)],
+                      m_rowids[static_cast<std::size_t>(last)], index,
+                      m_cache[static_cast<std::size_t>(index)]);
 }
 
 // Puts a record's values into the caches, its memos left out.

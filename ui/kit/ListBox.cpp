@@ -95,15 +95,18 @@ public:
                 if (m_chunks.size() == m_chunks.capacity())
                     m_chunks.reserve(m_chunks.size() * 2 + 16);
                 Chunk chunk;
-                chunk.bytes.reserve(qMax(ChunkBytes, utf8.size()));
+                chunk.capacity = qMax(ChunkBytes, utf8.size());
+                chunk.bytes = std::make_unique_for_overwrite<char[]>(
+                    static_cast<std::size_t>(chunk.capacity));
                 chunk.firstRow = m_size;
                 m_chunks.push_back(std::move(chunk));
             }
             Chunk& chunk = m_chunks.back();
             if (chunk.ends.size() == chunk.ends.capacity())
                 chunk.ends.reserve(chunk.ends.size() * 2 + 64);
-            chunk.bytes.append(utf8);
-            chunk.ends.push_back(static_cast<std::uint32_t>(chunk.bytes.size()));
+            std::copy_n(utf8.data(), utf8.size(), chunk.bytes.get() + chunk.used);
+            chunk.used += utf8.size();
+            chunk.ends.push_back(static_cast<std::uint32_t>(chunk.used));
         } catch (const std::bad_alloc&) {
             throw EStringListError(QStringLiteral("Unable to insert a line"));
         }
@@ -140,16 +143,18 @@ public:
 private:
     struct Chunk
     {
-        QByteArray bytes;                // its names one after another; never reallocated
+        std::unique_ptr<char[]> bytes; // its names one after another; never reallocated
+        qsizetype capacity = 0;
+        qsizetype used = 0;
         std::vector<std::uint32_t> ends; // per name: where its bytes end in `bytes`
         int firstRow = 0;
 
-        bool fits(qsizetype more) const { return bytes.size() + more <= bytes.capacity(); }
+        bool fits(qsizetype more) const { return used + more <= capacity; }
         QByteArrayView utf8(int index) const
         {
             const std::size_t i = static_cast<std::size_t>(index);
             const qsizetype first = i == 0 ? 0 : ends[i - 1];
-            return {bytes.constData() + first, ends[i] - first};
+            return {bytes.get() + first, ends[i] - first};
         }
     };
 
