@@ -78,6 +78,12 @@ public:
     bool isMemo(int index) const { return m_table.Fields[index].DataType() == TFieldType::ftMemo; }
     QString storedValue(int index) const;
     QByteArrayView storedUtf8(int index) const;
+    // `value` as UTF-8, valid until the next conversion.
+    QByteArrayView converted(const QString& value) const
+    {
+        m_utf8Value = value.toUtf8();
+        return m_utf8Value;
+    }
 
     TTable& m_table;
     QString m_tableName;
@@ -110,7 +116,7 @@ public:
     // m_read only when asked for, so that a listing converts no name; -1 for none.
     mutable int m_utf8ReadField = -1;
     mutable std::string m_utf8Read;
-    mutable QByteArray m_utf8Value; // what fieldUtf8 hands out when it had to convert
+    mutable QByteArray m_utf8Value; // what converted() handed out last
 };
 
 void TTable::Impl::open()
@@ -381,10 +387,8 @@ QString TTable::Impl::storedValue(int index) const
 // no current record, are converted.
 QByteArrayView TTable::Impl::storedUtf8(int index) const
 {
-    if (isMemo(index) || m_state == TDataSetState::dsInactive || m_pos < 0) {
-        m_utf8Value = storedValue(index).toUtf8();
-        return m_utf8Value;
-    }
+    if (isMemo(index) || m_state == TDataSetState::dsInactive || m_pos < 0)
+        return converted(storedValue(index));
     const qint64 rowid = currentRowid();
     checkValues();
     const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
@@ -593,10 +597,7 @@ QString TTable::fieldValue(int index) const
 QByteArrayView TTable::fieldUtf8(int index) const
 {
     const Impl& d = *m_impl;
-    if (!d.pending())
-        return d.storedUtf8(index);
-    d.m_utf8Value = d.m_pending[index].toUtf8();
-    return d.m_utf8Value;
+    return d.pending() ? d.converted(d.m_pending[index]) : d.storedUtf8(index);
 }
 
 void TTable::setFieldValue(int index, const QString& value)

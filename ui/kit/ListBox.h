@@ -17,7 +17,7 @@ class NameMatcher;
 // A list of names with single selection, kept in the order added (no sorting), rows of 13
 // pixels, a vertical scroll bar only when the names do not fit and never a horizontal
 // one: a name wider than the list is cut off. Model-backed and holding the names as UTF-8 in
-// one buffer, so that a million names cost little more than their bytes and stay fast.
+// large buffers, so that a million names cost little more than their bytes and stay fast.
 //
 // The click event (onClick) is raised only by the user: a left click on a name, a
 // navigation key (arrows, Page Up/Down, Home, End) that moves the selection, and the
