@@ -50,6 +50,11 @@ QString TField::AsString() const
     return m_table.fieldValue(m_index);
 }
 
+QByteArrayView TField::AsUtf8() const
+{
+    return m_table.fieldUtf8(m_index);
+}
+
 void TField::setAsString(const QString& text)
 {
     m_table.setFieldValue(m_index,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 class TTable;
@@ -36,6 +37,9 @@ public:
     // current record or the table is closed. Never moves and never changes the mode; fails
     // only when the engine cannot read the record (EDBEngineError).
     QString AsString() const;
+    // The same value as UTF-8, as the file holds it, so that a listing of many names builds
+    // no string per name; valid until the table next moves, reads or changes.
+    QByteArrayView AsUtf8() const;
     // Writes into the pending record; a string field keeps its first Size() characters.
     // Fails outside insert and edit mode.
     void setAsString(const QString& text);

@@ -2,11 +2,13 @@
 
 #include "ColumnCache.h"
 #include "Exception.h"
+#include "StoredText.h"
 #include "TableFile.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -63,6 +65,9 @@ public:
     void noteWhole(qint64 rowid, const Row& values) const;
     void lostSight() const noexcept;
     bool readWhole(qint64 rowid) const;
+    void noteUtf8Read(qint64 rowid, int index, QByteArrayView value) const;
+    void noteReadsOf(qint64 rowid) const;
+    void settleUtf8Read() const;
     ReadValues readOf(qint64 rowid) const;
     qint64 currentRowid() const { return m_rowids[static_cast<std::size_t>(m_pos)]; }
     void post();
@@ -78,6 +83,13 @@ public:
     void remember(qint64 rowid, const Row& values);
     bool isMemo(int index) const { return m_table.Fields[index].DataType() == TFieldType::ftMemo; }
     QString storedValue(int index) const;
+    QByteArrayView storedUtf8(int index) const;
+    // `value` as UTF-8, valid until the next conversion.
+    QByteArrayView converted(const QString& value) const
+    {
+        m_utf8Value = value.toUtf8();
+        return m_utf8Value;
+    }
 
     TTable& m_table;
     QString m_tableName;
@@ -110,6 +122,11 @@ public:
     // A read or move failed since a record was last read whole: what the user sees may not be
     // the current record, so a save or delete needs its every field read first.
     mutable bool m_sightLost = false;
+    // A field of m_readRowid read as UTF-8 (a listing's way), kept as bytes and put into
+    // m_read only when asked for, so that a listing converts no name; -1 for none.
+    mutable int m_utf8ReadField = -1;
+    mutable std::string m_utf8Read;
+    mutable QByteArray m_utf8Value; // what converted() handed out last
 };
 
 void TTable::Impl::open()
@@ -147,6 +164,7 @@ void TTable::Impl::close()
     m_readRowid.reset();
     m_read.clear();
     m_sightLost = false;
+    m_utf8ReadField = -1;
     m_checkDue = false;
     m_pos = -1;
     m_bof = m_eof = false;
@@ -265,10 +283,7 @@ void TTable::Impl::reopen() const
 
 void TTable::Impl::noteRead(qint64 rowid, int index, const QString& value) const
 {
-    if (m_readRowid != rowid) {
-        m_readRowid = rowid;
-        m_read.assign(static_cast<std::size_t>(m_table.Fields.Count()), std::nullopt);
-    }
+    noteReadsOf(rowid);
     m_read[static_cast<std::size_t>(index)] = value;
     if (m_sightLost && readWhole(rowid))
         m_sightLost = false;
@@ -276,6 +291,7 @@ void TTable::Impl::noteRead(qint64 rowid, int index, const QString& value) const
 
 void TTable::Impl::noteWhole(qint64 rowid, const Row& values) const
 {
+    m_utf8ReadField = -1;
     m_readRowid = rowid;
     m_read.assign(values.begin(), values.end());
     m_sightLost = false;
@@ -286,19 +302,61 @@ void TTable::Impl::noteWhole(qint64 rowid, const Row& values) const
 void TTable::Impl::lostSight() const noexcept
 {
     m_sightLost = true;
+    m_utf8ReadField = -1;
     m_readRowid.reset();
     m_read.clear();
 }
 
 bool TTable::Impl::readWhole(qint64 rowid) const
 {
-    return m_readRowid == rowid &&
-           std::find(m_read.begin(), m_read.end(), std::nullopt) == m_read.end();
+    if (m_readRowid != rowid)
+        return false;
+    for (std::size_t field = 0; field < m_read.size(); ++field) {
+        if (!m_read[field] && static_cast<int>(field) != m_utf8ReadField)
+            return false;
+    }
+    return true;
+}
+
+void TTable::Impl::noteUtf8Read(qint64 rowid, int index, QByteArrayView value) const
+{
+    noteReadsOf(rowid);
+    m_utf8ReadField = index;
+    m_utf8Read.assign(value.data(), static_cast<std::size_t>(value.size()));
+    if (m_sightLost && readWhole(rowid))
+        m_sightLost = false;
+}
+
+// Makes m_read the reads of `rowid`, dropping those of any other record (a listing drops
+// each name's read unconverted).
+void TTable::Impl::noteReadsOf(qint64 rowid) const
+{
+    if (m_readRowid == rowid) {
+        settleUtf8Read();
+        return;
+    }
+    m_utf8ReadField = -1;
+    m_readRowid = rowid;
+    const auto fields = static_cast<std::size_t>(m_table.Fields.Count());
+    if (m_read.size() != fields)
+        m_read.assign(fields, std::nullopt);
+    for (std::optional<QString>& value : m_read)
+        value.reset();
+}
+
+void TTable::Impl::settleUtf8Read() const
+{
+    if (m_utf8ReadField < 0)
+        return;
+    m_read[static_cast<std::size_t>(m_utf8ReadField)] =
+        storedText(QByteArrayView(m_utf8Read.data(), static_cast<qsizetype>(m_utf8Read.size())));
+    m_utf8ReadField = -1;
 }
 
 // What this program last read of the record `rowid`; nothing for fields it has not read.
 ReadValues TTable::Impl::readOf(qint64 rowid) const
 {
+    settleUtf8Read();
     if (m_readRowid == rowid)
         return m_read;
     return ReadValues(static_cast<std::size_t>(m_table.Fields.Count()));
@@ -368,8 +426,9 @@ void TTable::Impl::cacheAroundCurrent(int index) const
 {
     const qsizetype first = m_pos / BlockSize * BlockSize;
     const qsizetype last = std::min(first + BlockSize, size()) - 1;
-    m_cache[static_cast<std::size_t>(index)] = m_file->readRange(
-        m_rowids[static_cast<std::size_t>(first)], m_rowids[static_cast<std::size_t>(last)], index);
+    m_file->readRange(m_rowids[static_cast<std::size_t>(first)],
+                      m_rowids[static_cast<std::size_t>(last)], index,
+                      m_cache[static_cast<std::size_t>(index)]);
 }
 
 // Puts a record's values into the caches, its memos left out.
@@ -409,6 +468,26 @@ QString TTable::Impl::storedValue(int index) const
         throw;
     }
     noteRead(rowid, index, *value);
+    return *value;
+}
+
+// The same as the file's UTF-8, noted as read like storedValue; a memo, and a string field with
+// no current record, are converted.
+QByteArrayView TTable::Impl::storedUtf8(int index) const
+{
+    if (isMemo(index) || m_state == TDataSetState::dsInactive || m_pos < 0)
+        return converted(storedValue(index));
+    const qint64 rowid = currentRowid();
+    checkValues();
+    const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
+    std::optional<QByteArrayView> value = cache.utf8(rowid);
+    if (!value) {
+        cacheAroundCurrent(index);
+        value = cache.utf8(rowid);
+    }
+    if (!value)
+        throw m_file->recordGone();
+    noteUtf8Read(rowid, index, *value);
     return *value;
 }
 
@@ -606,6 +685,12 @@ QString TTable::fieldValue(int index) const
 {
     const Impl& d = *m_impl;
     return d.pending() ? d.m_pending[index] : d.storedValue(index);
+}
+
+QByteArrayView TTable::fieldUtf8(int index) const
+{
+    const Impl& d = *m_impl;
+    return d.pending() ? d.converted(d.m_pending[index]) : d.storedUtf8(index);
 }
 
 void TTable::setFieldValue(int index, const QString& value)

@@ -96,6 +96,7 @@ public:
 private:
     friend class TField;
     QString fieldValue(int index) const;
+    QByteArrayView fieldUtf8(int index) const;
     void setFieldValue(int index, const QString& value);
 
     class Impl;

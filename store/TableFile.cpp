@@ -190,7 +190,7 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
     };
     for (const QString& column : bound) {
         const std::string range =
-            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid")
                 .arg(column, table)
                 .toStdString();
         sqlite3_stmt* statement = nullptr;
@@ -292,24 +292,29 @@ std::vector<qint64> TableFile::loadRowids(qint64 from, qsizetype limit)
     });
 }
 
-ColumnCache TableFile::readRange(qint64 first, qint64 last, int column)
+void TableFile::readRange(qint64 first, qint64 last, int column, ColumnCache& values)
 {
-    return guarded([&] {
+    values.clear();
+    guarded([&] {
         sqlite3_stmt* statement = m_selectRange[static_cast<std::size_t>(column)].get();
         const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> reset(statement, sqlite3_reset);
         sqlite3_bind_int64(statement, 1, first);
-        sqlite3_bind_int64(statement, 2, last);
-        ColumnCache values;
+        // The loop, not the statement, ends the range: so the engine reads each rowid once.
         int stepped = SQLITE_ROW;
         while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+            const qint64 rowid = sqlite3_column_int64(statement, 0);
+            if (rowid > last) {
+                stepped = SQLITE_DONE;
+                break;
+            }
             // The text first, then its length, as SQLite requires.
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-            values.append(sqlite3_column_int64(statement, 0),
-                          QByteArrayView(text, sqlite3_column_bytes(statement, 1)));
+            values.append(rowid, QByteArrayView(text, sqlite3_column_bytes(statement, 1)));
         }
-        if (stepped != SQLITE_DONE)
+        if (stepped != SQLITE_DONE) {
+            values.clear();
             throw SQLite::Exception(m_db.getHandle(), stepped);
-        return values;
+        }
     });
 }
 

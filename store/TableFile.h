@@ -72,9 +72,9 @@ public:
     // Rowids from `from` on in ascending order, at most `limit` of them (every one for a
     // negative limit).
     std::vector<qint64> loadRowids(qint64 from, qsizetype limit = -1);
-    // One column of the records with rowids from `first` to `last`: reading a listing's names
-    // reads no other column.
-    ColumnCache readRange(qint64 first, qint64 last, int column);
+    // One column of the records with rowids from `first` to `last` into `values`, replacing
+    // what it held (its room is used again): reading a listing's names reads no other column.
+    void readRange(qint64 first, qint64 last, int column, ColumnCache& values);
     std::optional<Row> readRow(qint64 rowid);
     // One column of one record; nothing when the record does not exist.
     std::optional<QString> readValue(qint64 rowid, int column);

@@ -1,19 +1,25 @@
-// The windows' speed over tables of 1,000 to 1,000,000 generated organizations, driven as the
+// The windows' speed over tables of 1,000 to 2,000,000 generated organizations, driven as the
 // user drives them on Qt's offscreen platform, each figure against a floor measured in the
 // same run, the two timed in alternating pairs and judged by the median of the pairwise
 // ratios:
 //   open base             one SELECT of the names filling the same list widget
+//   open base, engine     the engine alone: one sqlite3_step loop over the same SELECT
+//                         touching each name's bytes, the limit any listing stands on
 //   open base's growth    open base at a tenth of the size
 //   its growth to a million  the same growth of the floor (which itself grows faster than
 //                         linearly there)
+//   its growth to two million  the engine's growth from a million
 //   select of the last    select of the first name
 //   add, delete           open base (each lists the table again)
-//   typed search          a plain scan of the same names for the same prefix, in the list
-//                         (letter case ignored) and in the search dialog (exact)
+//   typed search          a plain scan of the same names as strings for the same prefix, in
+//                         the list (letter case ignored) and in the search dialog (exact)
 //   start-up              the same with a one-record table
-//   peak memory           a program that only holds the same names in the same list widget
-// The targets apply at 100,000 and, for open base, its growth, start-up and memory, at
-// 1,000,000, where only those are measured (the table is generated once, few rounds).
+//   peak memory           a program that only holds the same names, one string each, in a
+//                         list view (as the list widget held them before it kept UTF-8)
+// The targets apply at 100,000 and above; against the engine and for memory's stricter
+// target, at 1,000,000. Two million only measures open base, for its growth. The largest
+// tables take long to generate: with LORVEN_BENCH_TABLES set to a folder, each size's table
+// is generated there once and used again by later runs (the bench leaves it as it found it).
 // Start-up and memory are measured in child processes of this program run in the table's
 // directory: `bench_ui --start-up` prints "shown" at the main window's first Show event,
 // `--memory` and `--memory-floor` print the peak resident size after listing.
@@ -31,7 +37,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QProcess>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -43,14 +51,16 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-constexpr std::array Sizes = {1000, 10000, 100000, 1000000};
+constexpr std::array Sizes = {1000, 10000, 100000, 1000000, 2000000};
 constexpr int JudgedFrom = 100000; // targets apply at this size and above
-constexpr int Million = 1000000;   // only the figures that say so are measured here
+constexpr int Million = 1000000;
+constexpr int TwoMillion = 2000000; // only open base is measured here
 constexpr int Rounds = 5;
 constexpr int MillionRounds = 3;
 // Figures of a few milliseconds, which one busy moment of the machine can double: more pairs.
@@ -61,6 +71,7 @@ constexpr std::uint64_t Seed = 1;
 enum Figure : std::size_t
 {
     OpenBase,
+    OpenBaseAgainstEngine,
     OpenBaseGrowth,
     SelectLast,
     Add,
@@ -70,6 +81,7 @@ enum Figure : std::size_t
     StartUp,
     PeakMemory,
     OpenBaseGrowthAgainstFloor,
+    OpenBaseGrowthAgainstEngine,
     FigureCount
 };
 
@@ -78,10 +90,13 @@ struct FigureInfo
     const char* name;
     const char* unit;
     double target;
+    int judgedFrom = JudgedFrom;
+    double millionTarget = 0; // from 1,000,000 on, when stricter
 };
 
 constexpr FigureInfo Figures[FigureCount] = {
     {"open-base", "ms", 1.5},
+    {"open-base-against-engine", "ms", 1.5, Million},
     {"open-base-growth", "ms", 12},
     {"select-last", "ms", 2},
     {"add", "ms", 1.3},
@@ -89,9 +104,15 @@ constexpr FigureInfo Figures[FigureCount] = {
     {"list-typed-search", "ms", 3},
     {"dialog-typed-search", "ms", 3},
     {"start-up", "ms", 1.3},
-    {"peak-memory", "MB", 1.5},
+    {"peak-memory", "MB", 1.5, JudgedFrom, 0.6},
     {"open-base-growth-against-floor", "x", 1.2},
+    {"open-base-growth-against-engine", "x", 1.2},
 };
+
+double targetAt(const FigureInfo& figure, int records)
+{
+    return records >= Million && figure.millionTarget > 0 ? figure.millionTarget : figure.target;
+}
 
 // One figure at one size: the ratio judged, the program's measure and its floor's, in the
 // figure's unit.
@@ -203,15 +224,39 @@ QString lateUniquePrefix(const QStringList& names)
 struct Listing
 {
     std::vector<double> openBase;
-    std::vector<double> floor; // one SELECT filling the same list
+    std::vector<double> floor;  // one SELECT filling the same list
+    std::vector<double> engine; // the same SELECT stepped, nothing else
     std::vector<double> add;
     std::vector<double> remove;
 };
 
+// The engine's own pace: one sqlite3_step loop over the names in table order that touches
+// each name's bytes, and nothing else; returns a sum of the bytes, so that none goes unread.
+unsigned engineScan(SQLite::Database& db)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.getHandle(), R"(SELECT Name FROM "table" ORDER BY rowid)", -1,
+                           &statement, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("cannot prepare the engine's scan"));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(statement,
+                                                                         sqlite3_finalize);
+    unsigned checksum = 0;
+    int stepped = SQLITE_ROW;
+    while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto* text = sqlite3_column_text(statement, 0);
+        const int bytes = sqlite3_column_bytes(statement, 0);
+        for (int i = 0; i < bytes; ++i)
+            checksum += text[i];
+    }
+    if (stepped != SQLITE_DONE)
+        fail(QStringLiteral("the engine's scan failed"));
+    return checksum;
+}
+
 // Times the commands in turn in every round, so that all meet the same conditions: the floor,
-// open base, then (unless `listingOnly`) an add of a new name from the record view and its
-// delete, the warning question answered with Enter at once. Each starts with the whole list
-// shown and nothing pending to paint; the table ends as it began.
+// the engine's scan, open base, then (unless `listingOnly`) an add of a new name from the record
+// view and its delete, the warning question answered with Enter at once. Each starts with the whole
+// list shown and nothing pending to paint; the table ends as it began.
 Listing listingCommands(const QString& tablePath, int records, int rounds, bool listingOnly)
 {
     kit::ListBox& list = *Form1->ListBox1;
@@ -233,6 +278,10 @@ Listing listingCommands(const QString& tablePath, int records, int rounds, bool 
             while (select.executeStep())
                 list.addItem(QString::fromUtf8(select.getColumn(0).getText()));
         });
+        unsigned checksum = 0;
+        time(listing.engine, [&] { checksum = engineScan(db); });
+        if (checksum == 0 && records > 0)
+            fail(QStringLiteral("the engine's scan read nothing"));
         time(listing.openBase, [] { Form1->BitBtn1->Click(); });
         if (listingOnly)
             continue;
@@ -466,13 +515,18 @@ int childMain(const QString& mode)
         return 0;
     }
     if (mode == u"--memory-floor") {
-        kit::ListBox list;
+        // One string per name in a list view of the same kind, as the list widget held them.
+        QListView list;
+        list.setUniformItemSizes(true);
         list.resize(209, 329);
         list.show();
         SQLite::Database db("table.db", SQLite::OPEN_READONLY);
         SQLite::Statement select(db, R"(SELECT Name FROM "table" ORDER BY rowid)");
+        QStringList names;
         while (select.executeStep())
-            list.addItem(QString::fromUtf8(select.getColumn(0).getText()));
+            names.append(QString::fromUtf8(select.getColumn(0).getText()));
+        QStringListModel model(names);
+        list.setModel(&model);
         settle();
         printPeak();
         return 0;
@@ -507,7 +561,11 @@ void printTable(const Results& results)
                 std::printf(" %.2f (%.3g / %.3g %s) |", cell->ratio, cell->value, cell->floor,
                             Figures[f].unit);
         }
-        std::printf(" <= %g |\n", Figures[f].target);
+        if (Figures[f].millionTarget > 0)
+            std::printf(" <= %g (%g from 1,000,000) |\n", Figures[f].target,
+                        Figures[f].millionTarget);
+        else
+            std::printf(" <= %g |\n", Figures[f].target);
     }
     std::printf("\n");
 }
@@ -520,32 +578,50 @@ int benchMain()
         fail(QStringLiteral("no temporary directory"));
     tabletool::create(oneRecord.filePath(QStringLiteral("table.db")), 1, Seed);
 
+    const QByteArray kept = qgetenv("LORVEN_BENCH_TABLES");
     for (std::size_t s = 0; s < Sizes.size(); ++s) {
         const int records = Sizes[s];
-        const bool million = records == Million;
+        const bool million = records >= Million;
+        const bool openBaseOnly = records == TwoMillion;
         const int rounds = million ? MillionRounds : Rounds;
-        QTemporaryDir dir;
-        if (!dir.isValid())
+        QTemporaryDir temporary;
+        QString directory = temporary.path();
+        if (!kept.isEmpty()) {
+            directory = QDir(QString::fromLocal8Bit(kept)).filePath(QString::number(records));
+            QDir().mkpath(directory);
+        } else if (!temporary.isValid()) {
             fail(QStringLiteral("no temporary directory"));
-        const QString table = dir.filePath(QStringLiteral("table.db"));
-        tabletool::create(table, records, Seed);
+        }
+        const QString table = QDir(directory).filePath(QStringLiteral("table.db"));
+        if (kept.isEmpty() || !QFile::exists(table))
+            tabletool::create(table, records, Seed);
         {
-            const Session session(dir.path());
-            const Listing listing = listingCommands(table, records, rounds, million);
+            const Session session(directory);
+            const Listing listing = listingCommands(table, records, rounds, openBaseOnly);
             results[OpenBase][s] = bench::paired(listing.openBase, listing.floor);
+            results[OpenBaseAgainstEngine][s] = bench::paired(listing.openBase, listing.engine);
             const Measure& openBase = *results[OpenBase][s];
-            if (s > 0 && !million) {
+            if (s > 0 && records < Million) {
                 const Measure& before = *results[OpenBase][s - 1];
                 results[OpenBaseGrowth][s] =
                     Measure{openBase.value / before.value, openBase.value, before.value};
             }
-            if (million) {
+            if (records == Million) {
                 // Open base's growth from the size before, against its floor's growth.
                 const Measure& before = *results[OpenBase][s - 1];
                 const double growth = openBase.value / before.value;
                 const double floorGrowth = openBase.floor / before.floor;
                 results[OpenBaseGrowthAgainstFloor][s] =
                     Measure{growth / floorGrowth, growth, floorGrowth};
+            }
+            if (openBaseOnly) {
+                // Open base's growth from a million, against the engine's own growth.
+                const Measure& before = *results[OpenBaseAgainstEngine][s - 1];
+                const Measure& now = *results[OpenBaseAgainstEngine][s];
+                const double growth = now.value / before.value;
+                const double engineGrowth = now.floor / before.floor;
+                results[OpenBaseGrowthAgainstEngine][s] =
+                    Measure{growth / engineGrowth, growth, engineGrowth};
             } else {
                 results[Add][s] = bench::paired(listing.add, listing.openBase);
                 results[Delete][s] = bench::paired(listing.remove, listing.openBase);
@@ -556,10 +632,12 @@ int benchMain()
                 results[DialogSearch][s] = dialogSearch(names, prefix);
             }
         }
-        results[StartUp][s] = startUp(dir.path(), oneRecord.path(), rounds);
-        const std::optional<double> memory = peakMemory(QStringLiteral("--memory"), dir.path());
+        if (openBaseOnly)
+            continue;
+        results[StartUp][s] = startUp(directory, oneRecord.path(), rounds);
+        const std::optional<double> memory = peakMemory(QStringLiteral("--memory"), directory);
         const std::optional<double> memoryFloor =
-            peakMemory(QStringLiteral("--memory-floor"), dir.path());
+            peakMemory(QStringLiteral("--memory-floor"), directory);
         if (memory && memoryFloor)
             results[PeakMemory][s] = Measure{*memory / *memoryFloor, *memory, *memoryFloor};
     }
@@ -571,11 +649,11 @@ int benchMain()
         bool judged = false;
         for (std::size_t s = 0; s < Sizes.size(); ++s) {
             const std::optional<Measure>& cell = results[f][s];
-            if (Sizes[s] < JudgedFrom || !cell)
+            if (Sizes[s] < Figures[f].judgedFrom || !cell)
                 continue;
             const QByteArray name =
                 QByteArray(Figures[f].name) + '@' + QByteArray::number(Sizes[s]);
-            bench::figure(name.constData(), cell->ratio, Figures[f].target);
+            bench::figure(name.constData(), cell->ratio, targetAt(Figures[f], Sizes[s]));
             judged = true;
         }
         if (!judged)

@@ -1,6 +1,7 @@
 #include "KitFixture.h"
 #include "kit/EStringListError.h"
 #include "kit/ListBox.h"
+#include "kit/NameMatcher.h"
 
 #include <QMenu>
 #include <QScrollBar>
@@ -56,6 +57,10 @@ private slots:
     void itemOutOfBounds();
     void scrollBarOnlyWhenNamesDoNotFit_data();
     void scrollBarOnlyWhenNamesDoNotFit();
+
+    void namesCompareAsTheirStrings_data();
+    void namesCompareAsTheirStrings();
+    void namesAtABufferBoundary();
 };
 
 const QStringList names{QString::fromUtf8("Альфа"), QString::fromUtf8("Бета"),
@@ -232,6 +237,132 @@ void TestListBox::scrollBarOnlyWhenNamesDoNotFit()
     QCOMPARE(f.list.visualRect(f.list.model()->index(0, 0)).height(), 13);
     QTRY_COMPARE(f.list.verticalScrollBar()->isVisible(), scrollBar);
     QVERIFY(!f.list.horizontalScrollBar()->isVisible());
+}
+
+using Kind = kit::NameMatcher::Kind;
+
+void TestListBox::namesCompareAsTheirStrings_data()
+{
+    // A name's bytes as a table holds them, the text sought, how, and the answer, which is
+    // QString's answer for the decoded name too.
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("expected");
+
+    const auto bytes = [](const QString& text) { return text.toUtf8(); };
+    const QString bom = QString(QChar(0xFEFF));
+    const QString nul = QString(QChar(0));
+    const QString pile = QString::fromUtf8("😀");
+    const QString highHalf = QString(pile.front());
+    const Kind any = Kind::BeginsWithIgnoringCase;
+    const Kind exact = Kind::BeginsWith;
+    const Kind equal = Kind::Equals;
+
+    QTest::newRow("Cyrillic folds") << bytes("ООО Ромашка") << "ооо р" << any << true;
+    QTest::newRow("Cyrillic exact") << bytes("ООО Ромашка") << "ооо" << exact << false;
+    QTest::newRow("Ё and ё") << bytes("Ёлка") << "ёЛ" << any << true;
+    QTest::newRow("Latin folds") << bytes("ACME Ltd") << "acme l" << any << true;
+    QTest::newRow("Latin exact") << bytes("ACME Ltd") << "ACME" << exact << true;
+    QTest::newRow("ASCII punctuation does not fold") << bytes("[a]") << "{A}" << any << false;
+    QTest::newRow("Kelvin sign folds to k") << bytes("K") << "k" << any << true;
+    QTest::newRow("long s folds to s") << bytes("ſa") << "SA" << any << true;
+    QTest::newRow("final sigma folds to sigma") << bytes("ς") << "Σ" << any << true;
+    QTest::newRow("sharp s is no SS") << bytes("ß") << "SS" << any << false;
+    QTest::newRow("dotted I is no i") << bytes("İ") << "i" << any << false;
+    QTest::newRow("outside the BMP folds") << bytes("𐐀𐐁x") << "𐐨𐐩X" << any << true;
+    QTest::newRow("outside the BMP exact") << bytes("𐐀") << "𐐨" << exact << false;
+    QTest::newRow("outside the BMP, then Cyrillic")
+        << bytes(pile + " Улыбка") << pile + " у" << any << true;
+    QTest::newRow("a text ending inside a pair") << bytes(pile) << highHalf << exact << true;
+    QTest::newRow("a text ending inside a pair is no equal")
+        << bytes(pile) << highHalf << equal << false;
+    QTest::newRow("NUL is a character") << bytes("a" + nul + "b") << "a" + nul + "B" << any << true;
+    QTest::newRow("NUL ends nothing") << bytes("a" + nul) << "a" << equal << false;
+    QTest::newRow("a leading U+FEFF is part of the name")
+        << QByteArray("\xEF\xBB\xBFx") << bom + "x" << equal << true;
+    QTest::newRow("a leading U+FEFF is not skipped")
+        << QByteArray("\xEF\xBB\xBFx") << "x" << any << false;
+    QTest::newRow("empty name, empty text") << QByteArray() << "" << exact << true;
+    QTest::newRow("empty name equals empty text") << QByteArray() << "" << equal << true;
+    QTest::newRow("empty name") << QByteArray() << "a" << any << false;
+    QTest::newRow("a name shorter than the text") << bytes("Бет") << "бета" << any << false;
+    QTest::newRow("equal") << bytes("Бета") << "Бета" << equal << true;
+    QTest::newRow("longer is not equal") << bytes("Бета ") << "Бета" << equal << false;
+    QTest::newRow("a bad byte reads as U+FFFD") << QByteArray("\xFF"
+                                                              "ab")
+                                                << "\uFFFDA" << any << true;
+    QTest::newRow("a truncated sequence reads as one U+FFFD per byte")
+        << QByteArray("\xF0\x9F\x98") << "\uFFFD\uFFFD\uFFFD" << equal << true;
+    QTest::newRow("an encoded surrogate reads as U+FFFD")
+        << QByteArray("\xED\xA0\x80") << "\uFFFD" << exact << true;
+    QTest::newRow("an overlong sequence reads as U+FFFD")
+        << QByteArray("\xC0\xAFx") << "\uFFFD\uFFFDx" << equal << true;
+    QTest::newRow("a bad byte past the text does not matter")
+        << QByteArray("ab\xFF") << "AB" << any << true;
+}
+
+void TestListBox::namesCompareAsTheirStrings()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(QString, text);
+    QFETCH(Kind, kind);
+    QFETCH(bool, expected);
+
+    // What the list shows for these bytes: a leading U+FEFF kept, unlike QString::fromUtf8.
+    QString name = QString::fromUtf8(utf8);
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        name.prepend(QChar(0xFEFF));
+    const bool asStrings = kind == Kind::Equals ? name == text
+                           : kind == Kind::BeginsWith
+                               ? name.size() >= text.size() && name.first(text.size()) == text
+                               : text.isEmpty() || name.startsWith(text, Qt::CaseInsensitive);
+    QCOMPARE(asStrings, expected);
+    QCOMPARE(kit::NameMatcher(text, kind).matches(utf8), expected);
+}
+
+// Names of 50 characters fill the first buffer until one no longer fits; the names the
+// bytes could garble follow it: each reads back whole through item(i) and is found by the
+// typed search and by find().
+void TestListBox::namesAtABufferBoundary()
+{
+    const auto fifty = [](int i) {
+        return QStringLiteral("Ж%1").arg(i, 49, 10, QChar(u'щ')); // 50 characters, 100 bytes
+    };
+    QStringList list;
+    while (list.size() * 100 <= kit::ListBox::ChunkBytes)
+        list << fifty(static_cast<int>(list.size()));
+    const QString smile = QString::fromUtf8("😀 Улыбка");
+    const QString withNul = QStringLiteral("Ноль") + QChar(0) + QStringLiteral("хвост");
+    const QString bom = QString(QChar(0xFEFF)) + QStringLiteral("Лидер");
+    const QString lastName = QStringLiteral("Я") + QString(49, u'ю');
+    const QStringList special = {QString(), smile, withNul, bom, QStringLiteral("Лидер")};
+    list.insert(list.size() - 1, QString()); // the empty name right before the boundary
+    list << special << lastName;
+
+    ListFixture f(list);
+    f.showAndFocus();
+    QCOMPARE(f.list.count(), list.size());
+    for (int i = 0; i < list.size(); ++i)
+        QCOMPARE(f.list.item(i), list[i]);
+    for (int i = 0; i < list.size(); ++i) {
+        if (!list[i].isEmpty() && list.indexOf(list[i]) == i)
+            QCOMPARE(f.list.find(kit::NameMatcher(list[i], Kind::Equals), 0, f.list.count()), i);
+    }
+    const int last = static_cast<int>(list.size()) - 1;
+    QCOMPARE(f.list.find(kit::NameMatcher(lastName.left(10), Kind::BeginsWith), 0, last + 1), last);
+
+    // Typed: letter case ignored; a leading U+FEFF is part of its name, so "л" finds the
+    // other one.
+    const QList<QPair<QString, QString>> typed = {{QString::fromUtf8("😀 у"), smile},
+                                                  {QStringLiteral("ноль"), withNul},
+                                                  {QStringLiteral("лид"), QStringLiteral("Лидер")},
+                                                  {QStringLiteral("яю"), lastName}};
+    for (const auto& [typing, found] : typed) {
+        f.now += 500;
+        typeScript(&f.list, typing);
+        QCOMPARE(f.list.item(f.list.itemIndex()), found);
+    }
 }
 
 QTEST_MAIN(TestListBox)

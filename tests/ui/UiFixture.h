@@ -64,6 +64,21 @@ inline QStringList recordView()
             Form1->LabeledEdit4->text(), Form1->LabeledEdit3->text(), Form1->Memo2->text()};
 }
 
+// Names the list, which keeps them as the table's UTF-8, could garble, from position 255 on,
+// where the store's first block of names ends: a 50-character name, an empty one, one led by
+// U+FEFF, one holding NUL, one outside the BMP, and the one the U+FEFF hides from "Л".
+inline QStringList namesAtABlockBoundary()
+{
+    QStringList names;
+    for (int i = 0; i < 255; ++i)
+        names << QStringLiteral("Фирма %1").arg(i);
+    names << QStringLiteral("Я") + QString(49, u'ю') << QString()
+          << QChar(0xFEFF) + QStringLiteral("Лидер")
+          << QStringLiteral("Ноль") + QChar(0) + QStringLiteral("хвост")
+          << QString::fromUtf8("😀 Улыбка") << QStringLiteral("Лидер");
+    return names;
+}
+
 // The names the main window's list holds.
 inline QStringList listed()
 {

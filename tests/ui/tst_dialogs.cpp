@@ -703,6 +703,27 @@ void DialogsTest::search_data()
     QTest::newRow("an empty name begins with the empty text")
         << QStringList{"", "a"} << true << QStringList{"a", "\b"}
         << QStringList{"1 2 #2 a", "0 1 #1 "};
+    const QStringList boundary = uifixture::namesAtABlockBoundary();
+    QTest::newRow("names at the store's block boundary, read as bytes")
+        << boundary << true
+        << QStringList{"[paste " + boundary[257].left(2) + "]",
+                       "[cut all]",
+                       "Л",
+                       "[cut all]",
+                       "Ноль",
+                       "[cut all]",
+                       QString::fromUtf8("😀"),
+                       "[cut all]",
+                       "Яюю"}
+        << QStringList{"257 258 #258 " + boundary[257],
+                       "0 1 #1 Фирма 0",
+                       "260 261 #261 Лидер",
+                       "0 1 #1 Фирма 0",
+                       "258 259 #259 " + boundary[258],
+                       "0 1 #1 Фирма 0",
+                       "259 260 #260 " + boundary[259],
+                       "0 1 #1 Фирма 0",
+                       "255 256 #256 " + boundary[255]};
     QTest::newRow("before the first open base nothing is found")
         << QStringList{"a"} << false << QStringList{"a", "\b", "[Найти]"}
         << QStringList{"-1 0 # ", "-1 0 # ", "-1 0 # "};

@@ -284,6 +284,31 @@ private slots:
         QCOMPARE(currentName(), table[1]);
     }
 
+    // The names read back whole through the list's items, and the typed search finds each
+    // by its beginning, letter case ignored; a leading U+FEFF belongs to its name.
+    void namesAtABlockBoundary()
+    {
+        const QStringList table = uifixture::namesAtABlockBoundary();
+        Session session(table);
+        QVERIFY(session.started);
+        click(Form1->BitBtn1);
+        QCOMPARE(listed(), table);
+
+        std::int64_t now = 0;
+        Form1->ListBox1->setClock([&now] { return now; });
+        Form1->ListBox1->setFocus();
+        const QList<QPair<QString, int>> typed = {{QStringLiteral("л"), 260},
+                                                  {QStringLiteral("ноль"), 258},
+                                                  {QString::fromUtf8("😀 у"), 259},
+                                                  {QStringLiteral("яюю"), 255}};
+        for (const auto& [typing, position] : typed) {
+            now += 500;
+            kitfixture::typeScript(Form1->ListBox1, typing);
+            QCOMPARE(Form1->ListBox1->itemIndex(), position);
+            QCOMPARE(Form1->LabeledEdit1->text(), table[position]);
+        }
+    }
+
     // Another copy of the program saves and then holds the file locked while this one
     // reads the names: open base ends at the first read that reaches the file (the names
     // come in blocks), with the names read so far and the full count, and the error report

@@ -5,6 +5,7 @@
 #include "kit/EventEntry.h"
 #include "kit/Label.h"
 #include "kit/ListBox.h"
+#include "kit/NameMatcher.h"
 
 #include <QLineEdit>
 #include <limits>
@@ -19,13 +20,6 @@ kit::Button* makeButton(const QString& caption, int top, QWidget* parent)
     auto* button = new kit::Button(caption, parent);
     button->setGeometry(128, top, 75, 17);
     return button;
-}
-
-// Whether `name` begins with `text`, unit for unit: no case folding, no locale, no trimming.
-// An empty text begins every name, an empty or null one included.
-bool beginsWith(const QString& name, const QString& text)
-{
-    return name.size() >= text.size() && QStringView(name).first(text.size()) == text;
 }
 
 } // namespace
@@ -78,13 +72,12 @@ void TForm5::Button2Click()
 
 void TForm5::findFrom(std::int32_t start)
 {
-    const QString text = Edit1->text();
-    for (std::int32_t i = start; i < reccount; ++i) {
-        if (beginsWith(Form1->ListBox1->item(i), text)) {
-            Form1->ListBox1->setItemIndex(i);
-            Form1->select();
-            findpos = i + 1;
-            return;
-        }
-    }
+    // Unit for unit: no case folding, no locale, no trimming; an empty text begins every name.
+    const kit::NameMatcher text(Edit1->text(), kit::NameMatcher::Kind::BeginsWith);
+    const int found = Form1->ListBox1->find(text, start, reccount);
+    if (found < 0)
+        return;
+    Form1->ListBox1->setItemIndex(found);
+    Form1->select();
+    findpos = found + 1;
 }

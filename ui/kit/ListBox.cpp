@@ -1,8 +1,10 @@
 #include "kit/ListBox.h"
 
+#include "StoredText.h"
 #include "kit/EStringListError.h"
 #include "kit/EventEntry.h"
 #include "kit/Fonts.h"
+#include "kit/NameMatcher.h"
 #include "kit/PlainText.h"
 
 #include <QAbstractListModel>
@@ -11,9 +13,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace kit {
 
@@ -24,7 +28,15 @@ constexpr std::int64_t typedSearchPause = 500; // ms after which typing starts a
 
 } // namespace
 
-// The names, in the order added; every row is one name of uniform height.
+// The names, in the order added, as UTF-8 in chunks of ListBox::ChunkBytes, one after another
+// (a name never spans two chunks, and a longer one has a chunk of its own): a million names
+// cost their bytes and four more each, nothing is ever copied to grow, and a name becomes a
+// string only when it is painted or read. Every row is one name of uniform height.
+//
+// The view hears of appended names in batches that double in size, so that a long listing
+// costs a few notifications instead of one per name, and of every one of them before the list
+// next handles an event, changes its selection or hands out its model, or from the event loop
+// (announce). Until then rowCount() counts only the names the view has heard of.
 class ListBox::NameModel : public QAbstractListModel
 {
 public:
@@ -32,7 +44,7 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(m_names.size());
+        return parent.isValid() ? 0 : m_announced;
     }
 
     QVariant data(const QModelIndex& index, int role) const override
@@ -40,7 +52,7 @@ public:
         if (!index.isValid())
             return {};
         if (role == Qt::DisplayRole)
-            return m_names.at(index.row());
+            return name(index.row());
         if (role == Qt::SizeHintRole)
             return QSize(1, rowHeight);
         return {};
@@ -51,40 +63,111 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
-    const QList<QString>& names() const { return m_names; }
-
-    void append(const QString& name)
+    int size() const { return m_size; }
+    QString name(int row) const
     {
-        const qsizetype row = m_names.size();
-        if (row == std::numeric_limits<int>::max())
-            throw EStringListError(QStringLiteral("Unable to insert a line"));
-        // Room is made before the view hears of the row, so the insertion itself cannot
-        // fail; growing geometrically keeps appending cheap.
-        if (row == m_names.capacity()) {
-            try {
-                m_names.reserve(qMin<qsizetype>(std::numeric_limits<int>::max(), row * 2 + 64));
-            } catch (const std::bad_alloc&) {
-                throw EStringListError(QStringLiteral("Unable to insert a line"));
+        const auto chunk = std::upper_bound(m_chunks.begin(), m_chunks.end(), row,
+                                            [](int r, const Chunk& c) { return r < c.firstRow; });
+        return storedText((chunk - 1)->utf8(row - (chunk - 1)->firstRow));
+    }
+
+    // The first row from `from` to `to` - 1 (both within the names) that `matcher` accepts.
+    int find(const NameMatcher& matcher, int from, int to) const
+    {
+        for (const Chunk& chunk : m_chunks) {
+            const int first = qMax(from, chunk.firstRow);
+            const int last = qMin(to, chunk.firstRow + static_cast<int>(chunk.ends.size()));
+            for (int row = first; row < last; ++row) {
+                if (matcher.matches(chunk.utf8(row - chunk.firstRow)))
+                    return row;
             }
         }
-        beginInsertRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
-        m_names.append(name);
+        return -1;
+    }
+
+    void append(QByteArrayView utf8)
+    {
+        if (m_size == std::numeric_limits<int>::max())
+            throw EStringListError(QStringLiteral("Unable to insert a line"));
+        try {
+            // Room first; once it is made, nothing fails.
+            if (m_chunks.empty() || !m_chunks.back().fits(utf8.size())) {
+                if (m_chunks.size() == m_chunks.capacity())
+                    m_chunks.reserve(m_chunks.size() * 2 + 16);
+                Chunk chunk;
+                chunk.capacity = qMax(ChunkBytes, utf8.size());
+                chunk.bytes = std::make_unique_for_overwrite<char[]>(
+                    static_cast<std::size_t>(chunk.capacity));
+                chunk.firstRow = m_size;
+                m_chunks.push_back(std::move(chunk));
+            }
+            Chunk& chunk = m_chunks.back();
+            if (chunk.ends.size() == chunk.ends.capacity())
+                chunk.ends.reserve(chunk.ends.size() * 2 + 64);
+            std::copy_n(utf8.data(), utf8.size(), chunk.bytes.get() + chunk.used);
+            chunk.used += utf8.size();
+            chunk.ends.push_back(static_cast<std::uint32_t>(chunk.used));
+        } catch (const std::bad_alloc&) {
+            throw EStringListError(QStringLiteral("Unable to insert a line"));
+        }
+        ++m_size;
+        const int waiting = m_size - m_announced;
+        if (waiting >= qMax(1, m_announced)) {
+            announce();
+        } else if (!m_announceQueued) {
+            m_announceQueued = true;
+            QMetaObject::invokeMethod(this, &NameModel::announce, Qt::QueuedConnection);
+        }
+    }
+
+    // Tells the view of the names appended since it last heard.
+    void announce()
+    {
+        m_announceQueued = false;
+        if (m_announced == m_size)
+            return;
+        beginInsertRows(QModelIndex(), m_announced, m_size - 1);
+        m_announced = m_size;
         endInsertRows();
     }
 
     void clear()
     {
         beginResetModel();
-        m_names.clear();
+        m_chunks = std::vector<Chunk>();
+        m_size = 0;
+        m_announced = 0;
         endResetModel();
     }
 
 private:
-    QList<QString> m_names;
+    struct Chunk
+    {
+        std::unique_ptr<char[]> bytes; // its names one after another; never reallocated
+        qsizetype capacity = 0;
+        qsizetype used = 0;
+        std::vector<std::uint32_t> ends; // per name: where its bytes end in `bytes`
+        int firstRow = 0;
+
+        bool fits(qsizetype more) const { return used + more <= capacity; }
+        QByteArrayView utf8(int index) const
+        {
+            const std::size_t i = static_cast<std::size_t>(index);
+            const qsizetype first = i == 0 ? 0 : ends[i - 1];
+            return {bytes.get() + first, ends[i] - first};
+        }
+    };
+
+    std::vector<Chunk> m_chunks;
+    int m_size = 0;
+    int m_announced = 0; // the names the view has heard of
+    bool m_announceQueued = false;
 };
 
-ListBox::ListBox(QWidget* parent) : QListView(parent), m_model(new NameModel(this))
+ListBox::ListBox(QWidget* parent) : QListView(parent)
 {
+    // Made here, not in the initialiser list: adopting it sends this list an event.
+    m_model = new NameModel(this);
     setFont(defaultFont());
     setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -105,25 +188,47 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), m_model(new NameModel(thi
 
 int ListBox::count() const
 {
-    return m_model->rowCount();
+    return m_model->size();
 }
 
-const QString& ListBox::item(int index) const
+QString ListBox::item(int index) const
 {
     if (index < 0 || index >= count())
         throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return m_model->names().at(index);
+    return m_model->name(index);
+}
+
+int ListBox::find(const NameMatcher& matcher, int from, int to) const
+{
+    const int found = m_model->find(matcher, from, qMin(to, count()));
+    if (found >= 0)
+        return found;
+    const int missing = qMax(from, count());
+    if (missing < to)
+        item(missing); // throws: the list does not hold it
+    return -1;
 }
 
 void ListBox::addItem(const QString& text)
 {
-    m_model->append(text);
+    m_model->append(text.toUtf8());
+}
+
+void ListBox::addItemUtf8(QByteArrayView utf8)
+{
+    m_model->append(utf8);
 }
 
 void ListBox::clear()
 {
     m_model->clear();
     scrollToTop();
+}
+
+QAbstractItemModel* ListBox::model() const
+{
+    m_model->announce();
+    return m_model;
 }
 
 int ListBox::itemIndex() const
@@ -138,6 +243,7 @@ void ListBox::setItemIndex(int index)
         selectionModel()->clear();
         return;
     }
+    m_model->announce();
     const QModelIndex target = m_model->index(index);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
     scrollTo(target);
@@ -264,6 +370,20 @@ void ListBox::focusInEvent(QFocusEvent* event)
         selectionModel()->clear();
 }
 
+bool ListBox::event(QEvent* event)
+{
+    if (m_model)
+        m_model->announce();
+    return QListView::event(event);
+}
+
+bool ListBox::viewportEvent(QEvent* event)
+{
+    if (m_model)
+        m_model->announce();
+    return QListView::viewportEvent(event);
+}
+
 void ListBox::keyboardSearch(const QString& /*search*/)
 {
     // The typed search of keyPressEvent replaces the view's own.
@@ -288,13 +408,11 @@ void ListBox::typeCharacter(const QString& character, bool backspace)
         raiseClick();
         return;
     }
-    const QList<QString>& names = m_model->names();
-    for (qsizetype row = 0; row < names.size(); ++row) {
-        if (names[row].startsWith(m_searchText, Qt::CaseInsensitive)) {
-            setItemIndex(static_cast<int>(row));
-            raiseClick();
-            return;
-        }
+    const int found =
+        find(NameMatcher(m_searchText, NameMatcher::Kind::BeginsWithIgnoringCase), 0, count());
+    if (found >= 0) {
+        setItemIndex(found);
+        raiseClick();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QListView>
 #include <QPointer>
 #include <QString>
@@ -11,10 +12,12 @@ class QMenu;
 
 namespace kit {
 
+class NameMatcher;
+
 // A list of names with single selection, kept in the order added (no sorting), rows of 13
 // pixels, a vertical scroll bar only when the names do not fit and never a horizontal
-// one: a name wider than the list is cut off. Model-backed, so it stays fast with many
-// thousands of names.
+// one: a name wider than the list is cut off. Model-backed and holding the names as UTF-8 in
+// large buffers, so that a million names cost little more than their bytes and stay fast.
 //
 // The click event (onClick) is raised only by the user: a left click on a name, a
 // navigation key (arrows, Page Up/Down, Home, End) that moves the selection, and the
@@ -36,15 +39,29 @@ class ListBox : public QListView
 public:
     explicit ListBox(QWidget* parent = nullptr);
 
+    // The names are kept as UTF-8 in buffers of this many bytes; a name never spans two.
+    static constexpr qsizetype ChunkBytes = 256 * 1024;
+
     int count() const;
-    // The name at `index`, valid until the list changes; a position the list does not hold
-    // throws EStringListError "List index out of bounds (<index>)".
-    const QString& item(int index) const;
+    // The name at `index`; a position the list does not hold throws EStringListError
+    // "List index out of bounds (<index>)".
+    QString item(int index) const;
+    // The first position from `from` (0 or more) to `to` - 1 whose name `matcher` accepts,
+    // -1 for none; reaching a position the list does not hold throws as item() does. Builds
+    // no string per name.
+    int find(const NameMatcher& matcher, int from, int to) const;
     // Appends a name; throws EStringListError "Unable to insert a line" when the list
     // cannot take another.
     void addItem(const QString& text);
+    // Appends a name given as UTF-8, as a table holds it (a leading U+FEFF is part of the
+    // name); the same failures.
+    void addItemUtf8(QByteArrayView utf8);
     // Removes every name; nothing is selected and the list shows its top.
     void clear();
+
+    // The model the view shows, told of every name appended so far (it hears of them in
+    // batches while a listing runs).
+    QAbstractItemModel* model() const;
 
     // The selected position, -1 for none.
     int itemIndex() const;
@@ -71,6 +88,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyboardSearch(const QString& search) override;
 
 private:
@@ -79,7 +98,7 @@ private:
     void typeCharacter(const QString& character, bool backspace);
     void raiseClick();
 
-    NameModel* m_model;
+    NameModel* m_model = nullptr;
     std::function<void()> m_handler;
     QPointer<QMenu> m_popupMenu;
     Clock m_clock;

@@ -16,6 +16,7 @@
 #include "kit/MemoEdit.h"
 #include "kit/MenuItem.h"
 #include "kit/MessageBoxes.h"
+#include "kit/NameMatcher.h"
 #include "kit/ShortcutRouter.h"
 #include "kit/StatusBar.h"
 
@@ -219,7 +220,7 @@ void TForm1::BitBtn1Click()
     for (std::int32_t i = 0; i < reccount; ++i) {
         table.First();
         table.MoveBy(i);
-        ListBox1->addItem(table.Fields[0].AsString());
+        ListBox1->addItemUtf8(table.Fields[0].AsUtf8());
         StatusBar1->setPanelText(baseOpened);
     }
 }
@@ -232,12 +233,10 @@ void TForm1::BitBtn2Click()
         return;
     }
     // Equal means exactly equal: letter case and blanks count.
-    const int listed = ListBox1->count();
-    for (int i = 0; i < listed; ++i) {
-        if (name == ListBox1->item(i)) {
-            kit::errorBox(QStringLiteral("Такая запись уже существует."));
-            return;
-        }
+    const kit::NameMatcher listed(name, kit::NameMatcher::Kind::Equals);
+    if (ListBox1->find(listed, 0, ListBox1->count()) >= 0) {
+        kit::errorBox(QStringLiteral("Такая запись уже существует."));
+        return;
     }
     TTable& table = *DataModule2->Table1;
     table.Insert();
