@@ -478,15 +478,21 @@ QByteArrayView TTable::Impl::storedUtf8(int index) const
     if (isMemo(index) || m_state == TDataSetState::dsInactive || m_pos < 0)
         return converted(storedValue(index));
     const qint64 rowid = currentRowid();
-    checkValues();
-    const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
-    std::optional<QByteArrayView> value = cache.utf8(rowid);
-    if (!value) {
-        cacheAroundCurrent(index);
+    std::optional<QByteArrayView> value;
+    try {
+        checkFile();
+        const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
         value = cache.utf8(rowid);
+        if (!value) {
+            cacheAroundCurrent(index);
+            value = cache.utf8(rowid);
+        }
+        if (!value)
+            throw m_file->recordGone();
+    } catch (...) {
+        lostSight();
+        throw;
     }
-    if (!value)
-        throw m_file->recordGone();
     noteUtf8Read(rowid, index, *value);
     return *value;
 }

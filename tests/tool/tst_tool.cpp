@@ -229,8 +229,11 @@ void TestTool::showPrintsEveryRecordInTableOrder()
                             SQLite::OPEN_READWRITE);
         db.exec("DELETE FROM \"table\" WHERE rowid = 2");
         db.exec("UPDATE \"table\" SET Tel2 = '<b>x</b>', Prim = NULL WHERE rowid = 5");
+        // A name that really begins with U+FEFF, which a UTF-8 decoder drops as a mark.
+        db.exec("UPDATE \"table\" SET Name = char(65279) || 'Метка' WHERE rowid = 3");
     }
     const QList<Row> rows = readRows(path(QStringLiteral("table.db")));
+    QCOMPARE(rows[1][0], QChar(0xFEFF) + QStringLiteral("Метка"));
 
     const Run result = run({QStringLiteral("show"), QStringLiteral("table.db")});
     QCOMPARE(result.exitCode, 0);

@@ -593,5 +593,25 @@ find FILE TEXT...: организации, в которых есть все с�
         <source>cell %1%2 holds a value, but the header row has no title above it</source>
         <translation>в ячейке %1%2 есть значение, но в строке заголовков над ней нет названия столбца</translation>
     </message>
+    <message>
+        <source>create FILE: make a new table file (never overwrites one).
+show FILE: print the records in table order.
+export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim, or Russian titles with --header ru), or as an XLSX workbook with -o OUT.xlsx.
+import FILE CSV: add the records of a CSV file (- for standard input) to an existing table file, all or none.
+pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards, in table order or by name with --sort name.
+backup FILE [DIR] [--keep N]: copy the file consistently, even while Lorven writes, into DIR (default: backups beside FILE), named with the date and time.
+restore BACKUP FILE: check BACKUP and put it in place of FILE, keeping FILE as a backup; refused while another program holds the table.
+check FILE: what Lorven would say on opening FILE, the engine&apos;s integrity check, the columns, over-long names and memo line breaks; exit 0 only when all is well.
+find FILE TEXT...: the organizations holding all the words, ignoring case, legal forms and quotes; telephones by their digits. --full prints whole records.</source>
+        <translation>create FILE: создать новый файл таблицы (существующий файл никогда не перезаписывается).
+show FILE: вывести записи в порядке таблицы.
+export FILE: выгрузить записи в CSV (заголовок Name;Adress;Rek;Tel1;Tel2;Prim или, с --header ru, русские названия столбцов) или, с -o OUT.xlsx, в книгу XLSX.
+import FILE CSV: добавить записи из файла CSV (- — из стандартного ввода) в существующий файл таблицы — все или ни одной.
+pdf FILE -o OUT.pdf: напечатать реестр в PDF списком на листах A4, а с --cards — карточками; в порядке таблицы или, с --sort name, по названию.
+backup FILE [DIR] [--keep N]: сделать целостную копию файла, даже пока Lorven в него пишет, в папку DIR (по умолчанию — папка backups рядом с FILE), с датой и временем в имени.
+restore BACKUP FILE: проверить копию BACKUP и поставить её на место FILE, сохранив FILE как резервную копию; не выполняется, пока таблицу держит другая программа.
+check FILE: что скажет Lorven, открывая FILE, проверка целостности, столбцы, слишком длинные названия и переводы строк в многострочных полях; код выхода 0, только если всё в порядке.
+find FILE TEXT...: организации, в которых есть все слова, без учёта регистра, организационно-правовых форм и кавычек; телефоны — по цифрам. С --full записи выводятся целиком.</translation>
+    </message>
 </context>
 </TS>
