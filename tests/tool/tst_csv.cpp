@@ -1027,20 +1027,21 @@ void TestCsv::workbookFaultLeavesTheTableUntouched_data()
         << "in.xlsx"
         << withPart(xlsxParts(header), {"xl/worksheets/sheet1.xml", "x", qint64(5) << 30})
         << "cannot read in.xlsx: its part xl/worksheets/sheet1.xml unpacks to ";
-    QByteArray sameText;
-    for (int r = 2; r < 800; ++r) {
-        sameText += "<row><c r=\"B1\" t=\"s\"><v>0</v></c></row>"; // Rek holds any length
+    // Refused within one row, before a record is written: the repeats cost nothing to write.
+    QByteArray sameText = "<row r=\"2\">";
+    for (int column = 0; column < 800; ++column) {
+        sameText += "<c t=\"s\"><v>0</v></c>";
     }
     QTest::newRow("one shared text used again and again")
         << "in.xlsx"
-        << xlsxParts(header + sameText, "<si><t>" + QByteArray(100000, 'x') + "</t></si>")
+        << xlsxParts(header + sameText + "</row>",
+                     "<si><t>" + QByteArray(100000, 'x') + "</t></si>")
         << "cannot read in.xlsx: its sheet repeats text to";
-    QTest::newRow("an ODS row repeated a million times")
+    QTest::newRow("an ODS cell repeated across the sheet")
         << "in.ods"
         << odsParts("<table:table><table:table-row><table:table-cell><text:p>Name</text:p>"
-                    "</table:table-cell><table:table-cell><text:p>Rek</text:p></table:table-cell>"
-                    "</table:table-row><table:table-row table:number-rows-repeated=\"1000000\">"
-                    "<table:table-cell/><table:table-cell><text:p>" +
+                    "</table:table-cell></table:table-row><table:table-row><table:table-cell "
+                    "table:number-columns-repeated=\"16000\"><text:p>" +
                     QByteArray(10000, 'x') +
                     "</text:p></table:table-cell></table:table-row></table:table>")
         << "cannot read in.ods: its sheet repeats text to";
