@@ -422,26 +422,6 @@
         <translation>--sort: нужно table или name, а не «%1»</translation>
     </message>
     <message>
-        <source>create FILE: make a new table file (never overwrites one).
-show FILE: print the records in table order.
-export FILE: write the records as an XLSX workbook with -o OUT.xlsx, the way to a spreadsheet (every value exact), or as CSV for scripts and other programs (header Name;Adress;Rek;Tel1;Tel2;Prim, or Russian titles with --header ru), where a value a spreadsheet would take for a formula gets a &apos; in front, which a spreadsheet shows.
-import FILE CSV: add the records of a CSV file to an existing table file, all or none.
-pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards, in table order or by name with --sort name.
-backup FILE [DIR] [--keep N]: copy the file consistently, even while Lorven writes, into DIR (default: backups beside FILE), named with the date and time.
-restore BACKUP FILE: check BACKUP and put it in place of FILE, keeping FILE as a backup; refused while another program holds the table.
-check FILE: what Lorven would say on opening FILE, the engine&apos;s integrity check, the columns, over-long names and memo line breaks; exit 0 only when all is well.
-find FILE TEXT...: the organizations holding all the words, ignoring case, legal forms and quotes; telephones by their digits. --full prints whole records.</source>
-        <translation>create FILE: создать новый файл таблицы (существующий файл никогда не перезаписывается).
-show FILE: вывести записи в порядке таблицы.
-export FILE: выгрузить записи с -o OUT.xlsx в книгу XLSX — путь в электронную таблицу (каждое значение в точности) — или в CSV для сценариев и других программ (заголовок Name;Adress;Rek;Tel1;Tel2;Prim или, с --header ru, русские названия столбцов); там значение, которое электронная таблица приняла бы за формулу, получает впереди &apos;, и электронная таблица его показывает.
-import FILE CSV: добавить записи из файла CSV в существующий файл таблицы — все или ни одной.
-pdf FILE -o OUT.pdf: напечатать реестр в PDF списком на листах A4, а с --cards — карточками; в порядке таблицы или, с --sort name, по названию.
-backup FILE [DIR] [--keep N]: сделать целостную копию файла, даже пока Lorven в него пишет, в папку DIR (по умолчанию — папка backups рядом с FILE), с датой и временем в имени.
-restore BACKUP FILE: проверить копию BACKUP и поставить её на место FILE, сохранив FILE как резервную копию; не выполняется, пока таблицу держит другая программа.
-check FILE: что скажет Lorven, открывая FILE, проверка целостности, столбцы, слишком длинные названия и переводы строк в многострочных полях; код выхода 0, только если всё в порядке.
-find FILE TEXT...: организации, в которых есть все слова, без учёта регистра, организационно-правовых форм и кавычек; телефоны — по цифрам. С --full записи выводятся целиком.</translation>
-    </message>
-    <message>
         <source>cannot import into %1: the table file is damaged (%2); restore it from a backup. Nothing was imported.</source>
         <translation>не удалось загрузить данные в %1: файл таблицы повреждён (%2); восстановите его из резервной копии. Ничего не загружено.</translation>
     </message>
@@ -596,8 +576,8 @@ find FILE TEXT...: организации, в которых есть все с�
     <message>
         <source>create FILE: make a new table file (never overwrites one).
 show FILE: print the records in table order.
-export FILE: write the records as CSV (header Name;Adress;Rek;Tel1;Tel2;Prim, or Russian titles with --header ru), or as an XLSX workbook with -o OUT.xlsx.
-import FILE CSV: add the records of a CSV file (- for standard input) to an existing table file, all or none.
+export FILE: write the records as an XLSX workbook with -o OUT.xlsx, the way to a spreadsheet (every value exact), or as CSV for scripts and other programs (header Name;Adress;Rek;Tel1;Tel2;Prim, or Russian titles with --header ru), where a value a spreadsheet would take for a formula gets a &apos; in front, which a spreadsheet shows.
+import FILE CSV: add the records of a CSV file (- for standard input), or of an XLSX or ODS workbook, to an existing table file, all or none.
 pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards, in table order or by name with --sort name.
 backup FILE [DIR] [--keep N]: copy the file consistently, even while Lorven writes, into DIR (default: backups beside FILE), named with the date and time.
 restore BACKUP FILE: check BACKUP and put it in place of FILE, keeping FILE as a backup; refused while another program holds the table.
@@ -605,8 +585,8 @@ check FILE: what Lorven would say on opening FILE, the engine&apos;s integrity c
 find FILE TEXT...: the organizations holding all the words, ignoring case, legal forms and quotes; telephones by their digits. --full prints whole records.</source>
         <translation>create FILE: создать новый файл таблицы (существующий файл никогда не перезаписывается).
 show FILE: вывести записи в порядке таблицы.
-export FILE: выгрузить записи в CSV (заголовок Name;Adress;Rek;Tel1;Tel2;Prim или, с --header ru, русские названия столбцов) или, с -o OUT.xlsx, в книгу XLSX.
-import FILE CSV: добавить записи из файла CSV (- — из стандартного ввода) в существующий файл таблицы — все или ни одной.
+export FILE: выгрузить записи с -o OUT.xlsx в книгу XLSX — путь в электронную таблицу (каждое значение в точности) — или в CSV для сценариев и других программ (заголовок Name;Adress;Rek;Tel1;Tel2;Prim или, с --header ru, русские названия столбцов); там значение, которое электронная таблица приняла бы за формулу, получает впереди &apos;, и электронная таблица его показывает.
+import FILE CSV: добавить записи из файла CSV (- означает стандартный ввод) или из книги XLSX или ODS в существующий файл таблицы — все или ни одной.
 pdf FILE -o OUT.pdf: напечатать реестр в PDF списком на листах A4, а с --cards — карточками; в порядке таблицы или, с --sort name, по названию.
 backup FILE [DIR] [--keep N]: сделать целостную копию файла, даже пока Lorven в него пишет, в папку DIR (по умолчанию — папка backups рядом с FILE), с датой и временем в имени.
 restore BACKUP FILE: проверить копию BACKUP и поставить её на место FILE, сохранив FILE как резервную копию; не выполняется, пока таблицу держит другая программа.
