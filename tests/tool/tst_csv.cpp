@@ -833,13 +833,14 @@ void TestCsv::xlsxReadsBackCellByCell()
     // A memo's line breaks are LF inside the cell, as spreadsheets write them, never the CR as
     // an escape that other readers show; import makes them CR LF again.
     QVERIFY(!xlsxPart(path("out.xlsx"), "xl/worksheets/sheet1.xml").contains("_x000D_"));
-    for (Row& cells : rows) {
+    QList<Row> cellTexts = rows;
+    for (Row& cells : cellTexts) {
         cells[2].replace("\r\n", "\n");
         cells[5].replace("\r\n", "\n");
     }
     const Sheet sheet = readSheet(path("out.xlsx"));
     QCOMPARE(sheet.notText, QStringList());
-    QCOMPARE(sheet.rows, QList<Row>{header} + rows);
+    QCOMPARE(sheet.rows, QList<Row>{header} + cellTexts);
     QCOMPARE(sheet.frozen, "1 frozen");
     for (int r = 0; r < sheet.styles.size(); ++r) {
         for (int column = 0; column < sheet.styles[r].size(); ++column) {
