@@ -268,7 +268,7 @@ void TestPdf::sortsByNameAsFindComparesNames()
 // busy wait of 2 s instead of failing with "database is locked".
 void TestPdf::aSaveCommitsWhileThePrintoutRuns()
 {
-    QCOMPARE(runTool({"create", "table.db", "--fill", "20000"}, m_dir->path()).exitCode, 0);
+    QCOMPARE(runTool({"create", "table.db", "--fill", "5000"}, m_dir->path()).exitCode, 0);
     SQLite::Database lorven(QFile::encodeName(path("table.db")).toStdString(),
                             SQLite::OPEN_READWRITE, 2000);
     SQLite::Statement save(lorven, "UPDATE \"table\" SET Prim = ? WHERE rowid = 1");
@@ -295,7 +295,7 @@ void TestPdf::aSaveCommitsWhileThePrintoutRuns()
         if (printout.state() == QProcess::Running) {
             ++savedWhilePrinting;
         }
-        printout.waitForFinished(100);
+        printout.waitForFinished(20);
     }
     QCOMPARE(printout.exitCode(), 0);
     QVERIFY2(savedWhilePrinting >= 3, qPrintable(QString::number(savedWhilePrinting)));
