@@ -84,6 +84,10 @@ public:
     bool isMemo(int index) const { return m_table.Fields[index].DataType() == TFieldType::ftMemo; }
     QString storedValue(int index) const;
     QByteArrayView storedUtf8(int index) const;
+    template <typename Read> auto readSighted(Read&& read) const;
+    template <typename Value>
+    std::optional<Value> cached(int index,
+                                std::optional<Value> (ColumnCache::*read)(qint64) const) const;
     // `value` as UTF-8, valid until the next conversion.
     QByteArrayView converted(const QString& value) const
     {
@@ -440,6 +444,38 @@ void TTable::Impl::remember(qint64 rowid, const Row& values)
     }
 }
 
+// A value of the current record, read after the file's check; fails when another program has
+// deleted the record. Any failure loses sight of the record: what the view shows may no longer
+// be it.
+template <typename Read> auto TTable::Impl::readSighted(Read&& read) const
+{
+    try {
+        checkFile();
+        auto value = read();
+        if (!value)
+            throw m_file->recordGone();
+        return *std::move(value);
+    } catch (...) {
+        lostSight();
+        throw;
+    }
+}
+
+// A string field of the current record from its column cache, which a miss fills around the
+// current record.
+template <typename Value>
+std::optional<Value>
+TTable::Impl::cached(int index, std::optional<Value> (ColumnCache::*read)(qint64) const) const
+{
+    const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
+    std::optional<Value> value = (cache.*read)(currentRowid());
+    if (!value) {
+        cacheAroundCurrent(index);
+        value = (cache.*read)(currentRowid());
+    }
+    return value;
+}
+
 // The stored value of a field of the current record; empty when there is no current record.
 // A memo is read from the file each time: one lookup by rowid, which a listing of names never
 // makes. Fails when another program has deleted the record.
@@ -448,27 +484,11 @@ QString TTable::Impl::storedValue(int index) const
     if (m_state == TDataSetState::dsInactive || m_pos < 0)
         return QString();
     const qint64 rowid = currentRowid();
-    std::optional<QString> value;
-    try {
-        checkFile();
-        if (isMemo(index)) {
-            value = m_file->readValue(rowid, index);
-        } else {
-            const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
-            value = cache.value(rowid);
-            if (!value) {
-                cacheAroundCurrent(index);
-                value = cache.value(rowid);
-            }
-        }
-        if (!value)
-            throw m_file->recordGone();
-    } catch (...) {
-        lostSight();
-        throw;
-    }
-    noteRead(rowid, index, *value);
-    return *value;
+    const QString value = readSighted([&] {
+        return isMemo(index) ? m_file->readValue(rowid, index) : cached(index, &ColumnCache::value);
+    });
+    noteRead(rowid, index, value);
+    return value;
 }
 
 // The same as the file's UTF-8, noted as read like storedValue; a memo, and a string field with
@@ -478,23 +498,9 @@ QByteArrayView TTable::Impl::storedUtf8(int index) const
     if (isMemo(index) || m_state == TDataSetState::dsInactive || m_pos < 0)
         return converted(storedValue(index));
     const qint64 rowid = currentRowid();
-    std::optional<QByteArrayView> value;
-    try {
-        checkFile();
-        const ColumnCache& cache = m_cache[static_cast<std::size_t>(index)];
-        value = cache.utf8(rowid);
-        if (!value) {
-            cacheAroundCurrent(index);
-            value = cache.utf8(rowid);
-        }
-        if (!value)
-            throw m_file->recordGone();
-    } catch (...) {
-        lostSight();
-        throw;
-    }
-    noteUtf8Read(rowid, index, *value);
-    return *value;
+    const QByteArrayView value = readSighted([&] { return cached(index, &ColumnCache::utf8); });
+    noteUtf8Read(rowid, index, value);
+    return value;
 }
 
 TTable::TTable(QObject* owner) : QObject(owner), m_impl(std::make_unique<Impl>(*this)) {}
