@@ -37,6 +37,22 @@ QString kindOf(const QString& path)
                                      : "other";
 }
 
+// Runs the tool in `dir` with its standard output on a full disk; `err` is standard error's
+// last line (Qt may warn about the environment before it).
+Run runOntoFullDisk(const QString& dir, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    process.setStandardOutputFile("/dev/full");
+    process.start(toolPath(), arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.err = QString::fromUtf8(process.readAllStandardError()).trimmed().split('\n').constLast();
+    return run;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Target)
@@ -135,17 +151,10 @@ void TestOutputs::failedStandardOutputFailsTheCommand()
         QSKIP("no /dev/full here");
     QTemporaryDir dir;
     writeTable(dir.filePath("table.db"), {{"ООО Ромашка", "", "", "", "", ""}});
-    QProcess process;
-    process.setWorkingDirectory(dir.path());
-    process.setStandardOutputFile("/dev/full");
-    process.start(toolPath(), arguments);
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 1);
-    // The last line: Qt may warn about the environment before.
-    QCOMPARE(QString::fromUtf8(process.readAllStandardError()).trimmed().split('\n').constLast(),
-             "lorven-table " + arguments.constFirst() +
-                 ": cannot write to standard output: No space left on device");
+    const Run run = runOntoFullDisk(dir.path(), arguments);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, "lorven-table " + arguments.constFirst() +
+                          ": cannot write to standard output: No space left on device");
 }
 
 void TestOutputs::theTableIsNeverAnOutput_data()
@@ -229,18 +238,11 @@ void TestOutputs::committedWorkStandsWhenItsStatusCannotBeSaid()
     writeTable(dir.filePath("table.db"), {{"ООО Ромашка", "", "", "", "", ""}});
     writeTable(dir.filePath("copy.db"), {{"ИП Петров", "", "", "", "", ""}});
     writeFile(dir.filePath("in.csv"), "Name\r\nИП Петров\r\n");
-    QProcess process;
-    process.setWorkingDirectory(dir.path());
-    process.setStandardOutputFile("/dev/full");
-    process.start(toolPath(), arguments);
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    const QString err = QString::fromUtf8(process.readAllStandardError());
+    const Run run = runOntoFullDisk(dir.path(), arguments);
     // Run twice, a script would add the records twice.
-    QVERIFY2(process.exitCode() == 0, qPrintable(err));
-    QCOMPARE(err.trimmed().split('\n').constLast(),
-             "lorven-table " + arguments.constFirst() +
-                 ": cannot write to standard output: No space left on device");
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.err, "lorven-table " + arguments.constFirst() +
+                          ": cannot write to standard output: No space left on device");
     if (!made.isEmpty())
         QVERIFY(QFileInfo::exists(dir.filePath(made)));
     QCOMPARE(readRows(dir.filePath("table.db")).constLast().constFirst(), lastName);
