@@ -492,8 +492,7 @@ public:
         if (tabletool::loadQtCatalogue(m_qt)) {
             QCoreApplication::installTranslator(&m_qt);
         }
-        if (m_tool.load(tabletool::messagesLocale(), QStringLiteral("lorven-table"),
-                        QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+        if (tabletool::loadToolCatalogue(m_tool)) {
             QCoreApplication::installTranslator(&m_tool);
         }
     }

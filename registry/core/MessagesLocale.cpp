@@ -21,10 +21,16 @@ QLocale messagesLocale()
     return QLocale();
 }
 
-bool loadQtCatalogue(QTranslator& translator)
+bool loadQtCatalogue(QTranslator& translator, const QLocale& locale)
 {
-    return translator.load(messagesLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+    return translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+bool loadToolCatalogue(QTranslator& translator, const QLocale& locale)
+{
+    return translator.load(locale, QStringLiteral("lorven-table"), QStringLiteral("_"),
+                           QStringLiteral(":/i18n"));
 }
 
 } // namespace tabletool

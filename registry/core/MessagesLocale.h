@@ -10,9 +10,13 @@ namespace tabletool {
 // The user's locale for messages: C and POSIX mean English, whatever LANGUAGE says.
 QLocale messagesLocale();
 
-// Loads Qt's own catalogue for messagesLocale() into translator (its file dialogs, standard
-// buttons and command-line help; Debian: qt6-translations-l10n). False for English and for a
-// language Qt has no catalogue for: nothing to install then.
-bool loadQtCatalogue(QTranslator& translator);
+// Loads Qt's own catalogue for the locale into translator (its file dialogs, standard buttons
+// and command-line help; Debian: qt6-translations-l10n). False for English and for a language
+// Qt has no catalogue for: nothing to install then.
+bool loadQtCatalogue(QTranslator& translator, const QLocale& locale = messagesLocale());
+
+// Loads the library's own catalogue for the locale (its messages and lorven-table's), built
+// into the library. False for English, the language of the source.
+bool loadToolCatalogue(QTranslator& translator, const QLocale& locale = messagesLocale());
 
 } // namespace tabletool

@@ -1,0 +1,96 @@
+#include "Desk.h"
+
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+Desk::Seams withDefaults(Desk::Seams seams)
+{
+    if (!seams.chooseOpenFile) {
+        seams.chooseOpenFile = [](QWidget* parent, const QString& caption, const QString& folder,
+                                  const QString& filter) {
+            return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+        };
+    }
+    if (!seams.chooseSaveFile) {
+        seams.chooseSaveFile = [](QWidget* parent, const QString& caption, const QString& suggested,
+                                  const QString& filter) {
+            return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+        };
+    }
+    if (!seams.openFile) {
+        seams.openFile = [](const QString& path) {
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        };
+    }
+    if (!seams.showFolder) {
+        seams.showFolder = [](const QString& folder) {
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        };
+    }
+    if (!seams.setUpPrinter) {
+        seams.setUpPrinter = [](QPrinter& printer, QWidget* parent) {
+            QPrintDialog dialog(&printer, parent);
+            return dialog.exec() == QDialog::Accepted;
+        };
+    }
+    if (!seams.previewPrint) {
+        seams.previewPrint = [](QPrinter& printer, QWidget* parent,
+                                const std::function<void(QPrinter*)>& paint) {
+            QPrintPreviewDialog dialog(&printer, parent);
+            QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+            return dialog.exec() == QDialog::Accepted;
+        };
+    }
+    if (!seams.runCommand) {
+        seams.runCommand = [](const QString& program, const QStringList& arguments,
+                              const QByteArray& input) {
+            QProcess process;
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(program, arguments);
+            if (!process.waitForStarted()) {
+                return Desk::CommandRun{-1, process.errorString()};
+            }
+            process.write(input);
+            process.closeWriteChannel();
+            process.waitForFinished(30000);
+            return Desk::CommandRun{
+                process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAll())};
+        };
+    }
+    if (seams.documentsFolder.isEmpty()) {
+        seams.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    return seams;
+}
+
+} // namespace
+
+Desk::Desk(QSettings& settings, Seams seams)
+    : m_seams(withDefaults(std::move(seams))),
+      m_launcher(std::make_unique<Launcher>(settings, m_seams.launcher))
+{}
+
+Desk::~Desk() = default;
+
+QString Desk::datedFileInDocuments(const QString& stem, const QString& suffix) const
+{
+    const QDir documents(documentsFolder());
+    const QString dated = stem + u' ' + QDate::currentDate().toString(Qt::ISODate);
+    QString path = documents.filePath(dated + u'.' + suffix);
+    for (int copy = 2; QFileInfo::exists(path); ++copy) {
+        path = documents.filePath(QStringLiteral("%1 (%2).%3").arg(dated).arg(copy).arg(suffix));
+    }
+    return path;
+}

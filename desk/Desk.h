@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Launcher.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QSettings;
+class QWidget;
+
+// What every page of the desk shares: the registry it cares for (the launcher's, remembered in
+// the user's settings), the user's Documents folder, and the seams through which it reaches
+// outside itself, each with a working default, so tests drive the real pages without dialogs
+// of the platform, a printer or the user's systemd.
+class Desk : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct CommandRun
+    {
+        int exitCode = -1; // -1: the program could not be started
+        QString output;    // standard output and error together
+    };
+
+    struct Seams
+    {
+        // Asks for an existing file to read; empty when the user cancelled.
+        std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
+                              const QString& filter)>
+            chooseOpenFile;
+        // Asks where to write a file, suggesting `suggested`; empty when the user cancelled.
+        std::function<QString(QWidget* parent, const QString& caption, const QString& suggested,
+                              const QString& filter)>
+            chooseSaveFile;
+        // Opens a file in the desktop's viewer for it; false when nothing could show it.
+        std::function<bool(const QString& path)> openFile;
+        // Shows a folder in the desktop's file manager; false when nothing could show it.
+        std::function<bool(const QString& folder)> showFolder;
+        // Sets the printer up with the user (Qt's print dialog); false when cancelled.
+        std::function<bool(QPrinter& printer, QWidget* parent)> setUpPrinter;
+        // Shows a print preview that paints through `paint`; false when the user closed it
+        // without printing.
+        std::function<bool(QPrinter& printer, QWidget* parent,
+                           const std::function<void(QPrinter*)>& paint)>
+            previewPrint;
+        // Runs a program (systemctl, crontab) and waits for it.
+        std::function<CommandRun(const QString& program, const QStringList& arguments,
+                                 const QByteArray& input)>
+            runCommand;
+        // The user's Documents folder, where the desk's files go by default.
+        QString documentsFolder;
+        // The launcher's own seams: starting Lorven, choosing a table or a folder.
+        Launcher::Seams launcher;
+    };
+
+    Desk(QSettings& settings, Seams seams = {});
+    ~Desk() override;
+
+    const Seams& seams() const { return m_seams; }
+    Launcher& launcher() { return *m_launcher; }
+    QString tablePath() const { return m_launcher->tablePath(); }
+    QString documentsFolder() const { return m_seams.documentsFolder; }
+
+    // A file name in the Documents folder for what the desk makes today:
+    // "<stem> <yyyy-MM-dd>.<suffix>", with " (2)", " (3)"… added when such a file is there.
+    QString datedFileInDocuments(const QString& stem, const QString& suffix) const;
+
+signals:
+    // The registry was changed under the pages: another one chosen, or its records written
+    // (an import, a restore). Pages showing what they read from it read it again.
+    void registryChanged();
+
+private:
+    Seams m_seams;
+    std::unique_ptr<Launcher> m_launcher;
+};

@@ -1,0 +1,175 @@
+#include "TaskPanel.h"
+
+#include "Desk.h"
+#include "Progress.h"
+#include "TableTool.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+TaskPanel::TaskPanel(Desk& desk, QWidget* parent)
+    : QWidget(parent), m_desk(desk), m_what(new QLabel(this)), m_bar(new QProgressBar(this)),
+      m_cancel(new QPushButton(QStringLiteral("Отмена"), this)), m_message(new QLabel(this)),
+      m_openFile(new QPushButton(QStringLiteral("Открыть файл"), this)),
+      m_showFolder(new QPushButton(QStringLiteral("Показать папку"), this))
+{
+    m_what->setTextFormat(Qt::PlainText);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* running = new QHBoxLayout;
+    running->addWidget(m_bar, 1);
+    running->addWidget(m_cancel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_openFile);
+    buttons->addWidget(m_showFolder);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_what);
+    layout->addLayout(running);
+    layout->addWidget(m_message);
+    layout->addLayout(buttons);
+
+    for (QWidget* widget : {static_cast<QWidget*>(m_what), static_cast<QWidget*>(m_bar),
+                            static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_openFile),
+                            static_cast<QWidget*>(m_showFolder)}) {
+        widget->hide();
+    }
+    connect(m_cancel, &QPushButton::clicked, this, &TaskPanel::cancel);
+    connect(m_openFile, &QPushButton::clicked, this, [this] {
+        if (!m_desk.seams().openFile(m_file)) {
+            QMessageBox::information(
+                this, QStringLiteral("Открыть файл"),
+                QStringLiteral("Не найдена программа, которая открывает такие файлы.\n"
+                               "Файл сохранён здесь: %1")
+                    .arg(QDir::toNativeSeparators(m_file)));
+        }
+    });
+    connect(m_showFolder, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileInfo(m_file).absolutePath();
+        if (!m_desk.seams().showFolder(folder)) {
+            QMessageBox::information(
+                this, QStringLiteral("Показать папку"),
+                QStringLiteral("Папка файла: %1").arg(QDir::toNativeSeparators(folder)));
+        }
+    });
+}
+
+TaskPanel::~TaskPanel()
+{
+    if (m_thread) {
+        m_progress->cancel();
+        m_thread->wait();
+    }
+}
+
+bool TaskPanel::isRunning() const
+{
+    return m_thread != nullptr;
+}
+
+QString TaskPanel::message() const
+{
+    return m_message->text();
+}
+
+void TaskPanel::cancel()
+{
+    if (m_progress) {
+        m_progress->cancel();
+        m_cancel->setEnabled(false);
+    }
+}
+
+void TaskPanel::start(const QString& what, Work work)
+{
+    Q_ASSERT(!isRunning());
+    m_file.clear();
+    m_succeeded = false;
+    m_message->clear();
+    m_openFile->hide();
+    m_showFolder->hide();
+    m_what->setText(what);
+    m_what->show();
+    m_bar->setRange(0, 0); // busy until the task tells its total
+    m_bar->show();
+    m_cancel->setEnabled(true);
+    m_cancel->show();
+
+    // The progress reports from the task's thread reach the panel as queued calls; the
+    // QPointer drops those that come after the panel is gone.
+    QPointer<TaskPanel> self(this);
+    m_progress = std::make_shared<tabletool::Progress>([self](qint64 done, qint64 total) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, done, total] {
+                if (self) {
+                    self->report(done, total);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    m_outcome = std::make_shared<Outcome>();
+    m_failure = std::make_shared<QString>();
+    m_cancelled = std::make_shared<bool>(false);
+    m_thread = QThread::create([work = std::move(work), progress = m_progress, outcome = m_outcome,
+                                failure = m_failure, cancelled = m_cancelled] {
+        try {
+            *outcome = work(*progress);
+        } catch (const tabletool::Cancelled&) {
+            *cancelled = true;
+        } catch (const std::exception& error) {
+            *failure = QString::fromStdString(error.what());
+        }
+    });
+    connect(m_thread, &QThread::finished, this, &TaskPanel::finish);
+    m_thread->start();
+    emit runningChanged(true);
+}
+
+void TaskPanel::report(qint64 done, qint64 total)
+{
+    if (!isRunning()) {
+        return;
+    }
+    if (total <= 0) {
+        m_bar->setRange(0, 0);
+        return;
+    }
+    // The bar counts in thousandths: a QProgressBar's range is an int.
+    m_bar->setRange(0, 1000);
+    m_bar->setValue(static_cast<int>(std::min(done, total) * 1000 / total));
+}
+
+void TaskPanel::finish()
+{
+    m_thread->deleteLater();
+    m_thread = nullptr;
+    m_bar->hide();
+    m_cancel->hide();
+    m_what->hide();
+    if (*m_cancelled) {
+        m_message->setText(QStringLiteral("Отменено. Ничего не изменено."));
+    } else if (!m_failure->isEmpty()) {
+        m_message->setText(QStringLiteral("Не удалось: %1").arg(*m_failure));
+    } else {
+        m_succeeded = true;
+        m_file = m_outcome->file;
+        m_message->setText(m_outcome->message);
+        m_openFile->setVisible(!m_file.isEmpty());
+        m_showFolder->setVisible(!m_file.isEmpty());
+    }
+    m_progress.reset();
+    emit runningChanged(false);
+    emit finished(m_succeeded);
+}

@@ -1,0 +1,66 @@
+#include "DeskFixture.h"
+
+#include <QDir>
+#include <QPrinter>
+
+DeskFixture::DeskFixture()
+{
+    if (!m_dir.isValid() || !QDir().mkpath(path(QStringLiteral("registry"))) ||
+        !QDir().mkpath(documents())) {
+        qFatal("cannot make the desk's folders");
+    }
+    m_settings =
+        std::make_unique<QSettings>(path(QStringLiteral("launcher.ini")), QSettings::IniFormat);
+    m_settings->setValue(QStringLiteral("registryFolder"), path(QStringLiteral("registry")));
+
+    Desk::Seams seams;
+    const auto nextChosen = [this](const QString& caption) {
+        dialogCaptions << caption;
+        return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
+    };
+    seams.chooseOpenFile = [nextChosen](QWidget*, const QString& caption, const QString&,
+                                        const QString&) { return nextChosen(caption); };
+    seams.chooseSaveFile = [nextChosen](QWidget*, const QString& caption, const QString&,
+                                        const QString&) { return nextChosen(caption); };
+    seams.openFile = [this](const QString& file) {
+        openedFiles << file;
+        return viewerAvailable;
+    };
+    seams.showFolder = [this](const QString& folder) {
+        shownFolders << folder;
+        return viewerAvailable;
+    };
+    seams.setUpPrinter = [this](QPrinter& printer, QWidget*) { return printerSetUp(printer); };
+    seams.previewPrint = [this](QPrinter& printer, QWidget*,
+                                const std::function<void(QPrinter*)>& paint) {
+        if (!printerSetUp(printer)) {
+            return false;
+        }
+        paint(&printer);
+        return true;
+    };
+    seams.runCommand = [this](const QString& program, const QStringList& arguments,
+                              const QByteArray& input) {
+        commands << (QStringList{program} + arguments);
+        return commandAnswer(program, arguments, input);
+    };
+    seams.documentsFolder = documents();
+    seams.launcher.startLorven = [this](const QString& folder) {
+        startedLorvenIn << folder;
+        return true;
+    };
+    seams.launcher.chooseTable = [nextChosen](QWidget*, const QString&) {
+        return nextChosen(QStringLiteral("table.db"));
+    };
+    seams.launcher.chooseFolder = [nextChosen](QWidget*, const QString&) {
+        return nextChosen(QStringLiteral("folder"));
+    };
+    m_desk = std::make_unique<Desk>(*m_settings, std::move(seams));
+    m_window = std::make_unique<DeskWindow>(*m_desk);
+    m_window->show();
+}
+
+bool DeskFixture::waitFor(TaskPanel& panel)
+{
+    return QTest::qWaitFor([&panel] { return !panel.isRunning(); }, 60000);
+}
