@@ -186,6 +186,28 @@ BackedUp backup(const QString& file, const QString& folder, int keep)
     return made;
 }
 
+QList<BackupFile> listBackups(const QString& file, const QString& folder)
+{
+    QList<BackupFile> listed;
+    const std::vector<Found> found = backupsOf(file, folder);
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        listed << BackupFile{QDir(folder).filePath(it->name),
+                             QDateTime::fromString(it->stamp, QLatin1String(kStampFormat))};
+    }
+    return listed;
+}
+
+qint64 organizationCount(const QString& path)
+{
+    const std::unique_ptr<SQLite::Database> db = openTable(path);
+    try {
+        db->exec("PRAGMA query_only = ON");
+        return db->execAndGet("SELECT count(*) FROM \"table\"").getInt64();
+    } catch (const SQLite::Exception& e) {
+        throw TableToolError(ToolText::tr("cannot read %1: %2").arg(path, engineText(e)));
+    }
+}
+
 Restored restore(const QString& backupFile, const QString& file)
 {
     if (QFileInfo::exists(file) &&

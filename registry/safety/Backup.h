@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,19 @@ struct BackedUp
 // name does not date it sensibly (a wrong clock once made it, or someone named it): those are
 // kept, left out of the count and returned. No partial copy is left behind.
 BackedUp backup(const QString& file, const QString& folder, int keep);
+
+struct BackupFile
+{
+    QString path;
+    QDateTime made; // the time its name gives; invalid when the name gives no real time
+};
+
+// The backups of `file` in `folder` as backup() names them, newest first.
+QList<BackupFile> listBackups(const QString& file, const QString& folder);
+
+// How many organizations the table file at path holds, read through the opener without writing
+// anything. Throws TableToolError naming the file when it cannot be read.
+qint64 organizationCount(const QString& path);
 
 struct Restored
 {
