@@ -262,9 +262,10 @@ void BackupsPage::backUpNow()
 {
     const QString table = m_desk.tablePath();
     m_task = Task::Backup;
-    m_panel->start(QStringLiteral("Копирование реестра…"), [table](tabletool::Progress&) {
-        const tabletool::BackedUp made = tabletool::backup(
-            table, tabletool::defaultBackupFolder(table), tabletool::kDefaultBackupsKept);
+    m_panel->start(QStringLiteral("Копирование реестра…"), [table](tabletool::Progress& progress) {
+        const tabletool::BackedUp made =
+            tabletool::backup(table, tabletool::defaultBackupFolder(table),
+                              tabletool::kDefaultBackupsKept, &progress);
         QString message =
             QStringLiteral("Копия сделана: %1").arg(QDir::toNativeSeparators(made.path));
         if (!made.undated.isEmpty()) {
@@ -331,16 +332,16 @@ void BackupsPage::restoreChosen()
     }
 
     m_task = Task::Restore;
-    m_panel->start(
-        QStringLiteral("Восстановление реестра…"), [backup, table, made](tabletool::Progress&) {
-            const tabletool::Restored restored = tabletool::restore(backup, table);
-            QString message = QStringLiteral("Реестр восстановлен из копии от %1.").arg(made);
-            message += restored.replacedKeptAs.isEmpty()
-                           ? QStringLiteral(" Прежнего файла реестра не было.")
-                           : QStringLiteral(" Прежний реестр сохранён как копия %1.")
-                                 .arg(QDir::toNativeSeparators(restored.replacedKeptAs));
-            return TaskPanel::Outcome{message, {}};
-        });
+    m_panel->start(QStringLiteral("Восстановление реестра…"), [backup, table, made](
+                                                                  tabletool::Progress& progress) {
+        const tabletool::Restored restored = tabletool::restore(backup, table, &progress);
+        QString message = QStringLiteral("Реестр восстановлен из копии от %1.").arg(made);
+        message += restored.replacedKeptAs.isEmpty()
+                       ? QStringLiteral(" Прежнего файла реестра не было.")
+                       : QStringLiteral(" Прежний реестр сохранён как копия %1.")
+                             .arg(QDir::toNativeSeparators(restored.replacedKeptAs));
+        return TaskPanel::Outcome{message, {}};
+    });
 }
 
 void BackupsPage::taskFinished(bool succeeded)

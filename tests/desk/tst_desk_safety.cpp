@@ -1,10 +1,12 @@
 // The desk's safety pages by clicks: backups made, listed and put back, the daily copy switched
 // on and off with the user's systemd or cron, the check's findings with what to do.
 
+#include "Backup.h"
 #include "BackupsPage.h"
 #include "BoxAnswers.h"
 #include "CheckPage.h"
 #include "DeskFixture.h"
+#include "Progress.h"
 #include "ToolFixture.h"
 
 #include <QCheckBox>
@@ -79,6 +81,8 @@ private slots:
     void initTestCase();
     void restoreByClicks_data();
     void restoreByClicks();
+    void cancelledCopyOrRestoreLeavesNothing_data();
+    void cancelledCopyOrRestoreLeavesNothing();
     void dailyCopyWithSystemd();
     void dailyCopyLeavesNothingWhenSystemdRefuses();
     void dailyCopyWithCron_data();
@@ -157,6 +161,49 @@ void TestDeskSafety::restoreByClicks()
     QVERIFY2(page.panel()->message().contains(kept[0]), qPrintable(page.panel()->message()));
     QCOMPARE(page.list()->topLevelItemCount(), 2);
     QTRY_VERIFY(page.counted());
+}
+
+void TestDeskSafety::cancelledCopyOrRestoreLeavesNothing_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<bool>("late"); // cancelled once the work has begun, not before
+    QTest::newRow("copy, at once") << false << false;
+    QTest::newRow("copy, once copied") << false << true;
+    QTest::newRow("restore, at once") << true << false;
+    QTest::newRow("restore, once the backup is checked") << true << true;
+}
+
+// "Отмена" reaches the library through the task's progress: a copy leaves no partial file, a
+// restore leaves the table as it was and keeps no backup of it.
+void TestDeskSafety::cancelledCopyOrRestoreLeavesNothing()
+{
+    QFETCH(bool, restore);
+    QFETCH(bool, late);
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("table.db"));
+    const QString folder = tabletool::defaultBackupFolder(table);
+    toolfixture::writeTable(table, {named("Альфа")});
+    const QString backup = tabletool::backup(table, folder, 0).path;
+    toolfixture::appendRows(table, {named("Бета")});
+    const QByteArray before = read(table);
+    const QStringList backups = QDir(folder).entryList(QDir::Files);
+
+    // Late: the first report, as the work begins, cancels.
+    tabletool::Progress* self = nullptr;
+    tabletool::Progress progress([&self](qint64, qint64) { self->cancel(); });
+    self = &progress;
+    if (!late) {
+        progress.cancel();
+    }
+    if (restore) {
+        QVERIFY_THROWS_EXCEPTION(tabletool::Cancelled,
+                                 tabletool::restore(backup, table, &progress));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(tabletool::Cancelled,
+                                 tabletool::backup(table, folder, 0, &progress));
+    }
+    QCOMPARE(read(table), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), backups);
 }
 
 // On: both unit files, the table's path quoted for systemd, then daemon-reload and enable; off:
