@@ -321,8 +321,7 @@ void BackupsPage::restoreChosen()
     QMessageBox question(
         QMessageBox::Question, QStringLiteral("Восстановить копию"),
         QStringLiteral("Восстановить реестр из копии от %1?\n\n%2\n\nНынешний реестр будет "
-                       "сохранён как ещё одна резервная копия. Перед восстановлением закройте "
-                       "Lorven на всех компьютерах.")
+                       "сохранён как ещё одна резервная копия.")
             .arg(made, now),
         QMessageBox::Yes | QMessageBox::No, this);
     question.setTextFormat(Qt::PlainText);

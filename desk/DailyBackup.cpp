@@ -34,7 +34,8 @@ QString toolProgram()
 }
 
 // One word of a unit's command line: in double quotes, with the C escapes systemd undoes there,
-// "%%" for a % (a specifier otherwise) and "$$" for a $ (a variable otherwise).
+// "%%" for a % (systemd expands %h and its like otherwise) and "$$" for a $ (a variable
+// otherwise).
 QString systemdWord(const QString& word)
 {
     QString quoted = QStringLiteral("\"");
