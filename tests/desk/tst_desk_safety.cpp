@@ -212,6 +212,7 @@ void TestDeskSafety::dailyCopyWithSystemd()
 {
     DeskFixture fixture;
     const QString table = useNastyRegistry(fixture);
+    QVERIFY(fixture.commands.isEmpty()); // nothing asked before the page is first shown
     auto& page = fixture.page<BackupsPage>(QStringLiteral("Резервные копии"));
     auto* daily = page.findChild<QCheckBox*>();
     QVERIFY(daily && !daily->isChecked());
