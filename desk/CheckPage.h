@@ -3,6 +3,10 @@
 #include <QWidget>
 
 class Desk;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class TaskPanel;
 
 // The desk's page for the check's findings in plain Russian, with what to do for each.
 class CheckPage : public QWidget
@@ -12,6 +16,17 @@ class CheckPage : public QWidget
 public:
     explicit CheckPage(Desk& desk, QWidget* parent = nullptr);
 
+    QTreeWidget* findings() const { return m_findings; }
+    TaskPanel* panel() const { return m_panel; }
+    // "Всё в порядке", or how many findings there are.
+    QString summary() const;
+
 private:
+    void check();
+
     Desk& m_desk;
+    QPushButton* m_check;
+    QLabel* m_summary;
+    QTreeWidget* m_findings;
+    TaskPanel* m_panel;
 };

@@ -2,6 +2,7 @@
 
 #include "Check.h"
 #include "Organization.h"
+#include "Progress.h"
 #include "TableOpen.h"
 #include "TableOpener.h"
 #include "TableTool.h"
@@ -119,8 +120,9 @@ QString defaultBackupFolder(const QString& file)
     return QFileInfo(file).absoluteDir().filePath(QStringLiteral("backups"));
 }
 
-BackedUp backup(const QString& file, const QString& folder, int keep)
+BackedUp backup(const QString& file, const QString& folder, int keep, Progress* progress)
 {
+    advance(progress, 0, 0);
     const std::unique_ptr<SQLite::Database> source = openTableWaiting(file);
     if (!QDir().mkpath(folder)) {
         throw TableToolError(ToolText::tr("cannot make the folder %1").arg(folder));
@@ -156,6 +158,8 @@ BackedUp backup(const QString& file, const QString& folder, int keep)
                                      .arg(file, damage.constFirst()));
         }
     }
+    // The last moment a cancel leaves nothing: the partial copy goes with the guard.
+    advance(progress, 1, 1);
     if (!QFile::rename(partial, path)) {
         throw TableToolError(ToolText::tr("cannot name the backup %1").arg(path));
     }
@@ -186,8 +190,31 @@ BackedUp backup(const QString& file, const QString& folder, int keep)
     return made;
 }
 
-Restored restore(const QString& backupFile, const QString& file)
+QList<BackupFile> listBackups(const QString& file, const QString& folder)
 {
+    QList<BackupFile> listed;
+    const std::vector<Found> found = backupsOf(file, folder);
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        listed << BackupFile{QDir(folder).filePath(it->name),
+                             QDateTime::fromString(it->stamp, QLatin1String(kStampFormat))};
+    }
+    return listed;
+}
+
+qint64 organizationCount(const QString& path)
+{
+    const std::unique_ptr<SQLite::Database> db = openTable(path);
+    try {
+        db->exec("PRAGMA query_only = ON");
+        return db->execAndGet("SELECT count(*) FROM \"table\"").getInt64();
+    } catch (const SQLite::Exception& e) {
+        throw TableToolError(ToolText::tr("cannot read %1: %2").arg(path, engineText(e)));
+    }
+}
+
+Restored restore(const QString& backupFile, const QString& file, Progress* progress)
+{
+    advance(progress, 0, 0);
     if (QFileInfo::exists(file) &&
         QFileInfo(backupFile).canonicalFilePath() == QFileInfo(file).canonicalFilePath()) {
         throw TableToolError(ToolText::tr("cannot restore %1 onto itself").arg(file));
@@ -204,6 +231,8 @@ Restored restore(const QString& backupFile, const QString& file)
                                           "(%2)")
                                  .arg(backupFile, unfit.join(QStringLiteral("; "))));
     }
+    // The backup's checks took the time; from here on the table is written, past cancelling.
+    advance(progress, 1, 1);
 
     Restored restored;
     std::unique_ptr<SQLite::Database> target;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 // Backing the table file up while copies of the program work on it, and putting a backup
 // back. Failures throw TableToolError with a message fit for the user.
 namespace tabletool {
+
+class Progress;
 
 inline constexpr int kDefaultBackupsKept = 30;
 
@@ -23,8 +27,22 @@ struct BackedUp
 // the copy, then deletes the oldest of the file's backups there beyond the last `keep`, the
 // new one included (a `keep` of 0 deletes none). The new backup is never deleted, nor one whose
 // name does not date it sensibly (a wrong clock once made it, or someone named it): those are
-// kept, left out of the count and returned. No partial copy is left behind.
-BackedUp backup(const QString& file, const QString& folder, int keep);
+// kept, left out of the count and returned. No partial copy is left behind, also when progress
+// is cancelled before the copy is named.
+BackedUp backup(const QString& file, const QString& folder, int keep, Progress* progress = nullptr);
+
+struct BackupFile
+{
+    QString path;
+    QDateTime made; // the time its name gives; invalid when the name gives no real time
+};
+
+// The backups of `file` in `folder` as backup() names them, newest first.
+QList<BackupFile> listBackups(const QString& file, const QString& folder);
+
+// How many organizations the table file at path holds, read through the opener without writing
+// anything. Throws TableToolError naming the file when it cannot be read.
+qint64 organizationCount(const QString& path);
 
 struct Restored
 {
@@ -35,7 +53,7 @@ struct Restored
 // current `file` as a backup in its default folder, then writes the backup's content into
 // `file` under the engine's exclusive lock, so programs that have it open see the change at
 // their next read. Refuses, changing nothing, when the backup is unfit or another program
-// holds a lock on the table.
-Restored restore(const QString& backupFile, const QString& file);
+// holds a lock on the table, or when progress is cancelled while the backup is checked.
+Restored restore(const QString& backupFile, const QString& file, Progress* progress = nullptr);
 
 } // namespace tabletool

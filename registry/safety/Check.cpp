@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "Organization.h"
+#include "Progress.h"
 #include "TableOpen.h"
 #include "TableOpener.h"
 #include "TableTool.h"
@@ -101,8 +102,13 @@ bool isMemoWord(const QString& word)
 
 // Strings over 50 characters and memos with a line feed not after a carriage return, in
 // table order; positions are the program's record numbers.
-QStringList recordFindings(SQLite::Database& db)
+QList<Finding> recordFindings(SQLite::Database& db, Progress* progress)
 {
+    qint64 total = 0;
+    if (progress) {
+        total = db.execAndGet("SELECT count(*) FROM \"table\"").getInt64();
+        advance(progress, 0, total);
+    }
     QStringList selected;
     for (int position = 0; position < kOrganizationFieldCount; ++position) {
         const QString column = QString::fromLatin1(kOrganizationColumns[position]);
@@ -114,24 +120,28 @@ QStringList recordFindings(SQLite::Database& db)
     SQLite::Statement query(db, QStringLiteral("SELECT rowid, %1 FROM \"table\" ORDER BY rowid")
                                     .arg(selected.join(QStringLiteral(", ")))
                                     .toStdString());
-    QStringList findings;
+    QList<Finding> findings;
     qint64 recordNumber = 0;
     while (query.executeStep()) {
         ++recordNumber;
+        advance(progress, recordNumber, total);
         for (int position = 0; position < kOrganizationFieldCount; ++position) {
             if (query.getColumn(position + 1).getInt() == 0) {
                 continue;
             }
             const QString column = QString::fromLatin1(kOrganizationColumns[position]);
-            findings << QStringLiteral("Запись №%1 (rowid %2): %3")
-                            .arg(recordNumber)
-                            .arg(query.getColumn(0).getInt64())
-                            .arg(isMemoField(position)
-                                     ? ToolText::tr("%1 has a line break without CR (bare LF)")
-                                           .arg(column)
-                                     : ToolText::tr("%1 is longer than %2 characters")
-                                           .arg(column)
-                                           .arg(kStringFieldLength));
+            findings << Finding{FindingKind::Record,
+                                QStringLiteral("Запись №%1 (rowid %2): %3")
+                                    .arg(recordNumber)
+                                    .arg(query.getColumn(0).getInt64())
+                                    .arg(isMemoField(position)
+                                             ? ToolText::tr("%1 has a line break without CR "
+                                                            "(bare LF)")
+                                                   .arg(column)
+                                             : ToolText::tr("%1 is longer than %2 characters")
+                                                   .arg(column)
+                                                   .arg(kStringFieldLength)),
+                                recordNumber};
         }
     }
     return findings;
@@ -190,9 +200,21 @@ QStringList formatFindings(SQLite::Database& db)
     return findings;
 }
 
-QStringList check(const QString& path)
+namespace {
+
+void add(QList<Finding>& findings, FindingKind kind, const QStringList& texts)
 {
-    QStringList findings = openingFindings(path);
+    for (const QString& text : texts) {
+        findings << Finding{kind, text};
+    }
+}
+
+} // namespace
+
+QList<Finding> checkFindings(const QString& path, Progress* progress)
+{
+    QList<Finding> findings;
+    add(findings, FindingKind::Opening, openingFindings(path));
     std::unique_ptr<TableSnapshot> snapshot;
     try {
         // The opener reads the schema: a file the engine cannot read at all fails here. The
@@ -200,22 +222,36 @@ QStringList check(const QString& path)
         snapshot = std::make_unique<TableSnapshot>(path);
     } catch (const TableToolError& e) {
         // The program's own words say it already, when it has any.
-        return !findings.isEmpty() ? findings
-                                   : QStringList{ToolText::tr("not a readable table file: %1")
-                                                     .arg(QString::fromUtf8(e.what()))};
+        if (findings.isEmpty()) {
+            const QString text =
+                ToolText::tr("not a readable table file: %1").arg(QString::fromUtf8(e.what()));
+            findings << Finding{FindingKind::Unreadable, text};
+        }
+        return findings;
     }
     try {
         SQLite::Database& db = snapshot->db();
-        findings << integrityFindings(db);
+        add(findings, FindingKind::Integrity, integrityFindings(db));
         const QStringList format = formatFindings(db);
-        findings << format;
+        add(findings, FindingKind::Format, format);
         if (format.isEmpty()) {
-            findings << recordFindings(db);
+            findings << recordFindings(db, progress);
         }
     } catch (const SQLite::Exception& e) {
-        findings << ToolText::tr("cannot read the file: %1").arg(QString::fromUtf8(e.what()));
+        const QString text =
+            ToolText::tr("cannot read the file: %1").arg(QString::fromUtf8(e.what()));
+        findings << Finding{FindingKind::Unreadable, text};
     }
     return findings;
+}
+
+QStringList check(const QString& path)
+{
+    QStringList texts;
+    for (const Finding& finding : checkFindings(path)) {
+        texts << finding.text;
+    }
+    return texts;
 }
 
 } // namespace tabletool

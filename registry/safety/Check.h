@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +13,32 @@ class Database;
 // would show oddly. Each finding is one line of text; none means all is well.
 namespace tabletool {
 
-// Everything, in that order. A file the engine cannot read as a table gives that one
-// finding and no more.
+class Progress;
+
+// What a finding is about, so that a face can say what to do about it.
+enum class FindingKind
+{
+    Opening,    // the program would not open the file
+    Unreadable, // the engine cannot read the file as a table, or stopped reading it
+    Integrity,  // the engine's integrity check found damage
+    Format,     // a column is missing or of another kind or size than the program binds to
+    Record,     // a record the program would show oddly
+};
+
+struct Finding
+{
+    FindingKind kind;
+    QString text;
+    qint64 recordNumber = 0; // the program's record number, for a Record finding
+};
+
+// Everything, in that order, each finding with its kind. A file the engine cannot read as a
+// table gives that one finding and no more. Advances progress per record read (it reads
+// nothing but a private copy, so a cancel leaves nothing to undo).
+QList<Finding> checkFindings(const QString& path, Progress* progress = nullptr);
+
+// The texts of checkFindings: everything, in that order. A file the engine cannot read as a table
+// gives that one finding and no more.
 QStringList check(const QString& path);
 
 // What the program says when it cannot open the file at path, or nothing.

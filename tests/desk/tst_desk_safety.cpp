@@ -1,0 +1,412 @@
+// The desk's safety pages by clicks: backups made, listed and put back, the daily copy switched
+// on and off with the user's systemd or cron, the check's findings with what to do.
+
+#include "Backup.h"
+#include "BackupsPage.h"
+#include "BoxAnswers.h"
+#include "CheckPage.h"
+#include "DeskFixture.h"
+#include "Progress.h"
+#include "ToolFixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <SQLiteCpp/Database.h>
+#include <algorithm>
+
+using toolfixture::Row;
+
+namespace {
+
+Row named(const QString& name)
+{
+    return {name, QStringLiteral("Москва"), {}, {}, {}, {}};
+}
+
+QPushButton& button(QWidget& page, const QString& text)
+{
+    for (QPushButton* found : page.findChildren<QPushButton*>()) {
+        if (found->text() == text) {
+            return *found;
+        }
+    }
+    qFatal("no button '%s'", qPrintable(text));
+}
+
+void clickRow(QTreeWidget& list, int row)
+{
+    const QRect rect = list.visualItemRect(list.topLevelItem(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QStringList backupFiles(const QString& registry)
+{
+    return QDir(registry + QStringLiteral("/backups")).entryList({"*.db"}, QDir::Files);
+}
+
+QByteArray read(const QString& path)
+{
+    return toolfixture::readFile(path);
+}
+
+// A registry folder whose name holds a blank, both quotes, %, $, a backslash and a backquote,
+// each of which a scheduler or a shell would take for something else.
+const QString kNastyFolder = QStringLiteral("re g'i\"s%h$HOME\\t`ry");
+
+// The desk's registry moved into the nasty folder, as the launcher would remember it.
+QString useNastyRegistry(DeskFixture& fixture)
+{
+    const QString folder = fixture.path(kNastyFolder);
+    QDir().mkpath(folder);
+    QSettings(fixture.path(QStringLiteral("launcher.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("registryFolder"), folder);
+    toolfixture::writeTable(fixture.desk().tablePath(), {named(QStringLiteral("ООО «Ромашка»"))});
+    return fixture.desk().tablePath();
+}
+
+} // namespace
+
+class TestDeskSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void restoreByClicks_data();
+    void restoreByClicks();
+    void cancelledCopyOrRestoreLeavesNothing_data();
+    void cancelledCopyOrRestoreLeavesNothing();
+    void dailyCopyWithSystemd();
+    void dailyCopyLeavesNothingWhenSystemdRefuses();
+    void dailyCopyWithCron_data();
+    void dailyCopyWithCron();
+    void checkListsFindingsWithAdvice_data();
+    void checkListsFindingsWithAdvice();
+
+private:
+    QTemporaryDir m_config; // the user's configuration folder: the user's systemd units go here
+    QString units() const { return m_config.filePath(QStringLiteral("systemd/user/")); }
+};
+
+void TestDeskSafety::initTestCase()
+{
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+}
+
+void TestDeskSafety::restoreByClicks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("yes") << "Yes";
+    QTest::newRow("no") << "No";
+}
+
+// A copy made by click holds three records; two more are added; the restore asked for by click
+// names the counts, and with "Yes" puts the three back and keeps the five as a backup.
+void TestDeskSafety::restoreByClicks()
+{
+    QFETCH(QString, answer);
+    DeskFixture fixture;
+    const QList<Row> three{named("Альфа"), named("Бета"), named("Гамма")};
+    toolfixture::writeTable(fixture.tablePath(), three);
+    auto& page = fixture.page<BackupsPage>(QStringLiteral("Резервные копии"));
+    QCOMPARE(page.list()->topLevelItemCount(), 0);
+
+    QTest::mouseClick(&button(page, QStringLiteral("Сделать копию сейчас")), Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*page.panel()));
+    QVERIFY2(page.panel()->succeeded(), qPrintable(page.panel()->message()));
+    QCOMPARE(page.list()->topLevelItemCount(), 1);
+    QTRY_COMPARE(page.list()->topLevelItem(0)->text(2), QStringLiteral("3"));
+    const QStringList madeByClick = backupFiles(fixture.path(QStringLiteral("registry")));
+    QCOMPARE(madeByClick.size(), 1);
+
+    const QList<Row> five = three + QList<Row>{named("Дельта"), named("Эпсилон")};
+    toolfixture::appendRows(fixture.tablePath(), {five[3], five[4]});
+    QSignalSpy changed(&fixture.desk(), &Desk::registryChanged);
+    clickRow(*page.list(), 0);
+    BoxAnswers boxes({answer});
+    QTest::mouseClick(&button(page, QStringLiteral("Восстановить…")), Qt::LeftButton);
+    QVERIFY(boxes.allAnswered());
+    QVERIFY2(boxes.texts.constFirst().contains(
+                 QStringLiteral("В реестре сейчас 5 записей, после восстановления будет 3 записи")),
+             qPrintable(boxes.texts.constFirst()));
+    const QDateTime made = QDateTime::fromString(madeByClick.constFirst().mid(6, 19),
+                                                 QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QVERIFY(
+        boxes.texts.constFirst().contains(made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
+
+    if (answer == u"No") {
+        QVERIFY(!page.panel()->isRunning());
+        QCOMPARE(toolfixture::readRows(fixture.tablePath()), five);
+        QCOMPARE(backupFiles(fixture.path(QStringLiteral("registry"))), madeByClick);
+        QCOMPARE(changed.size(), 0);
+        return;
+    }
+    QVERIFY(DeskFixture::waitFor(*page.panel()));
+    QVERIFY2(page.panel()->succeeded(), qPrintable(page.panel()->message()));
+    QCOMPARE(toolfixture::readRows(fixture.tablePath()), three);
+    QCOMPARE(changed.size(), 1);
+    QStringList kept = backupFiles(fixture.path(QStringLiteral("registry")));
+    kept.removeOne(madeByClick.constFirst());
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(toolfixture::readRows(fixture.path(QStringLiteral("registry/backups/") + kept[0])),
+             five);
+    QVERIFY2(page.panel()->message().contains(kept[0]), qPrintable(page.panel()->message()));
+    QCOMPARE(page.list()->topLevelItemCount(), 2);
+    QTRY_VERIFY(page.counted());
+}
+
+void TestDeskSafety::cancelledCopyOrRestoreLeavesNothing_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<bool>("late"); // cancelled once the work has begun, not before
+    QTest::newRow("copy, at once") << false << false;
+    QTest::newRow("copy, once copied") << false << true;
+    QTest::newRow("restore, at once") << true << false;
+    QTest::newRow("restore, once the backup is checked") << true << true;
+}
+
+// "Отмена" reaches the library through the task's progress: a copy leaves no partial file, a
+// restore leaves the table as it was and keeps no backup of it.
+void TestDeskSafety::cancelledCopyOrRestoreLeavesNothing()
+{
+    QFETCH(bool, restore);
+    QFETCH(bool, late);
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("table.db"));
+    const QString folder = tabletool::defaultBackupFolder(table);
+    toolfixture::writeTable(table, {named("Альфа")});
+    const QString backup = tabletool::backup(table, folder, 0).path;
+    toolfixture::appendRows(table, {named("Бета")});
+    const QByteArray before = read(table);
+    const QStringList backups = QDir(folder).entryList(QDir::Files);
+
+    // Late: the first report, as the work begins, cancels.
+    tabletool::Progress* self = nullptr;
+    tabletool::Progress progress([&self](qint64, qint64) { self->cancel(); });
+    self = &progress;
+    if (!late) {
+        progress.cancel();
+    }
+    if (restore) {
+        QVERIFY_THROWS_EXCEPTION(tabletool::Cancelled,
+                                 tabletool::restore(backup, table, &progress));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(tabletool::Cancelled,
+                                 tabletool::backup(table, folder, 0, &progress));
+    }
+    QCOMPARE(read(table), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), backups);
+}
+
+// On: both unit files, the table's path quoted for systemd, then daemon-reload and enable; off:
+// disable, the files gone, daemon-reload.
+void TestDeskSafety::dailyCopyWithSystemd()
+{
+    DeskFixture fixture;
+    const QString table = useNastyRegistry(fixture);
+    QVERIFY(fixture.commands.isEmpty()); // nothing asked before the page is first shown
+    auto& page = fixture.page<BackupsPage>(QStringLiteral("Резервные копии"));
+    auto* daily = page.findChild<QCheckBox*>();
+    QVERIFY(daily && !daily->isChecked());
+    const QStringList systemctl{QStringLiteral("systemctl"), QStringLiteral("--user")};
+    QCOMPARE(fixture.commands, QList<QStringList>{systemctl + QStringList{"show-environment"}});
+
+    fixture.commands.clear();
+    QTest::mouseClick(daily, Qt::LeftButton);
+    QVERIFY(daily->isChecked());
+    const QString service = QString::fromUtf8(read(units() + "lorven-backup.service"));
+    const QString timer = QString::fromUtf8(read(units() + "lorven-backup.timer"));
+    // In double quotes, with C escapes, and % and $ doubled: what runs is the path as it is.
+    const QString quoted =
+        QString(table)
+            .replace(kNastyFolder, QStringLiteral("re g'i\\\"s%%h$$HOME\\\\t`ry"))
+            .prepend(u'"')
+            .append(u'"');
+    QVERIFY2(service.contains(QStringLiteral("\nExecStart=\"")) &&
+                 service.contains(QStringLiteral("lorven-table\" backup ") + quoted + u'\n'),
+             qPrintable(service));
+    QVERIFY2(timer.contains(QStringLiteral("\nOnCalendar=daily\n")) &&
+                 timer.contains(QStringLiteral("\nPersistent=true\n")) &&
+                 timer.contains(QStringLiteral("\nWantedBy=timers.target\n")),
+             qPrintable(timer));
+    QCOMPARE(
+        fixture.commands,
+        (QList<QStringList>{systemctl + QStringList{"daemon-reload"},
+                            systemctl + QStringList{"enable", "--now", "lorven-backup.timer"}}));
+
+    fixture.commands.clear();
+    QTest::mouseClick(daily, Qt::LeftButton);
+    QVERIFY(!daily->isChecked());
+    QVERIFY(!QFile::exists(units() + "lorven-backup.service"));
+    QVERIFY(!QFile::exists(units() + "lorven-backup.timer"));
+    QCOMPARE(fixture.commands,
+             (QList<QStringList>{systemctl + QStringList{"disable", "--now", "lorven-backup.timer"},
+                                 systemctl + QStringList{"daemon-reload"}}));
+}
+
+void TestDeskSafety::dailyCopyLeavesNothingWhenSystemdRefuses()
+{
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), {});
+    fixture.commandAnswer = [](const QString&, const QStringList& arguments, const QByteArray&) {
+        return arguments.contains(u"enable") ? Desk::CommandRun{1, "Unit file is masked."}
+                                             : Desk::CommandRun{0, {}};
+    };
+    auto& page = fixture.page<BackupsPage>(QStringLiteral("Резервные копии"));
+    auto* daily = page.findChild<QCheckBox*>();
+    BoxAnswers boxes({QStringLiteral("OK")});
+    QTest::mouseClick(daily, Qt::LeftButton);
+    QVERIFY(boxes.allAnswered());
+    QVERIFY2(boxes.texts.constFirst().contains(u"Unit file is masked."),
+             qPrintable(boxes.texts.constFirst()));
+    QVERIFY(!daily->isChecked());
+    QCOMPARE(QDir(units()).entryList(QDir::Files), QStringList{});
+    QCOMPARE(fixture.commands.constLast(), (QStringList{"systemctl", "--user", "daemon-reload"}));
+}
+
+void TestDeskSafety::dailyCopyWithCron_data()
+{
+    QTest::addColumn<QString>("crontab");
+    QTest::addColumn<bool>("hadOne");
+    QTest::newRow("the user's lines kept")
+        << "MAILTO=clerk@example.org\n# weekly report\n30 8 * * 1 /usr/bin/report --full\n"
+        << true;
+    QTest::newRow("no crontab yet") << "" << false;
+}
+
+// Without a user systemd, the switch adds one line to the user's crontab and takes it away
+// again; what /bin/sh makes of the line is the nasty path exactly, and cron finds no % in it.
+void TestDeskSafety::dailyCopyWithCron()
+{
+    QFETCH(QString, crontab);
+    QFETCH(bool, hadOne);
+    DeskFixture fixture;
+    const QString table = useNastyRegistry(fixture);
+    QString installed = crontab;
+    bool exists = hadOne;
+    fixture.commandAnswer = [&](const QString& program, const QStringList& arguments,
+                                const QByteArray& input) {
+        if (program == u"systemctl") {
+            return Desk::CommandRun{1, "Failed to connect to bus: No medium found"};
+        }
+        if (arguments == QStringList{"-l"}) {
+            return exists ? Desk::CommandRun{0, installed}
+                          : Desk::CommandRun{1, "no crontab for clerk"};
+        }
+        installed = QString::fromUtf8(input);
+        exists = true;
+        return Desk::CommandRun{0, {}};
+    };
+    auto& page = fixture.page<BackupsPage>(QStringLiteral("Резервные копии"));
+    auto* daily = page.findChild<QCheckBox*>();
+    QVERIFY(!daily->isChecked());
+
+    QTest::mouseClick(daily, Qt::LeftButton);
+    QVERIFY(daily->isChecked());
+    const QList<QLabel*> labels = page.findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+        return label->text().startsWith(u"Копия делается каждый день") &&
+               label->text().contains(u"crontab");
+    }));
+    QVERIFY2(installed.startsWith(crontab), qPrintable(installed));
+    const QString line = installed.mid(crontab.size()).chopped(1);
+    QVERIFY2(!line.contains(u'\n') && line.startsWith(QStringLiteral("0 13 * * * ")),
+             qPrintable(installed));
+    const QString command = line.mid(11);
+    QVERIFY2(!command.contains(u'%'), qPrintable(command));
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {"-c", QStringLiteral("printf '%s\\n' ") + command});
+    QVERIFY(shell.waitForFinished());
+    const QStringList words = QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n');
+    QVERIFY2(words.size() == 4 && words[0].endsWith(QStringLiteral("lorven-table")),
+             qPrintable(words.join(u'|')));
+    QCOMPARE(words[1], QStringLiteral("backup"));
+    QCOMPARE(words[2], table);
+
+    QTest::mouseClick(daily, Qt::LeftButton);
+    QVERIFY(!daily->isChecked());
+    QCOMPARE(installed, crontab);
+}
+
+void TestDeskSafety::checkListsFindingsWithAdvice_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("found");  // the findings' texts begin so, in order
+    QTest::addColumn<QStringList>("advice"); // and each one's advice holds this
+    QTest::newRow("all well") << "" << QStringList{} << QStringList{};
+    QTest::newRow("no table file at all")
+        << "junk" << QStringList{"Lorven would not open it: EDBEngineError: file is not a database"}
+        << QStringList{"папка реестра доступна"};
+    QTest::newRow("damaged") << "damaged" << QStringList{"integrity check: "}
+                             << QStringList{"Файл реестра повреждён"};
+    QTest::newRow("changed by another program")
+        << "narrow" << QStringList{"Lorven would not open it:", "column Tel2 is missing"}
+        << QStringList{"следующих замечаниях", "изменила другая программа"};
+    QTest::newRow("odd record") << "odd"
+                                << QStringList{"Запись №2 (rowid 2): Name is longer than 50"}
+                                << QStringList{"Откройте запись №2 в Lorven"};
+}
+
+void TestDeskSafety::checkListsFindingsWithAdvice()
+{
+    QFETCH(QString, damage);
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, advice);
+    DeskFixture fixture;
+    const QString table = fixture.tablePath();
+    QList<Row> many;
+    for (int i = 0; i < 50; ++i) {
+        many << named(QStringLiteral("Организация %1").arg(i));
+    }
+    if (damage == u"junk") {
+        toolfixture::writeFile(table, QByteArray(4096, 'x'));
+    } else if (damage == u"narrow") {
+        SQLite::Database(QFile::encodeName(table).toStdString(),
+                         SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+            .exec("CREATE TABLE \"table\" (Name VARCHAR(50), Adress VARCHAR(50), Rek TEXT, "
+                  "Tel1 VARCHAR(50), Prim TEXT)");
+    } else {
+        if (damage == u"odd") {
+            many[1] = named(QString(51, u'ж'));
+        }
+        toolfixture::writeTable(table, many);
+    }
+    if (damage == u"damaged") {
+        // An index whose entries no longer match the table's: the pages read fine.
+        SQLite::Database(QFile::encodeName(table).toStdString(), SQLite::OPEN_READWRITE)
+            .exec("CREATE INDEX byName ON \"table\" (Name); PRAGMA writable_schema = ON; "
+                  "UPDATE sqlite_schema SET sql = 'CREATE INDEX byName ON \"table\" (Adress)' "
+                  "WHERE name = 'byName'");
+    }
+    const QByteArray before = read(table);
+
+    auto& page = fixture.page<CheckPage>(QStringLiteral("Проверить"));
+    QTest::mouseClick(&button(page, QStringLiteral("Проверить")), Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*page.panel()));
+    QVERIFY2(page.panel()->succeeded(), qPrintable(page.panel()->message()));
+    QTreeWidget& list = *page.findings();
+    if (found.isEmpty()) {
+        QCOMPARE(page.summary(), QStringLiteral("Всё в порядке."));
+        QCOMPARE(list.topLevelItemCount(), 0);
+    } else {
+        QVERIFY(list.isVisible());
+        QVERIFY(list.topLevelItemCount() >= found.size());
+        for (int row = 0; row < found.size(); ++row) {
+            const QTreeWidgetItem* item = list.topLevelItem(row);
+            QVERIFY2(item->text(0).startsWith(found[row]), qPrintable(item->text(0)));
+            QVERIFY2(item->text(1).contains(advice[row]), qPrintable(item->text(1)));
+        }
+    }
+    QCOMPARE(read(table), before); // the check changes nothing
+}
+
+QTEST_MAIN(TestDeskSafety)
+#include "tst_desk_safety.moc"
