@@ -21,6 +21,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tabletool {
@@ -227,7 +228,22 @@ struct RecordProgress
     Progress* progress = nullptr;
     qint64 total = 0; // both passes
     qint64 done = 0;
-    void step() { advance(progress, ++done, total); }
+    // While pages go to a printer: a job under way is aborted where the printer can, and
+    // printed whole where it cannot (Qt's PDF and CUPS printers), rather than cut short.
+    QPrinter* printer = nullptr;
+    bool abortTried = false;
+
+    void step()
+    {
+        ++done;
+        if (printer && progress && progress->cancelled()) {
+            if (!std::exchange(abortTried, true) && printer->abort()) {
+                throw Cancelled();
+            }
+            return;
+        }
+        advance(progress, done, total);
+    }
 };
 
 // Places rows of cells on the device's pages, each page with a header and "стр. N из M" at its
@@ -255,7 +271,8 @@ public:
         newPage();
     }
 
-    // A cancelled printout is abandoned, not sent to the printer with the pages made so far.
+    // A printout that failed is abandoned where the printer can, not sent with the pages made
+    // so far.
     ~PageComposer()
     {
         if (m_painter.isActive()) {
@@ -601,6 +618,7 @@ void paintRecords(OrganizationPasses& records, const PageTarget& target, const P
     // layout instead would make memory grow with the table.
     PageComposer measured(target, header, 0, counted);
     compose(measured);
+    counted.printer = dynamic_cast<QPrinter*>(&target.device);
     PageComposer painted(target, header, measured.pages(), counted);
     compose(painted);
 }

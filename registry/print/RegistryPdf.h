@@ -35,7 +35,9 @@ void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout
 // text is laid out as writePdf lays it out and scaled to the device's resolution, on the
 // device's own page size and margins, so on A4 with 15 mm margins the pages are writePdf's.
 // The device must not be painted on yet; painting ends with the last page. Progress as
-// writePdf; a cancel throws Cancelled, and a printer's job is aborted rather than printed.
+// writePdf. A cancel while the pages are measured throws Cancelled with nothing painted; once
+// they go to a printer, its job is aborted (Cancelled) where the printer can abort it, and
+// otherwise printed whole, as a job cut short would waste its paper all the same.
 void printRegistry(const QString& tablePath, QPagedPaintDevice& device, PdfLayout layout,
                    RecordOrder order = RecordOrder::Table, Progress* progress = nullptr);
 

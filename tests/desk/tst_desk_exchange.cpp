@@ -5,6 +5,7 @@
 #include "DeskFixture.h"
 #include "ExportPage.h"
 #include "PrintPage.h"
+#include "Progress.h"
 #include "RegistryPdf.h"
 #include "TextEncoding.h"
 #include "ToolFixture.h"
@@ -13,12 +14,15 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace toolfixture;
 
@@ -72,6 +76,21 @@ void choose(QWidget& root, const QString& combo, const QString& item)
     QCOMPARE(box->currentIndex(), index);
 }
 
+// Enough records for pages after the first, which a printer starts on its own.
+QList<Row> pagesOfRows()
+{
+    QList<Row> rows = kRows;
+    for (int i = 1; i <= 70; ++i) {
+        rows << Row{QStringLiteral("Предприятие %1").arg(i, 2, 10, QChar(u'0')),
+                    QStringLiteral("ул. Садовая, %1").arg(i),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString()};
+    }
+    return rows;
+}
+
 QString today()
 {
     return QDate::currentDate().toString(Qt::ISODate);
@@ -115,6 +134,47 @@ QString pdfInfo(const QString& pdf)
     return QString::fromUtf8(runProgram("pdfinfo", {pdf}, QFileInfo(pdf).absolutePath()).out);
 }
 
+int pageCount(const QString& pdf)
+{
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)$"),
+                                          QRegularExpression::MultilineOption);
+    return pages.match(pdfInfo(pdf)).captured(1).toInt();
+}
+
+// The page drawn in grey at a low resolution, by poppler's pdftoppm.
+QImage pageImage(const QString& pdf, int page)
+{
+    const QString folder = QFileInfo(pdf).absolutePath();
+    const QString image = QFileInfo(pdf).completeBaseName() + QString::number(page);
+    const QString number = QString::number(page);
+    runProgram("pdftoppm",
+               {"-f", number, "-l", number, "-r", "40", "-gray", "-singlefile", pdf, image},
+               folder);
+    return QImage(folder + u'/' + image + ".pgm").convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Whether two pages look the same: painted at another resolution, a glyph's edges may shade
+// another grey, but nothing moves by a pixel, which would turn a pixel from white to black.
+bool drawnAlike(const QImage& one, const QImage& other)
+{
+    if (one.isNull() || one.size() != other.size()) {
+        return false;
+    }
+    qsizetype differing = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        const uchar* a = one.constScanLine(y);
+        const uchar* b = other.constScanLine(y);
+        for (int x = 0; x < one.width(); ++x) {
+            const int difference = std::abs(a[x] - b[x]);
+            if (difference > 128) {
+                return false;
+            }
+            differing += difference > 0 ? 1 : 0;
+        }
+    }
+    return differing * 100 < qsizetype(one.width()) * one.height(); // under one in a hundred
+}
+
 QStringList everythingIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -132,6 +192,8 @@ private slots:
     void cancelledExportLeavesNoFile();
     void printsAsTheToolsPdfLooks_data();
     void printsAsTheToolsPdfLooks();
+    void aCancelledPrintoutIsNeverCutShort_data();
+    void aCancelledPrintoutIsNeverCutShort();
     void savesAPdfInDocumentsAndShowsIt_data();
     void savesAPdfInDocumentsAndShowsIt();
 };
@@ -245,7 +307,7 @@ void TestDeskExchange::printsAsTheToolsPdfLooks()
     QFETCH(QString, button);
     QFETCH(QString, layout);
     DeskFixture fixture;
-    writeTable(fixture.tablePath(), kRows);
+    writeTable(fixture.tablePath(), pagesOfRows());
     auto& page = fixture.page<PrintPage>(QStringLiteral("Печать"));
     // The office's printer is Qt's own PDF printer, writing to a file.
     const QString printed = fixture.path("printed.pdf");
@@ -272,12 +334,60 @@ void TestDeskExchange::printsAsTheToolsPdfLooks()
                         cards ? tabletool::PdfLayout::Cards : tabletool::PdfLayout::List,
                         tabletool::RecordOrder::Name);
     const QString text = pdfText(printed);
-    QVERIFY(text.contains(QStringLiteral("стр. 1 из 1")));
+    QVERIFY(text.contains(QStringLiteral("стр. 2 из ")));
     QVERIFY(text.indexOf(QStringLiteral("Альфа; Бета")) <
             text.indexOf(QStringLiteral("ООО «Ромашка»")));
     QCOMPARE(text.contains(QStringLiteral("БИК 044525225")), cards);
     QCOMPARE(text, pdfText(made));
     QVERIFY2(pdfInfo(printed).contains("(A4)"), qPrintable(pdfInfo(printed)));
+    const int pages = pageCount(made);
+    QCOMPARE(pageCount(printed), pages);
+    for (const int number : {1, pages}) {
+        QVERIFY2(drawnAlike(pageImage(printed, number), pageImage(made, number)),
+                 qPrintable(QString::number(number)));
+    }
+}
+
+void TestDeskExchange::aCancelledPrintoutIsNeverCutShort_data()
+{
+    QTest::addColumn<bool>("whilePainted");
+    QTest::newRow("while the pages are measured: nothing printed") << false;
+    QTest::newRow("once they go to the printer: printed whole") << true;
+}
+
+void TestDeskExchange::aCancelledPrintoutIsNeverCutShort()
+{
+    QFETCH(bool, whilePainted);
+    QTemporaryDir dir;
+    const QString table = dir.filePath("table.db");
+    writeTable(table, pagesOfRows());
+    // Qt's PDF printer, as CUPS's, cannot abort a job it has begun.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter); // the PDF's
+    tabletool::Progress* cancellable = nullptr;
+    tabletool::Progress progress([&](qint64 done, qint64 total) {
+        // The first half of the records counts the measuring, the second the painting.
+        if (total > 0 && done >= (whilePainted ? total * 3 / 4 : total / 4)) {
+            cancellable->cancel();
+        }
+    });
+    cancellable = &progress;
+    bool cancelled = false;
+    try {
+        tabletool::printRegistry(table, printer, tabletool::PdfLayout::List,
+                                 tabletool::RecordOrder::Table, &progress);
+    } catch (const tabletool::Cancelled&) {
+        cancelled = true;
+    }
+    QVERIFY(progress.cancelled());
+    QCOMPARE(cancelled, !whilePainted);
+    QCOMPARE(QFileInfo::exists(dir.filePath("printed.pdf")), whilePainted);
+    if (whilePainted) {
+        tabletool::writePdf(table, dir.filePath("made.pdf"), tabletool::PdfLayout::List);
+        QCOMPARE(pdfText(dir.filePath("printed.pdf")), pdfText(dir.filePath("made.pdf")));
+    }
 }
 
 void TestDeskExchange::savesAPdfInDocumentsAndShowsIt_data()
