@@ -1,14 +1,18 @@
 // The desk's "Выгрузить" and "Печать" pages, driven by clicks; the files they make read back:
-// a workbook by openpyxl, a CSV byte for byte, PDFs by poppler's pdftotext.
+// a workbook by openpyxl, a CSV byte for byte, PDFs by poppler's pdftotext and pdftoppm. Also
+// the library's progress and Cancel under them.
 
 #include "BoxAnswers.h"
+#include "CsvTransfer.h"
 #include "DeskFixture.h"
 #include "ExportPage.h"
+#include "OutputFile.h"
 #include "PrintPage.h"
 #include "Progress.h"
 #include "RegistryPdf.h"
 #include "TextEncoding.h"
 #include "ToolFixture.h"
+#include "XlsxExport.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -190,6 +194,8 @@ private slots:
     void exportsAWorkbookIntoDocumentsCellForCell();
     void exportsCsvInWindows1251WithTabs();
     void cancelledExportLeavesNoFile();
+    void progressCountsTheRecordsRead_data();
+    void progressCountsTheRecordsRead();
     void printsAsTheToolsPdfLooks_data();
     void printsAsTheToolsPdfLooks();
     void aCancelledPrintoutIsNeverCutShort_data();
@@ -290,6 +296,52 @@ void TestDeskExchange::cancelledExportLeavesNoFile()
     // Neither the workbook nor the folder it was put together in.
     QCOMPARE(everythingIn(fixture.documents()), QStringList());
     QVERIFY(withText<QPushButton>(page, QStringLiteral("Выгрузить…"))->isEnabled());
+}
+
+void TestDeskExchange::progressCountsTheRecordsRead_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<int>("passes"); // how often the task reads every record
+    QTest::newRow("XLSX") << "xlsx" << 1;
+    QTest::newRow("CSV in UTF-8") << "utf8" << 1;
+    QTest::newRow("CSV in windows-1251: checked, then written") << "1251" << 2;
+    QTest::newRow("PDF: measured, then painted") << "pdf" << 2;
+}
+
+void TestDeskExchange::progressCountsTheRecordsRead()
+{
+    QFETCH(QString, task);
+    QFETCH(int, passes);
+    QTemporaryDir dir;
+    const QString table = dir.filePath("table.db");
+    writeTable(table, pagesOfRows());
+    QList<std::pair<qint64, qint64>> reports;
+    tabletool::Progress progress(
+        [&](qint64 done, qint64 total) { reports << std::pair(done, total); });
+    const QString file = dir.filePath("out." + task);
+    if (task == u"pdf") {
+        tabletool::writePdf(table, file, tabletool::PdfLayout::Cards, tabletool::RecordOrder::Name,
+                            false, &progress);
+    } else {
+        tabletool::OutputFile out(file, table);
+        if (task == u"xlsx") {
+            tabletool::exportXlsx(table, ColumnHeader::Fields, out, &progress);
+        } else {
+            tabletool::CsvOptions options;
+            options.encoding = task == u"utf8" ? tabletool::CsvEncoding::Utf8
+                                               : tabletool::CsvEncoding::Windows1251;
+            tabletool::exportCsv(table, options, out, &progress);
+        }
+        out.commit();
+    }
+    const qint64 total = passes * pagesOfRows().size();
+    QVERIFY(reports.size() > 2);
+    QCOMPARE(reports.first(), std::pair(qint64(0), total));
+    QCOMPARE(reports.last(), std::pair(total, total));
+    for (qsizetype i = 1; i < reports.size(); ++i) {
+        QVERIFY(reports[i].first > reports[i - 1].first);
+        QCOMPARE(reports[i].second, total);
+    }
 }
 
 void TestDeskExchange::printsAsTheToolsPdfLooks_data()
