@@ -261,7 +261,11 @@ public:
     {
         if (painting()) {
             if (!m_painter.begin(&target.device)) {
-                throw TableToolError(ToolText::tr("cannot start writing the PDF"));
+                const auto* printer = dynamic_cast<const QPrinter*>(&target.device);
+                throw TableToolError(printer && printer->outputFormat() == QPrinter::NativeFormat
+                                         ? ToolText::tr("the printer %1 cannot start printing")
+                                               .arg(printer->printerName())
+                                         : ToolText::tr("cannot start writing the PDF"));
             }
             m_painter.scale(target.scaleX(), target.scaleY());
         }
