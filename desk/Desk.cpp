@@ -72,6 +72,10 @@ Desk::Seams withDefaults(Desk::Seams seams)
     if (seams.documentsFolder.isEmpty()) {
         seams.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
+    // The launcher's printed list goes where the desk's files go.
+    if (seams.launcher.documentsFolder.isEmpty()) {
+        seams.launcher.documentsFolder = seams.documentsFolder;
+    }
     return seams;
 }
 
@@ -86,11 +90,5 @@ Desk::~Desk() = default;
 
 QString Desk::datedFileInDocuments(const QString& stem, const QString& suffix) const
 {
-    const QDir documents(documentsFolder());
-    const QString dated = stem + u' ' + QDate::currentDate().toString(Qt::ISODate);
-    QString path = documents.filePath(dated + u'.' + suffix);
-    for (int copy = 2; QFileInfo::exists(path); ++copy) {
-        path = documents.filePath(QStringLiteral("%1 (%2).%3").arg(dated).arg(copy).arg(suffix));
-    }
-    return path;
+    return Launcher::datedFileIn(documentsFolder(), stem, suffix);
 }

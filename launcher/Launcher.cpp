@@ -4,6 +4,7 @@
 #include "TableTool.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -77,6 +78,9 @@ Launcher::Seams withDefaults(Launcher::Seams seams)
         seams.showFile = [](const QString& path) {
             return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         };
+    }
+    if (seams.documentsFolder.isEmpty()) {
+        seams.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
     return seams;
 }
@@ -271,6 +275,17 @@ int Launcher::backUpNow()
     return 0;
 }
 
+QString Launcher::datedFileIn(const QString& folder, const QString& stem, const QString& suffix)
+{
+    const QDir dir(folder);
+    const QString dated = stem + u' ' + QDate::currentDate().toString(Qt::ISODate);
+    QString path = dir.filePath(dated + u'.' + suffix);
+    for (int copy = 2; QFileInfo::exists(path); ++copy) {
+        path = dir.filePath(QStringLiteral("%1 (%2).%3").arg(dated).arg(copy).arg(suffix));
+    }
+    return path;
+}
+
 int Launcher::printList()
 {
     if (!tableIsThere()) {
@@ -279,14 +294,17 @@ int Launcher::printList()
                         .arg(QDir::toNativeSeparators(registryFolder())));
         return 1;
     }
-    // Made in the user's own cache, never beside a table that may sit on a shared folder.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    const QString pdf = QDir(folder).filePath(QStringLiteral("Список организаций.pdf"));
+    // Made where the user keeps their papers and finds them again, never beside a table that
+    // may sit on a shared folder.
+    const QString folder = m_seams.documentsFolder;
     if (!QDir().mkpath(folder)) {
-        showMessage(QMessageBox::Critical,
-                    QStringLiteral("Не удалось создать папку «%1».").arg(folder));
+        showMessage(
+            QMessageBox::Critical,
+            QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(folder)));
         return 1;
     }
+    const QString pdf =
+        datedFileIn(folder, QStringLiteral("Список организаций"), QStringLiteral("pdf"));
     const ToolRun run =
         m_seams.runTool({QStringLiteral("pdf"), tablePath(), QStringLiteral("-o"), pdf});
     if (run.exitCode != 0) {
@@ -296,7 +314,8 @@ int Launcher::printList()
     }
     if (!m_seams.showFile(pdf)) {
         showMessage(QMessageBox::Information,
-                    QStringLiteral("Печатный список сохранён в файл «%1».")
+                    QStringLiteral("Программа для просмотра PDF не найдена, поэтому список не "
+                                   "открыт.\nПечатный список сохранён в файл:\n%1")
                         .arg(QDir::toNativeSeparators(pdf)));
     }
     return 0;

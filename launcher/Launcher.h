@@ -37,9 +37,15 @@ public:
         std::function<ToolRun(const QStringList& arguments)> runTool;
         // Shows a file to the user (the printed list); false when nothing could show it.
         std::function<bool(const QString& path)> showFile;
+        // The user's Documents folder, where the printed list goes.
+        QString documentsFolder;
     };
 
     explicit Launcher(QSettings& settings, Seams seams = {});
+
+    // A file name in folder for what is made today: "<stem> <yyyy-MM-dd>.<suffix>", with
+    // " (2)", " (3)"… added when such a file is there.
+    static QString datedFileIn(const QString& folder, const QString& stem, const QString& suffix);
 
     QString registryFolder() const;
     QString tablePath() const;

@@ -185,6 +185,18 @@ OrganizationPasses::OrganizationPasses(const QString& path, RecordOrder order)
 
 OrganizationPasses::~OrganizationPasses() = default;
 
+qint64 OrganizationPasses::count()
+{
+    if (m_order == RecordOrder::Name) {
+        return static_cast<qint64>(m_rowids.size());
+    }
+    try {
+        return m_snapshot->db().execAndGet("SELECT count(*) FROM \"table\"").getInt64();
+    } catch (const SQLite::Exception& e) {
+        throw readError(m_path, e);
+    }
+}
+
 void OrganizationPasses::read(const std::function<void(const Organization&)>& visit)
 {
     try {

@@ -57,6 +57,9 @@ public:
     OrganizationPasses& operator=(const OrganizationPasses&) = delete;
 
     void read(const std::function<void(const Organization&)>& visit);
+    // How many records a pass reads: counted on the same copy, so a progress's total agrees
+    // with what the pass goes through.
+    qint64 count();
 
 private:
     QString m_path;

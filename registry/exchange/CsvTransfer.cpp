@@ -3,6 +3,7 @@
 #include "Csv.h"
 #include "Organization.h"
 #include "OutputFile.h"
+#include "Progress.h"
 #include "RowidMark.h"
 #include "TableOpen.h"
 #include "TableOpener.h"
@@ -340,15 +341,21 @@ std::optional<int> fieldNamedBy(QStringView header)
     return std::nullopt;
 }
 
-void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& out)
+void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& out,
+               Progress* progress)
 {
     const bool utf8 = options.encoding == CsvEncoding::Utf8;
     OrganizationPasses records(tablePath, RecordOrder::Table);
+    // windows-1251 reads the records twice: once to check them, once to write them.
+    const qint64 total = records.count() * (utf8 ? 1 : 2);
+    qint64 done = 0;
+    advance(progress, done, total);
     if (!utf8) {
         // Standard output cannot take back what it was given, so the check comes first.
         QByteArray scratch;
         int recordNumber = 0;
         records.read([&](const Organization& organization) {
+            advance(progress, ++done, total);
             ++recordNumber;
             for (int position = 0; position < kOrganizationFieldCount; ++position) {
                 scratch.clear();
@@ -389,6 +396,7 @@ void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& 
     }
     endLine();
     records.read([&](const Organization& organization) {
+        advance(progress, ++done, total);
         for (int position = 0; position < kOrganizationFieldCount; ++position) {
             if (position > 0) {
                 line += options.delimiter;

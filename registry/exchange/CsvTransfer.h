@@ -26,12 +26,16 @@ struct CsvOptions
 };
 
 class OutputFile;
+class Progress;
 
 // Writes the whole table as CSV to out, record by record (memory stays flat however large the
 // table): a header row of the six column names or titles, then every record in table order, lines
 // ended by CR LF. A character that windows-1251 cannot hold fails the export before anything is
-// written, naming the record by its position and name. Does not commit out.
-void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& out);
+// written, naming the record by its position and name. Does not commit out. Reports records
+// done of those to read (twice as many for windows-1251, checked before written) to progress;
+// a cancel throws Cancelled with out not committed, so nothing appears.
+void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& out,
+               Progress* progress = nullptr);
 
 // Appends the records of the CSV file at csvPath to the organization table of the existing
 // file tablePath, all of them or, on any fault, none. The encoding and the delimiter are

@@ -1,6 +1,7 @@
 #include "XlsxExport.h"
 
 #include "OutputFile.h"
+#include "Progress.h"
 #include "TableTool.h"
 #include "ToolText.h"
 
@@ -84,7 +85,7 @@ QString xlsxText(QStringView value)
 
 } // namespace
 
-void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out)
+void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out, Progress* progress)
 {
     const auto fail = [&](const QString& reason) {
         throw TableToolError(ToolText::tr("cannot export %1 to XLSX: %2").arg(tablePath, reason));
@@ -144,8 +145,12 @@ void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out)
     }
     worksheet_freeze_panes(sheet, 1, 0);
 
+    OrganizationPasses records(tablePath, RecordOrder::Table);
+    const qint64 total = records.count();
+    advance(progress, 0, total);
     lxw_row_t row = 0;
-    readOrganizations(tablePath, [&](const Organization& organization) {
+    records.read([&](const Organization& organization) {
+        advance(progress, row + 1, total);
         if (++row == LXW_ROW_MAX) {
             fail(ToolText::tr("the table has more records than a worksheet holds (%1); export "
                               "it as CSV")

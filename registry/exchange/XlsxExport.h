@@ -9,6 +9,7 @@
 namespace tabletool {
 
 class OutputFile;
+class Progress;
 
 // A spreadsheet cell holds at most this many characters (UTF-16 code units).
 inline constexpr qsizetype kXlsxCellLength = 32767;
@@ -18,7 +19,9 @@ inline constexpr qsizetype kXlsxCellLength = 32767;
 // is ever taken for a formula or a number and none needs a guard; columns are as wide as their
 // content (up to a limit), requisites and notes wrap, their line breaks LF as spreadsheets write
 // them. Memory stays flat however large the table: rows go to a temporary file as they are
-// written. Does not commit out.
-void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out);
+// written. Does not commit out. Reports records done of the table's to progress; a cancel
+// throws Cancelled with out not committed and the workbook's temporary folder removed.
+void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out,
+                Progress* progress = nullptr);
 
 } // namespace tabletool

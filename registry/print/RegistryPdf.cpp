@@ -2,21 +2,26 @@
 
 #include "Organization.h"
 #include "OutputFile.h"
+#include "Progress.h"
 #include "TableTool.h"
 #include "ToolText.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QTextLayout>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tabletool {
@@ -205,24 +210,83 @@ struct PageHeader
     std::vector<ColumnHead> columns; // the list's column titles; none for cards
 };
 
-// Places rows of cells on A4 pages, each page with a header and "стр. N из M" at its foot. A
-// row moves to a new page when it does not fit on the current one; a row taller than a page is
-// split between lines.
+// Where the pages go: the device painted on, and the device the text is laid out for. Text is
+// always laid out for a PDF writer of kDotsPerInch, in its units, and painted scaled to the
+// device's resolution, so a printer breaks lines and pages exactly as the PDF does.
+struct PageTarget
+{
+    QPagedPaintDevice& device;
+    QPaintDevice& layoutDevice; // of kDotsPerInch
+    qreal scaleX() const { return device.logicalDpiX() / qreal(kDotsPerInch); }
+    qreal scaleY() const { return device.logicalDpiY() / qreal(kDotsPerInch); }
+};
+
+// Counts the records composed into progress: every record is composed twice, measured and
+// painted.
+struct RecordProgress
+{
+    Progress* progress = nullptr;
+    qint64 total = 0; // both passes
+    qint64 done = 0;
+    // While pages go to a printer: a job under way is aborted where the printer can, and
+    // printed whole where it cannot (Qt's PDF and CUPS printers), rather than cut short.
+    QPrinter* printer = nullptr;
+    bool abortTried = false;
+
+    void step()
+    {
+        ++done;
+        if (printer && progress && progress->cancelled()) {
+            if (!std::exchange(abortTried, true) && printer->abort()) {
+                throw Cancelled();
+            }
+            return;
+        }
+        advance(progress, done, total);
+    }
+};
+
+// Places rows of cells on the device's pages, each page with a header and "стр. N из M" at its
+// foot. A row moves to a new page when it does not fit on the current one; a row taller than a
+// page is split between lines.
 // The pages are composed twice with the same rows: first only measured, which counts them
 // (pageCount 0), then painted, knowing their count.
 class PageComposer
 {
 public:
-    PageComposer(QPdfWriter& writer, const PageHeader& header, int pageCount)
-        : m_writer(writer), m_header(header), m_pageCount(pageCount)
+    PageComposer(const PageTarget& target, const PageHeader& header, int pageCount,
+                 RecordProgress& progress)
+        : m_target(target), m_layoutDevice(&target.layoutDevice), m_header(header),
+          m_pageCount(pageCount), m_progress(progress)
     {
-        if (painting() && !m_painter.begin(&writer)) {
-            throw TableToolError(ToolText::tr("cannot start writing the PDF"));
+        if (painting()) {
+            if (!m_painter.begin(&target.device)) {
+                const auto* printer = dynamic_cast<const QPrinter*>(&target.device);
+                throw TableToolError(printer && printer->outputFormat() == QPrinter::NativeFormat
+                                         ? ToolText::tr("the printer %1 cannot start printing")
+                                               .arg(printer->printerName())
+                                         : ToolText::tr("cannot start writing the PDF"));
+            }
+            m_painter.scale(target.scaleX(), target.scaleY());
         }
-        m_width = m_writer.width();
-        m_bottom = m_writer.height() - 6 * kPoint - cell(QString(), m_small, 0, m_width).height;
+        m_width = target.device.width() / target.scaleX();
+        m_height = target.device.height() / target.scaleY();
+        m_bottom = m_height - 6 * kPoint - cell(QString(), m_small, 0, m_width).height;
         newPage();
     }
+
+    // A printout that failed is abandoned where the printer can, not sent with the pages made
+    // so far.
+    ~PageComposer()
+    {
+        if (m_painter.isActive()) {
+            if (auto* printer = dynamic_cast<QPrinter*>(&m_target.device)) {
+                printer->abort();
+            }
+        }
+    }
+
+    void recordDone() { m_progress.step(); }
 
     void finish()
     {
@@ -250,7 +314,7 @@ public:
             result.evenLine = measure.lineHeight();
             result.height = result.lineCount * result.evenLine;
             if (painting()) {
-                result.layout = std::make_shared<QTextLayout>(text, cellFont, &m_writer);
+                result.layout = std::make_shared<QTextLayout>(text, cellFont, m_layoutDevice);
                 result.layout->setTextOption(QTextOption(alignment));
                 result.layout->beginLayout();
                 for (int i = 0; i < result.lineCount; ++i) {
@@ -265,7 +329,7 @@ public:
             }
             return result;
         }
-        result.layout = std::make_shared<QTextLayout>(text, cellFont, &m_writer);
+        result.layout = std::make_shared<QTextLayout>(text, cellFont, m_layoutDevice);
         QTextOption option(alignment);
         // Qt seeks a word's end before it wraps the word anywhere, so each line of a long run
         // without a space would read the rest of the run again: such a text wraps anywhere,
@@ -344,7 +408,7 @@ private:
                 return measure;
             }
         }
-        return m_measures.emplace_back(cellFont, &m_writer);
+        return m_measures.emplace_back(cellFont, m_layoutDevice);
     }
 
     // The index of the first line of the layout that begins at or below y: its lines lie top
@@ -399,7 +463,7 @@ private:
 
     void newPage()
     {
-        if (painting() && m_page > 0 && !m_writer.newPage()) {
+        if (painting() && m_page > 0 && !m_target.device.newPage()) {
             throw TableToolError(ToolText::tr("cannot start page %1").arg(m_page + 1));
         }
         ++m_page;
@@ -428,19 +492,22 @@ private:
         if (painting()) {
             const Row number{cell(QStringLiteral("стр. %1 из %2").arg(m_page).arg(m_pageCount),
                                   m_small, 0, m_width, Qt::AlignHCenter)};
-            drawWhole(number, m_writer.height() - heightOf(number));
+            drawWhole(number, m_height - heightOf(number));
         }
     }
 
     void drawWhole(const Row& row, qreal top) { draw(row, 0, heightOf(row) + 1, top); }
 
-    QPdfWriter& m_writer;
+    const PageTarget& m_target;
+    QPaintDevice* m_layoutDevice;
     const PageHeader& m_header;
     const int m_pageCount;
+    RecordProgress& m_progress;
     const QFont m_small = font(8);
     std::vector<FontMeasure> m_measures; // one for each font of the cells, made when first used
     QPainter m_painter;
     qreal m_width = 0;
+    qreal m_height = 0;
     qreal m_top = 0;
     qreal m_bottom = 0;
     qreal m_y = 0;
@@ -466,6 +533,7 @@ void composeList(PageComposer& composer, OrganizationPasses& records)
         add(organization.Tel2, kListTel2, 1);
         composer.place(row);
         composer.rule(4 * kPoint);
+        composer.recordDone();
     });
 }
 
@@ -502,53 +570,93 @@ void composeCards(PageComposer& composer, OrganizationPasses& records)
             composer.skip(rowGap);
         }
         composer.rule(cardGap);
+        composer.recordDone();
     });
 }
 
-} // namespace
-
-void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout, RecordOrder order,
-              bool replaceDatabase)
+void requireFont()
 {
     if (!QFontDatabase::families().contains(kFamily)) {
         throw TableToolError(
             ToolText::tr("the font %1 is missing (Debian package fonts-dejavu-core)").arg(kFamily));
     }
+}
+
+PageHeader pageHeader(const QString& tablePath, PdfLayout layout)
+{
+    PageHeader header{QDir::toNativeSeparators(QFileInfo(tablePath).absolutePath()),
+                      QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+                      {}};
+    if (layout == PdfLayout::List) {
+        header.columns = {{kNameHead, kListName, kListAdress},
+                          {kAdressHead, kListAdress, kListTel1},
+                          {kTel1Head, kListTel1, kListTel2},
+                          {kTel2Head, kListTel2, 1}};
+    }
+    return header;
+}
+
+// A PDF writer as writePdf sets it up, on out.
+void setUpWriter(QPdfWriter& writer)
+{
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                          QPageLayout::Millimeter);
+    writer.setResolution(kDotsPerInch);
+}
+
+void paintRecords(OrganizationPasses& records, const PageTarget& target, const PageHeader& header,
+                  PdfLayout layout, Progress* progress)
+{
+    RecordProgress counted{progress, 2 * records.count()};
+    advance(progress, 0, counted.total);
+    const auto compose = [&](PageComposer& composer) {
+        if (layout == PdfLayout::List) {
+            composeList(composer, records);
+        } else {
+            composeCards(composer, records);
+        }
+        composer.finish();
+    };
+    // Laid out once to count the pages, then again to paint them: holding every page's
+    // layout instead would make memory grow with the table.
+    PageComposer measured(target, header, 0, counted);
+    compose(measured);
+    counted.printer = dynamic_cast<QPrinter*>(&target.device);
+    PageComposer painted(target, header, measured.pages(), counted);
+    compose(painted);
+}
+
+} // namespace
+
+void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout, RecordOrder order,
+              bool replaceDatabase, Progress* progress)
+{
+    requireFont();
     OutputFile file(pdfPath, tablePath, replaceDatabase);
     OrganizationPasses records(tablePath, order);
     {
         QPdfWriter writer(&file.device());
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                              QPageLayout::Millimeter);
-        writer.setResolution(kDotsPerInch);
-        PageHeader header{QDir::toNativeSeparators(QFileInfo(tablePath).absolutePath()),
-                          QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
-                          {}};
+        setUpWriter(writer);
+        const PageHeader header = pageHeader(tablePath, layout);
         writer.setTitle(kTitle + QStringLiteral(" — ") + header.folder);
         writer.setCreator(QStringLiteral("lorven-table"));
-        if (layout == PdfLayout::List) {
-            header.columns = {{kNameHead, kListName, kListAdress},
-                              {kAdressHead, kListAdress, kListTel1},
-                              {kTel1Head, kListTel1, kListTel2},
-                              {kTel2Head, kListTel2, 1}};
-        }
-        const auto compose = [&](PageComposer& composer) {
-            if (layout == PdfLayout::List) {
-                composeList(composer, records);
-            } else {
-                composeCards(composer, records);
-            }
-            composer.finish();
-        };
-        // Laid out once to count the pages, then again to paint them: holding every page's
-        // layout instead would make memory grow with the table.
-        PageComposer measured(writer, header, 0);
-        compose(measured);
-        PageComposer painted(writer, header, measured.pages());
-        compose(painted);
+        paintRecords(records, PageTarget{writer, writer}, header, layout, progress);
     }
     file.commit();
+}
+
+void printRegistry(const QString& tablePath, QPagedPaintDevice& device, PdfLayout layout,
+                   RecordOrder order, Progress* progress)
+{
+    requireFont();
+    OrganizationPasses records(tablePath, order);
+    // Laid out for a writer as writePdf's, which is never begun and so writes nothing.
+    QBuffer nowhere;
+    QPdfWriter layoutDevice(&nowhere);
+    setUpWriter(layoutDevice);
+    paintRecords(records, PageTarget{device, layoutDevice}, pageHeader(tablePath, layout), layout,
+                 progress);
 }
 
 } // namespace tabletool

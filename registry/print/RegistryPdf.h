@@ -4,10 +4,14 @@
 
 #include <QString>
 
+class QPagedPaintDevice;
+
 // The registry printed: an A4 PDF with the fonts embedded, so its text is selectable and
 // searchable. Needs a QGuiApplication (any platform, offscreen included) for its fonts.
 // Failures throw tabletool::TableToolError.
 namespace tabletool {
+
+class Progress;
 
 enum class PdfLayout
 {
@@ -20,8 +24,21 @@ enum class PdfLayout
 // for "-"), as OutputFile does: the file appears only when it is complete, and a path that is
 // not a regular file, the table itself or (unless replaceDatabase) an SQLite database is
 // refused. Every page is headed "Реестр организаций" with the table
-// file's folder and the date, and numbered "стр. N из M".
+// file's folder and the date, and numbered "стр. N из M". Reports records composed of twice
+// the table's (the pages are measured, then painted) to progress; a cancel throws Cancelled and
+// leaves no file.
 void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout,
-              RecordOrder order = RecordOrder::Table, bool replaceDatabase = false);
+              RecordOrder order = RecordOrder::Table, bool replaceDatabase = false,
+              Progress* progress = nullptr);
+
+// Paints the same pages onto device: a QPrinter the print dialog set up, a print preview's. The
+// text is laid out as writePdf lays it out and scaled to the device's resolution, on the
+// device's own page size and margins, so on A4 with 15 mm margins the pages are writePdf's.
+// The device must not be painted on yet; painting ends with the last page. Progress as
+// writePdf. A cancel while the pages are measured throws Cancelled with nothing painted; once
+// they go to a printer, its job is aborted (Cancelled) where the printer can abort it, and
+// otherwise printed whole, as a job cut short would waste its paper all the same.
+void printRegistry(const QString& tablePath, QPagedPaintDevice& device, PdfLayout layout,
+                   RecordOrder order = RecordOrder::Table, Progress* progress = nullptr);
 
 } // namespace tabletool

@@ -593,5 +593,9 @@ restore BACKUP FILE: проверить копию BACKUP и поставить 
 check FILE: что скажет Lorven, открывая FILE, проверка целостности, столбцы, слишком длинные названия и переводы строк в многострочных полях; код выхода 0, только если всё в порядке.
 find FILE TEXT...: организации, в которых есть все слова, без учёта регистра, организационно-правовых форм и кавычек; телефоны — по цифрам. С --full записи выводятся целиком.</translation>
     </message>
+    <message>
+        <source>the printer %1 cannot start printing</source>
+        <translation>принтер %1 не может начать печать</translation>
+    </message>
 </context>
 </TS>

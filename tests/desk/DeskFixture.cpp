@@ -20,8 +20,11 @@ DeskFixture::DeskFixture()
     };
     seams.chooseOpenFile = [nextChosen](QWidget*, const QString& caption, const QString&,
                                         const QString&) { return nextChosen(caption); };
-    seams.chooseSaveFile = [nextChosen](QWidget*, const QString& caption, const QString&,
-                                        const QString&) { return nextChosen(caption); };
+    seams.chooseSaveFile = [this, nextChosen](QWidget*, const QString& caption,
+                                              const QString& suggested, const QString&) {
+        suggestedFiles << suggested;
+        return nextChosen(caption);
+    };
     seams.openFile = [this](const QString& file) {
         openedFiles << file;
         return viewerAvailable;

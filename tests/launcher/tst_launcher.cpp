@@ -6,6 +6,7 @@
 #include "ToolFixture.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDirIterator>
 #include <QMessageBox>
 #include <QPointer>
@@ -63,6 +64,8 @@ private slots:
     void helpNeedsNoDisplayAndSpeaksTheUsersLanguage();
     void backupActionSaysWhereTheCopyWent_data();
     void backupActionSaysWhereTheCopyWent();
+    void printedListGoesToDocuments_data();
+    void printedListGoesToDocuments();
 
 private:
     int start(const QStringList& answers, BoxAnswers** seen = nullptr,
@@ -366,6 +369,49 @@ void TestLauncher::backupActionSaysWhereTheCopyWent()
     QCOMPARE(boxes->texts,
              QStringList{QStringLiteral("Резервная копия реестра сделана:\n") +
                          QDir::toNativeSeparators(path("home/backups/" + copies[0]))});
+}
+
+void TestLauncher::printedListGoesToDocuments_data()
+{
+    QTest::addColumn<bool>("viewer");
+    QTest::newRow("shown in the viewer") << true;
+    QTest::newRow("no viewer: told where it is") << false;
+}
+
+void TestLauncher::printedListGoesToDocuments()
+{
+    QFETCH(bool, viewer);
+    writeTable(path("home/table.db"), {{"ООО «Ромашка»", "", "", "", "", ""}});
+    QStringList shown;
+    Launcher::Seams seams;
+    seams.runTool = [&](const QStringList& arguments) {
+        const Run run = runTool(arguments, path("home"));
+        return Launcher::ToolRun{run.exitCode, QString::fromUtf8(run.out), run.err};
+    };
+    seams.showFile = [&](const QString& file) {
+        shown << file;
+        return viewer;
+    };
+    seams.documentsFolder = path("Документы");
+    // A list printed earlier today stays.
+    const QString dated =
+        path("Документы/Список организаций ") + QDate::currentDate().toString(Qt::ISODate);
+    QVERIFY(QDir().mkpath(path("Документы")));
+    writeFile(dated + ".pdf", "earlier");
+    const QString pdf = dated + " (2).pdf";
+
+    BoxAnswers boxes(viewer ? QStringList() : QStringList{"OK"});
+    QCOMPARE(Launcher(*m_settings, seams).printList(), 0);
+    QCOMPARE(shown, QStringList{pdf});
+    QVERIFY(readFile(pdf).startsWith("%PDF-"));
+    QCOMPARE(readFile(dated + ".pdf"), QByteArray("earlier"));
+    if (viewer) {
+        QCOMPARE(boxes.texts, QStringList());
+    } else {
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(QDir::toNativeSeparators(pdf)),
+                 qPrintable(boxes.texts[0]));
+    }
 }
 
 QTEST_MAIN(TestLauncher)

@@ -1,0 +1,478 @@
+// The desk's "Выгрузить" and "Печать" pages, driven by clicks; the files they make read back:
+// a workbook by openpyxl, a CSV byte for byte, PDFs by poppler's pdftotext and pdftoppm. Also
+// the library's progress and Cancel under them.
+
+#include "BoxAnswers.h"
+#include "CsvTransfer.h"
+#include "DeskFixture.h"
+#include "ExportPage.h"
+#include "OutputFile.h"
+#include "PrintPage.h"
+#include "Progress.h"
+#include "RegistryPdf.h"
+#include "TextEncoding.h"
+#include "ToolFixture.h"
+#include "XlsxExport.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace toolfixture;
+
+namespace {
+
+const QList<Row> kRows{
+    {QStringLiteral("ООО «Ромашка»"), QStringLiteral("ул. Мира, 1"),
+     QStringLiteral("р/с 40702810900000012345\r\nБИК 044525225"),
+     QStringLiteral("+7 495 123-45-67"), QString(), QStringLiteral("звонить до обеда")},
+    {QStringLiteral("Альфа; Бета\tГамма"), QStringLiteral("пр. Победы, 7"), QString(),
+     QStringLiteral("8 800 000-00-00"), QStringLiteral("доб. 12"),
+     QStringLiteral("первая\r\nвторая")},
+};
+
+template <typename Widget> Widget* withText(QWidget& root, const QString& text)
+{
+    for (Widget* widget : root.findChildren<Widget*>()) {
+        if (widget->text() == text) {
+            return widget;
+        }
+    }
+    qFatal("no widget '%s'", qPrintable(text));
+}
+
+void click(QWidget& root, const QString& text)
+{
+    QAbstractButton* button = withText<QAbstractButton>(root, text);
+    QVERIFY2(button->isVisible() && button->isEnabled(), qPrintable(text));
+    // A radio button takes a click on its mark or its text only, not on the rest of its row.
+    const QPoint at = qobject_cast<QRadioButton*>(button)
+                          ? QPoint(button->height() / 2, button->height() / 2)
+                          : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
+}
+
+// Opens the combo box's list with a click and picks the item with the keys.
+void choose(QWidget& root, const QString& combo, const QString& item)
+{
+    auto* box = root.findChild<QComboBox*>(combo);
+    QVERIFY(box && box->isEnabled());
+    const int index = box->findText(item);
+    QVERIFY2(index > box->currentIndex(), qPrintable(item));
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* list = box->view();
+    QTRY_VERIFY(list->isVisible());
+    for (int at = box->currentIndex(); at < index; ++at) {
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(box->currentIndex(), index);
+}
+
+// Enough records for pages after the first, which a printer starts on its own.
+QList<Row> pagesOfRows()
+{
+    QList<Row> rows = kRows;
+    for (int i = 1; i <= 70; ++i) {
+        rows << Row{QStringLiteral("Предприятие %1").arg(i, 2, 10, QChar(u'0')),
+                    QStringLiteral("ул. Садовая, %1").arg(i),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString()};
+    }
+    return rows;
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(Qt::ISODate);
+}
+
+// The cells of the workbook's first sheet, as openpyxl reads them; an empty cell is "".
+QList<QStringList> workbookCells(const QString& xlsx, QString* sheetTitle)
+{
+    const QString script = QStringLiteral(
+        "import json, openpyxl, sys\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+        "rows = [['' if v is None else v for v in r] for r in ws.iter_rows(values_only=True)]\n"
+        "print(json.dumps({'title': ws.title, 'rows': rows}))\n");
+    const Run python = runProgram("/usr/bin/python3", {"-c", script, xlsx}, QDir::tempPath());
+    if (python.exitCode != 0) {
+        qWarning("%s", qPrintable(python.err));
+        return {};
+    }
+    const QJsonObject read = QJsonDocument::fromJson(python.out).object();
+    *sheetTitle = read.value("title").toString();
+    QList<QStringList> rows;
+    for (const QJsonValue& row : read.value("rows").toArray()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray()) {
+            cells << (cell.isString() ? cell.toString() : QStringLiteral("<not text>"));
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+QString pdfText(const QString& pdf)
+{
+    const Run result =
+        runProgram("pdftotext", {"-raw", "-enc", "UTF-8", pdf, "-"}, QFileInfo(pdf).absolutePath());
+    return result.exitCode == 0 ? QString::fromUtf8(result.out) : QString();
+}
+
+QString pdfInfo(const QString& pdf)
+{
+    return QString::fromUtf8(runProgram("pdfinfo", {pdf}, QFileInfo(pdf).absolutePath()).out);
+}
+
+int pageCount(const QString& pdf)
+{
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)$"),
+                                          QRegularExpression::MultilineOption);
+    return pages.match(pdfInfo(pdf)).captured(1).toInt();
+}
+
+// The page drawn in grey at a low resolution, by poppler's pdftoppm.
+QImage pageImage(const QString& pdf, int page)
+{
+    const QString folder = QFileInfo(pdf).absolutePath();
+    const QString image = QFileInfo(pdf).completeBaseName() + QString::number(page);
+    const QString number = QString::number(page);
+    runProgram("pdftoppm",
+               {"-f", number, "-l", number, "-r", "40", "-gray", "-singlefile", pdf, image},
+               folder);
+    return QImage(folder + u'/' + image + ".pgm").convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Whether two pages look the same: painted at another resolution, a glyph's edges may shade
+// another grey, but nothing moves by a pixel, which would turn a pixel from white to black.
+bool drawnAlike(const QImage& one, const QImage& other)
+{
+    if (one.isNull() || one.size() != other.size()) {
+        return false;
+    }
+    qsizetype differing = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        const uchar* a = one.constScanLine(y);
+        const uchar* b = other.constScanLine(y);
+        for (int x = 0; x < one.width(); ++x) {
+            const int difference = std::abs(a[x] - b[x]);
+            if (difference > 128) {
+                return false;
+            }
+            differing += difference > 0 ? 1 : 0;
+        }
+    }
+    return differing * 100 < qsizetype(one.width()) * one.height(); // under one in a hundred
+}
+
+QStringList everythingIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestDeskExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exportsAWorkbookIntoDocumentsCellForCell();
+    void exportsCsvInWindows1251WithTabs();
+    void cancelledExportLeavesNoFile();
+    void progressCountsTheRecordsRead_data();
+    void progressCountsTheRecordsRead();
+    void printsAsTheToolsPdfLooks_data();
+    void printsAsTheToolsPdfLooks();
+    void aCancelledPrintoutIsNeverCutShort_data();
+    void aCancelledPrintoutIsNeverCutShort();
+    void savesAPdfInDocumentsAndShowsIt_data();
+    void savesAPdfInDocumentsAndShowsIt();
+};
+
+void TestDeskExchange::exportsAWorkbookIntoDocumentsCellForCell()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), kRows);
+    auto& page = fixture.page<ExportPage>(QStringLiteral("Выгрузить"));
+    // The user takes the name offered: a workbook, the default, dated, in Documents.
+    const QString offered =
+        fixture.documents() + QStringLiteral("/Реестр организаций ") + today() + ".xlsx";
+    fixture.chosenFiles << offered;
+    click(page, QStringLiteral("Выгрузить…"));
+    QCOMPARE(fixture.suggestedFiles, QStringList{offered});
+    QVERIFY(DeskFixture::waitFor(page.panel()));
+    QVERIFY2(page.panel().succeeded(), qPrintable(page.panel().message()));
+    QCOMPARE(page.panel().file(), offered);
+    QVERIFY(page.panel().message().contains(QDir::toNativeSeparators(offered)));
+
+    QString sheet;
+    const QList<QStringList> cells = workbookCells(offered, &sheet);
+    QCOMPARE(sheet, QStringLiteral("Организации"));
+    QCOMPARE(cells.size(), 3);
+    QCOMPARE(cells[0], (QStringList{"Название фирмы", "Адрес", "Реквизиты", "Телефон 1",
+                                    "Телефон 2", "Примечания"}));
+    for (int row = 0; row < kRows.size(); ++row) {
+        QStringList expected = kRows[row];
+        for (QString& value : expected) {
+            value.replace("\r\n", "\n"); // a cell's line break is a spreadsheet's LF
+        }
+        QCOMPARE(cells[row + 1], expected);
+    }
+    // Another export today is not written over the first.
+    fixture.chosenFiles << QString(); // cancelled: nothing is done
+    click(page, QStringLiteral("Выгрузить…"));
+    QCOMPARE(fixture.suggestedFiles.value(1),
+             fixture.documents() + QStringLiteral("/Реестр организаций ") + today() + " (2).xlsx");
+    QVERIFY(!page.panel().isRunning());
+    QCOMPARE(everythingIn(fixture.documents()), QStringList{QFileInfo(offered).fileName()});
+}
+
+void TestDeskExchange::exportsCsvInWindows1251WithTabs()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), kRows);
+    auto& page = fixture.page<ExportPage>(QStringLiteral("Выгрузить"));
+    click(page, QStringLiteral("Текст с разделителями (CSV)"));
+    choose(page, "encoding", QStringLiteral("windows-1251 (для старых программ)"));
+    choose(page, "delimiter", QStringLiteral("Табуляция"));
+    choose(page, "header", QStringLiteral("Имена полей (Name, Adress…)"));
+    // A name typed without its suffix gets it.
+    fixture.chosenFiles << fixture.path("Documents/для бухгалтерии");
+    click(page, QStringLiteral("Выгрузить…"));
+    QCOMPARE(fixture.suggestedFiles,
+             QStringList{fixture.documents() + QStringLiteral("/Реестр организаций ") + today() +
+                         ".csv"});
+    QVERIFY(DeskFixture::waitFor(page.panel()));
+    QVERIFY2(page.panel().succeeded(), qPrintable(page.panel().message()));
+    const QString csv = fixture.path("Documents/для бухгалтерии.csv");
+    QCOMPARE(page.panel().file(), csv);
+
+    // The telephone that begins with "+" is guarded from being taken for a formula.
+    const QString text =
+        QStringLiteral("Name\tAdress\tRek\tTel1\tTel2\tPrim\r\n"
+                       "ООО «Ромашка»\tул. Мира, 1\t\"р/с 40702810900000012345\r\nБИК 044525225\"\t"
+                       "\"'+7 495 123-45-67\"\t\tзвонить до обеда\r\n"
+                       "\"Альфа; Бета\tГамма\"\tпр. Победы, 7\t\t8 800 000-00-00\tдоб. 12\t"
+                       "\"первая\r\nвторая\"\r\n");
+    QByteArray expected;
+    QCOMPARE(textencoding::appendWindows1251(text, expected), qsizetype(-1));
+    const QByteArray written = readFile(csv);
+    QCOMPARE(written, expected);
+    QVERIFY(written.contains("\xCE\xCE\xCE \xAB")); // "ООО «", one byte a letter, no BOM
+}
+
+void TestDeskExchange::cancelledExportLeavesNoFile()
+{
+    DeskFixture fixture;
+    QList<Row> rows;
+    for (int i = 0; i < 3000; ++i) {
+        rows << Row{QStringLiteral("Организация %1").arg(i), "ул. Ленина", "", "", "", ""};
+    }
+    writeTable(fixture.tablePath(), rows);
+    auto& page = fixture.page<ExportPage>(QStringLiteral("Выгрузить"));
+    fixture.chosenFiles << fixture.path("Documents/реестр.xlsx");
+    click(page, QStringLiteral("Выгрузить…"));
+    QVERIFY(page.panel().isRunning());
+    QVERIFY(!withText<QPushButton>(page, QStringLiteral("Выгрузить…"))->isEnabled());
+    click(page, QStringLiteral("Отмена"));
+    QVERIFY(DeskFixture::waitFor(page.panel()));
+    QVERIFY(!page.panel().succeeded());
+    QCOMPARE(page.panel().message(), QStringLiteral("Отменено. Ничего не изменено."));
+    // Neither the workbook nor the folder it was put together in.
+    QCOMPARE(everythingIn(fixture.documents()), QStringList());
+    QVERIFY(withText<QPushButton>(page, QStringLiteral("Выгрузить…"))->isEnabled());
+}
+
+void TestDeskExchange::progressCountsTheRecordsRead_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<int>("passes"); // how often the task reads every record
+    QTest::newRow("XLSX") << "xlsx" << 1;
+    QTest::newRow("CSV in UTF-8") << "utf8" << 1;
+    QTest::newRow("CSV in windows-1251: checked, then written") << "1251" << 2;
+    QTest::newRow("PDF: measured, then painted") << "pdf" << 2;
+}
+
+void TestDeskExchange::progressCountsTheRecordsRead()
+{
+    QFETCH(QString, task);
+    QFETCH(int, passes);
+    QTemporaryDir dir;
+    const QString table = dir.filePath("table.db");
+    writeTable(table, pagesOfRows());
+    QList<std::pair<qint64, qint64>> reports;
+    tabletool::Progress progress(
+        [&](qint64 done, qint64 total) { reports << std::pair(done, total); });
+    const QString file = dir.filePath("out." + task);
+    if (task == u"pdf") {
+        tabletool::writePdf(table, file, tabletool::PdfLayout::Cards, tabletool::RecordOrder::Name,
+                            false, &progress);
+    } else {
+        tabletool::OutputFile out(file, table);
+        if (task == u"xlsx") {
+            tabletool::exportXlsx(table, ColumnHeader::Fields, out, &progress);
+        } else {
+            tabletool::CsvOptions options;
+            options.encoding = task == u"utf8" ? tabletool::CsvEncoding::Utf8
+                                               : tabletool::CsvEncoding::Windows1251;
+            tabletool::exportCsv(table, options, out, &progress);
+        }
+        out.commit();
+    }
+    const qint64 total = passes * pagesOfRows().size();
+    QVERIFY(reports.size() > 2);
+    QCOMPARE(reports.first(), std::pair(qint64(0), total));
+    QCOMPARE(reports.last(), std::pair(total, total));
+    for (qsizetype i = 1; i < reports.size(); ++i) {
+        QVERIFY(reports[i].first > reports[i - 1].first);
+        QCOMPARE(reports[i].second, total);
+    }
+}
+
+void TestDeskExchange::printsAsTheToolsPdfLooks_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("print dialog, cards by name")
+        << QStringLiteral("Печать…") << QStringLiteral("Карточки: все сведения об организации");
+    QTest::newRow("preview, list by name")
+        << QStringLiteral("Просмотр…") << QStringLiteral("Список: строка на организацию");
+}
+
+void TestDeskExchange::printsAsTheToolsPdfLooks()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, layout);
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), pagesOfRows());
+    auto& page = fixture.page<PrintPage>(QStringLiteral("Печать"));
+    // The office's printer is Qt's own PDF printer, writing to a file.
+    const QString printed = fixture.path("printed.pdf");
+    fixture.printerSetUp = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    };
+    click(page, layout);
+    click(page, QStringLiteral("По названию"));
+    click(page, button);
+    QVERIFY(DeskFixture::waitFor(page.panel()));
+    if (button == u"Печать…") {
+        QVERIFY2(page.panel().succeeded(), qPrintable(page.panel().message()));
+        QCOMPARE(page.panel().file(), printed);
+    } else {
+        QCOMPARE(page.note(), QStringLiteral("Реестр отправлен на печать."));
+    }
+
+    // Line for line and page for page what lorven-table's pdf makes.
+    const QString made = fixture.path("made.pdf");
+    const bool cards = layout.startsWith(QStringLiteral("Карточки"));
+    tabletool::writePdf(fixture.tablePath(), made,
+                        cards ? tabletool::PdfLayout::Cards : tabletool::PdfLayout::List,
+                        tabletool::RecordOrder::Name);
+    const QString text = pdfText(printed);
+    QVERIFY(text.contains(QStringLiteral("стр. 2 из ")));
+    QVERIFY(text.indexOf(QStringLiteral("Альфа; Бета")) <
+            text.indexOf(QStringLiteral("ООО «Ромашка»")));
+    QCOMPARE(text.contains(QStringLiteral("БИК 044525225")), cards);
+    QCOMPARE(text, pdfText(made));
+    QVERIFY2(pdfInfo(printed).contains("(A4)"), qPrintable(pdfInfo(printed)));
+    const int pages = pageCount(made);
+    QCOMPARE(pageCount(printed), pages);
+    for (const int number : {1, pages}) {
+        QVERIFY2(drawnAlike(pageImage(printed, number), pageImage(made, number)),
+                 qPrintable(QString::number(number)));
+    }
+}
+
+void TestDeskExchange::aCancelledPrintoutIsNeverCutShort_data()
+{
+    QTest::addColumn<bool>("whilePainted");
+    QTest::newRow("while the pages are measured: nothing printed") << false;
+    QTest::newRow("once they go to the printer: printed whole") << true;
+}
+
+void TestDeskExchange::aCancelledPrintoutIsNeverCutShort()
+{
+    QFETCH(bool, whilePainted);
+    QTemporaryDir dir;
+    const QString table = dir.filePath("table.db");
+    writeTable(table, pagesOfRows());
+    // Qt's PDF printer, as CUPS's, cannot abort a job it has begun.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter); // the PDF's
+    tabletool::Progress* cancellable = nullptr;
+    tabletool::Progress progress([&](qint64 done, qint64 total) {
+        // The first half of the records counts the measuring, the second the painting.
+        if (total > 0 && done >= (whilePainted ? total * 3 / 4 : total / 4)) {
+            cancellable->cancel();
+        }
+    });
+    cancellable = &progress;
+    bool cancelled = false;
+    try {
+        tabletool::printRegistry(table, printer, tabletool::PdfLayout::List,
+                                 tabletool::RecordOrder::Table, &progress);
+    } catch (const tabletool::Cancelled&) {
+        cancelled = true;
+    }
+    QVERIFY(progress.cancelled());
+    QCOMPARE(cancelled, !whilePainted);
+    QCOMPARE(QFileInfo::exists(dir.filePath("printed.pdf")), whilePainted);
+    if (whilePainted) {
+        tabletool::writePdf(table, dir.filePath("made.pdf"), tabletool::PdfLayout::List);
+        QCOMPARE(pdfText(dir.filePath("printed.pdf")), pdfText(dir.filePath("made.pdf")));
+    }
+}
+
+void TestDeskExchange::savesAPdfInDocumentsAndShowsIt_data()
+{
+    QTest::addColumn<bool>("viewer");
+    QTest::newRow("shown in the viewer") << true;
+    QTest::newRow("no viewer: told where it is") << false;
+}
+
+void TestDeskExchange::savesAPdfInDocumentsAndShowsIt()
+{
+    QFETCH(bool, viewer);
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), kRows);
+    fixture.viewerAvailable = viewer;
+    auto& page = fixture.page<PrintPage>(QStringLiteral("Печать"));
+    const QString pdf =
+        fixture.documents() + QStringLiteral("/Реестр организаций ") + today() + ".pdf";
+    BoxAnswers boxes(viewer ? QStringList() : QStringList{"OK"});
+    click(page, QStringLiteral("Сохранить в PDF"));
+    QVERIFY(DeskFixture::waitFor(page.panel()));
+    QVERIFY2(page.panel().succeeded(), qPrintable(page.panel().message()));
+    QCOMPARE(fixture.openedFiles, QStringList{pdf});
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("ООО «Ромашка»")));
+    if (viewer) {
+        QCOMPARE(boxes.texts, QStringList());
+    } else {
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(QDir::toNativeSeparators(pdf)),
+                 qPrintable(boxes.texts[0]));
+        QVERIFY(boxes.texts[0].contains(QStringLiteral("не найдена")));
+    }
+}
+
+QTEST_MAIN(TestDeskExchange)
+#include "tst_desk_exchange.moc"
