@@ -593,5 +593,21 @@ restore BACKUP FILE: проверить копию BACKUP и поставить 
 check FILE: что скажет Lorven, открывая FILE, проверка целостности, столбцы, слишком длинные названия и переводы строк в многострочных полях; код выхода 0, только если всё в порядке.
 find FILE TEXT...: организации, в которых есть все слова, без учёта регистра, организационно-правовых форм и кавычек; телефоны — по цифрам. С --full записи выводятся целиком.</translation>
     </message>
+    <message>
+        <source>%1 column(s) chosen where the header has %2</source>
+        <translation>выбрано столбцов: %1, а в заголовке: %2</translation>
+    </message>
+    <message>
+        <source>column %1 goes to no field of the table</source>
+        <translation>столбец %1 не относится ни к одному полю таблицы</translation>
+    </message>
+    <message>
+        <source>no column goes to a field</source>
+        <translation>ни один столбец не выбран для загрузки в поле</translation>
+    </message>
+    <message>
+        <source>%1, line %2: %3</source>
+        <translation>%1, строка %2: %3</translation>
+    </message>
 </context>
 </TS>
