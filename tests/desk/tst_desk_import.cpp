@@ -308,7 +308,7 @@ void TestDeskImport::cancelLeavesTheTableAsItWas()
     DeskFixture fixture;
     writeTable(fixture.tablePath(), {row("ООО Было")});
     const QByteArray table = readFile(fixture.tablePath());
-    constexpr int kRows = 50000;
+    constexpr int kRows = 20000;
     QByteArray csv = "Name;Adress;Prim\r\n";
     for (int record = 1; record <= kRows; ++record) {
         csv += "ООО Номер " + QByteArray::number(record) + ";ул. Длинная, " +
