@@ -1,5 +1,272 @@
 #include "ImportPage.h"
 
+#include "Backup.h"
 #include "Desk.h"
+#include "TaskPanel.h"
 
-ImportPage::ImportPage(Desk& desk, QWidget* parent) : QWidget(parent), m_desk(desk) {}
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QLabel* plainLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+ImportPage::ImportPage(Desk& desk, QWidget* parent)
+    : QWidget(parent), m_desk(desk),
+      m_choose(new QPushButton(QStringLiteral("Выбрать файл…"), this)), m_file(plainLabel(this)),
+      m_preview(new QTableWidget(this)), m_count(plainLabel(this)),
+      m_problemsTitle(plainLabel(this)), m_problems(new QListWidget(this)),
+      m_note(plainLabel(this)), m_load(new QPushButton(QStringLiteral("Загрузить"), this)),
+      m_panel(new TaskPanel(desk, this))
+{
+    auto* intro = plainLabel(this);
+    intro->setText(QStringLiteral(
+        "Добавляет в реестр организации из таблицы XLSX, ODS или CSV. Первая строка таблицы — "
+        "заголовки столбцов. Над каждым столбцом выберите поле реестра, в которое он пойдёт. "
+        "Перед загрузкой делается резервная копия; загружаются все записи или ни одной."));
+    m_choose->setObjectName(QStringLiteral("chooseFile"));
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_preview->setWordWrap(false);
+    m_count->setObjectName(QStringLiteral("count"));
+    m_problems->setObjectName(QStringLiteral("problems"));
+    m_note->setObjectName(QStringLiteral("note"));
+    m_load->setObjectName(QStringLiteral("load"));
+    m_load->setEnabled(false);
+    m_preview->hide();
+    m_problemsTitle->hide();
+    m_problems->hide();
+
+    auto* file = new QHBoxLayout;
+    file->addWidget(m_choose);
+    file->addWidget(m_file, 1);
+    auto* loading = new QHBoxLayout;
+    loading->addWidget(m_load);
+    loading->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(file);
+    layout->addWidget(m_preview, 3);
+    layout->addWidget(m_count);
+    layout->addWidget(m_problemsTitle);
+    layout->addWidget(m_problems, 1);
+    layout->addWidget(m_note);
+    layout->addLayout(loading);
+    layout->addWidget(m_panel);
+    layout->addStretch(0);
+
+    connect(m_choose, &QPushButton::clicked, this, &ImportPage::chooseFile);
+    connect(m_load, &QPushButton::clicked, this, &ImportPage::load);
+    connect(m_panel, &TaskPanel::finished, this, &ImportPage::taskEnded);
+    connect(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
+        m_choose->setEnabled(!running);
+        m_preview->setEnabled(!running);
+        if (running) {
+            m_load->setEnabled(false);
+        }
+    });
+}
+
+void ImportPage::chooseFile()
+{
+    const QString path = m_desk.seams().chooseOpenFile(
+        this, QStringLiteral("Таблица для загрузки"), m_desk.documentsFolder(),
+        QStringLiteral("Таблицы (*.xlsx *.ods *.csv);;Все файлы (*)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    m_path = path;
+    m_survey.reset();
+    m_fields.clear();
+    m_loaded = false;
+    m_file->setText(QDir::toNativeSeparators(path));
+    showSurvey();
+
+    // A large file takes a while to read whole: off the interface thread, with Cancel.
+    m_reading = std::make_shared<std::unique_ptr<tabletool::ImportSurvey>>();
+    m_task = Task::Reading;
+    m_panel->start(QStringLiteral("Чтение файла…"), [path, reading = m_reading](
+                                                        tabletool::Progress& progress) {
+        *reading = std::make_unique<tabletool::ImportSurvey>(path, kPreviewRows, &progress);
+        return TaskPanel::Outcome{
+            QStringLiteral("Файл прочитан, строк в нём: %1.").arg((*reading)->rowCount()), {}};
+    });
+}
+
+void ImportPage::taskEnded(bool succeeded)
+{
+    const Task task = std::exchange(m_task, Task::None);
+    if (task == Task::Reading) {
+        if (succeeded) {
+            m_survey = std::move(*m_reading);
+            m_fields = m_survey->suggestedFields();
+        }
+        m_reading.reset();
+        showSurvey();
+    } else if (task == Task::Loading) {
+        if (succeeded) {
+            m_loaded = true;
+            emit m_desk.registryChanged();
+        }
+        judge();
+    }
+}
+
+void ImportPage::showSurvey()
+{
+    m_preview->clear();
+    m_preview->setVisible(m_survey != nullptr);
+    m_problemsTitle->setVisible(m_survey != nullptr);
+    if (!m_survey) {
+        m_preview->setRowCount(0);
+        m_preview->setColumnCount(0);
+        m_problems->clear();
+        m_count->clear();
+        judge();
+        return;
+    }
+    const QStringList& titles = m_survey->header().fields;
+    const QList<csv::Record>& rows = m_survey->firstRows();
+    m_preview->setColumnCount(static_cast<int>(titles.size()));
+    m_preview->setRowCount(static_cast<int>(rows.size()) + 1);
+    QStringList columnTitles;
+    for (qsizetype column = 0; column < titles.size(); ++column) {
+        columnTitles << (titles[column].trimmed().isEmpty()
+                             ? QStringLiteral("Столбец %1").arg(column + 1)
+                             : titles[column]);
+    }
+    m_preview->setHorizontalHeaderLabels(columnTitles);
+    // Down the side: the field chooser's row, then each row's number in the file.
+    QStringList rowTitles{QStringLiteral("Поле")};
+    for (const csv::Record& row : rows) {
+        rowTitles << QString::number(row.line);
+    }
+    m_preview->setVerticalHeaderLabels(rowTitles);
+
+    for (int column = 0; column < m_preview->columnCount(); ++column) {
+        auto* field = new QComboBox;
+        field->addItem(QStringLiteral("не загружать"), -1);
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            field->addItem(QString::fromUtf16(kOrganizationTitles[position]), position);
+        }
+        const std::optional<int> chosen = m_fields[static_cast<std::size_t>(column)];
+        field->setCurrentIndex(chosen ? *chosen + 1 : 0);
+        connect(field, &QComboBox::activated, this, [this, column, field](int index) {
+            chooseField(column, field->itemData(index).toInt());
+        });
+        m_preview->setCellWidget(0, column, field);
+    }
+    for (int row = 0; row < rows.size(); ++row) {
+        const QStringList& cells = rows[row].fields;
+        for (int column = 0; column < cells.size() && column < m_preview->columnCount(); ++column) {
+            m_preview->setItem(row + 1, column, new QTableWidgetItem(cells[column]));
+        }
+    }
+    m_preview->resizeColumnsToContents();
+    // A long memo would push the other columns out of sight.
+    for (int column = 0; column < m_preview->columnCount(); ++column) {
+        m_preview->setColumnWidth(column, std::min(m_preview->columnWidth(column), 300));
+    }
+    judge();
+}
+
+void ImportPage::chooseField(int column, int position)
+{
+    // A field takes one column: the column that had it gives it up.
+    for (std::size_t other = 0; other < m_fields.size(); ++other) {
+        if (position >= 0 && static_cast<int>(other) != column && m_fields[other] == position) {
+            m_fields[other].reset();
+            auto* field =
+                qobject_cast<QComboBox*>(m_preview->cellWidget(0, static_cast<int>(other)));
+            const QSignalBlocker quiet(field);
+            field->setCurrentIndex(0);
+        }
+    }
+    m_fields[static_cast<std::size_t>(column)] =
+        position >= 0 ? std::optional<int>(position) : std::nullopt;
+    judge();
+}
+
+// Tells what loading would do under the chosen fields, and allows it only when it would add
+// every record: the import is all or nothing, so a row it would refuse is shown, not found out
+// after the backup.
+void ImportPage::judge()
+{
+    m_problems->clear();
+    if (!m_survey) {
+        m_problems->hide();
+        m_note->clear();
+        m_load->setEnabled(false);
+        return;
+    }
+    const qint64 rows = m_survey->rowCount();
+    m_count->setText(QStringLiteral("Записей к добавлению: %1").arg(rows));
+    const tabletool::ImportSurvey::Problems problems =
+        m_survey->problemsUnder(m_fields, kProblemsShown);
+    m_problemsTitle->setText(problems.count == 0
+                                 ? QStringLiteral("Проблем не найдено.")
+                                 : QStringLiteral("Проблемы: %1").arg(problems.count));
+    for (const tabletool::RowProblem& problem : problems.first) {
+        m_problems->addItem(QStringLiteral("Строка %1: %2").arg(problem.line).arg(problem.text));
+    }
+    m_problems->setVisible(problems.count > 0);
+    if (problems.count > problems.first.size()) {
+        m_problems->addItem(
+            QStringLiteral("…и ещё %1").arg(problems.count - problems.first.size()));
+    }
+    const bool anyField =
+        std::any_of(m_fields.begin(), m_fields.end(),
+                    [](const std::optional<int>& field) { return field.has_value(); });
+    QString note;
+    if (m_loaded) {
+        note = QStringLiteral("Файл загружен. Чтобы загрузить ещё, выберите файл.");
+    } else if (!anyField) {
+        note = QStringLiteral("Выберите поле хотя бы для одного столбца.");
+    } else if (problems.count > 0) {
+        note = QStringLiteral("Загружаются все записи или ни одной: исправьте строки с проблемами "
+                              "в файле и выберите его снова, или не загружайте эти столбцы.");
+    } else if (rows == 0) {
+        note = QStringLiteral("В файле нет записей под заголовком.");
+    }
+    m_note->setText(note);
+    m_load->setEnabled(note.isEmpty() && !m_panel->isRunning());
+}
+
+void ImportPage::load()
+{
+    if (!m_survey || m_panel->isRunning()) {
+        return;
+    }
+    m_task = Task::Loading;
+    m_panel->start(
+        QStringLiteral("Загрузка записей…"),
+        [table = m_desk.tablePath(), path = m_path, fields = m_fields,
+         rows = m_survey->rowCount()](tabletool::Progress& progress) {
+            const tabletool::BackedUp backedUp = tabletool::backup(
+                table, tabletool::defaultBackupFolder(table), tabletool::kDefaultBackupsKept);
+            const int added = tabletool::importRecords(table, path, fields, &progress, rows);
+            return TaskPanel::Outcome{
+                QStringLiteral("Добавлено записей: %1.\nРезервная копия реестра до загрузки: %2")
+                    .arg(added)
+                    .arg(QDir::toNativeSeparators(backedUp.path)),
+                {}};
+        });
+}

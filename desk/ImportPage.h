@@ -1,11 +1,21 @@
 #pragma once
 
+#include "ImportSource.h"
+
 #include <QWidget>
+#include <memory>
 
 class Desk;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+class TaskPanel;
 
 // The desk's page for records taken in from an XLSX, ODS or CSV file, previewed and mapped to
-// fields first.
+// fields first. The file is read whole off the interface thread once: its first rows are shown
+// under a field chooser for each column, with how many records it adds and every row an import
+// would refuse. Loading backs the table up first, then adds all the records or none.
 class ImportPage : public QWidget
 {
     Q_OBJECT
@@ -13,6 +23,41 @@ class ImportPage : public QWidget
 public:
     explicit ImportPage(Desk& desk, QWidget* parent = nullptr);
 
+    // How many of the file's rows the preview shows.
+    static constexpr int kPreviewRows = 20;
+    // How many problems the list tells, the rest counted.
+    static constexpr qsizetype kProblemsShown = 200;
+
 private:
+    void chooseFile();
+    void showSurvey();
+    void chooseField(int column, int position);
+    void judge();
+    void load();
+    void taskEnded(bool succeeded);
+
     Desk& m_desk;
+    QPushButton* m_choose;
+    QLabel* m_file;
+    QTableWidget* m_preview;
+    QLabel* m_count;
+    QLabel* m_problemsTitle;
+    QListWidget* m_problems;
+    QLabel* m_note;
+    QPushButton* m_load;
+    TaskPanel* m_panel;
+
+    enum class Task
+    {
+        None,
+        Reading,
+        Loading
+    };
+    Task m_task = Task::None;
+    QString m_path;
+    // Filled by the reading task's thread, read once it has ended.
+    std::shared_ptr<std::unique_ptr<tabletool::ImportSurvey>> m_reading;
+    std::unique_ptr<tabletool::ImportSurvey> m_survey;
+    tabletool::ColumnFields m_fields;
+    bool m_loaded = false; // the file shown was loaded: loading it again would double it
 };

@@ -597,5 +597,21 @@ find FILE TEXT...: организации, в которых есть все с�
         <source>the printer %1 cannot start printing</source>
         <translation>принтер %1 не может начать печать</translation>
     </message>
+    <message>
+        <source>%1 column(s) chosen where the header has %2</source>
+        <translation>выбрано столбцов: %1, а в заголовке: %2</translation>
+    </message>
+    <message>
+        <source>column %1 goes to no field of the table</source>
+        <translation>столбец %1 не относится ни к одному полю таблицы</translation>
+    </message>
+    <message>
+        <source>no column goes to a field</source>
+        <translation>ни один столбец не выбран для загрузки в поле</translation>
+    </message>
+    <message>
+        <source>%1, line %2: %3</source>
+        <translation>%1, строка %2: %3</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Csv.h"
+#include "Organization.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Taking records in from a file an office's spreadsheet saves: a CSV file or the first sheet of
+// an XLSX or ODS workbook. The command line's import matches the header to fields by itself;
+// the desk lets the user look at the rows and choose each column's field first. Both read and
+// judge the rows through the same code here.
+namespace tabletool {
+
+class Progress;
+
+// The field (a position in kOrganizationFields) each column of a file feeds, by column;
+// nothing for a column that is not loaded.
+using ColumnFields = std::vector<std::optional<int>>;
+
+// The rows of a file to import: a CSV file, its encoding and delimiter detected, or an XLSX or
+// ODS workbook's first sheet (see WorkbookReader), recognised by content. The first row, the
+// header, is read on opening. A fault of the file throws TableToolError, one of its text or of
+// a row csv::ParseError with the row's line.
+class ImportSource
+{
+public:
+    explicit ImportSource(const QString& path);
+    ~ImportSource();
+    ImportSource(const ImportSource&) = delete;
+    ImportSource& operator=(const ImportSource&) = delete;
+
+    const csv::Record& header() const { return m_header; }
+    // The next row after the header, or nothing at the end.
+    std::optional<csv::Record> next();
+    // A CSV file's values come guarded against formulas and its records may span lines; a
+    // workbook's values are exact, a row one line.
+    bool isCsv() const;
+
+    // The fields the header's titles name (fieldNamedBy), as the import takes them: a column
+    // naming no field is told through warn and not loaded. Throws csv::ParseError when two
+    // columns name one field, or none names any.
+    ColumnFields matchedFields(const std::function<void(const QString&)>& warn) const;
+
+    // The organization a row makes with its columns fed to fields: a memo's line breaks become
+    // CR LF, as the program writes them. A row of another width than the header, a line break
+    // in another field and a value longer than such a field holds throw csv::ParseError with
+    // the line.
+    Organization organizationOf(const csv::Record& row, const ColumnFields& fields) const;
+
+    class File; // a CSV file or a workbook, in the source
+
+private:
+    std::unique_ptr<File> m_file;
+    csv::Record m_header;
+};
+
+// A problem a row would bring to an import: the line it is found on, and what is wrong.
+struct RowProblem
+{
+    int line = 0;
+    QString text;
+};
+
+// One reading of a whole file, for choosing its fields before it is imported: its header, its
+// first rows, how many rows it has, and what in each column a one-line field cannot take, so
+// that the problems of any choice of fields are known without reading the file again.
+class ImportSurvey
+{
+public:
+    // Reads the file at path, keeping its first keptRows rows; advances progress row by row
+    // (the total not known). A fault of the file throws TableToolError naming the file and the
+    // line.
+    ImportSurvey(const QString& path, int keptRows, Progress* progress = nullptr);
+
+    const csv::Record& header() const { return m_header; }
+    const QList<csv::Record>& firstRows() const { return m_firstRows; }
+    qint64 rowCount() const { return m_rowCount; }
+
+    // The fields the header names, as the import matches them; a field named again by a later
+    // column is left to the first.
+    ColumnFields suggestedFields() const;
+
+    struct Problems
+    {
+        QList<RowProblem> first; // by line
+        qsizetype count = 0;     // of them all
+    };
+    // What an import under fields would refuse, by line, the first `most` of them told: rows of
+    // another width than the header, and line breaks and overlong values in columns going to
+    // one-line fields.
+    Problems problemsUnder(const ColumnFields& fields, qsizetype most) const;
+
+private:
+    struct WidthFault
+    {
+        int line;
+        qsizetype width;
+    };
+    struct CellFault
+    {
+        int line;
+        qsizetype characters; // -1: a line break
+    };
+    csv::Record m_header;
+    QList<csv::Record> m_firstRows;
+    qint64 m_rowCount = 0;
+    std::vector<WidthFault> m_widthFaults;
+    std::vector<std::vector<CellFault>> m_oneLineFaults; // by column
+};
+
+// Appends the records of the file at path to the organization table of the existing file
+// tablePath, each row's columns fed to fields (as wide as the header; each field fed by one
+// column at most, one at least), all of them or, on any fault, none. Advances progress record
+// by record, of expectedRows when known (0: not known); Cancelled from it leaves the table as
+// it was. Returns the number of records added.
+int importRecords(const QString& tablePath, const QString& path, const ColumnFields& fields,
+                  Progress* progress = nullptr, qint64 expectedRows = 0);
+
+} // namespace tabletool

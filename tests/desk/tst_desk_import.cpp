@@ -1,0 +1,344 @@
+// The desk's import page, driven by clicks: a file chosen, read off the interface thread, its
+// columns' fields shown and chosen over a preview, its problems told by row, and its records
+// loaded after a backup, all or none.
+
+#include "DeskFixture.h"
+#include "ImportPage.h"
+#include "ToolFixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+using namespace toolfixture;
+
+namespace {
+
+Row row(const QString& name, const QString& adress = {}, const QString& rek = {},
+        const QString& tel1 = {}, const QString& tel2 = {}, const QString& prim = {})
+{
+    return {name, adress, rek, tel1, tel2, prim};
+}
+
+const QString kTitle = QStringLiteral("Загрузить из таблицы");
+
+// The page's widgets, as a user sees them.
+struct ImportView
+{
+    explicit ImportView(DeskFixture& fixture)
+        : page(fixture.page<ImportPage>(kTitle)),
+          choose(page.findChild<QPushButton*>(QStringLiteral("chooseFile"))),
+          load(page.findChild<QPushButton*>(QStringLiteral("load"))),
+          preview(page.findChild<QTableWidget*>(QStringLiteral("preview"))),
+          count(page.findChild<QLabel*>(QStringLiteral("count"))),
+          problems(page.findChild<QListWidget*>(QStringLiteral("problems"))),
+          panel(page.findChild<TaskPanel*>())
+    {
+        if (!choose || !load || !preview || !count || !problems || !panel) {
+            qFatal("the import page lacks a widget");
+        }
+    }
+
+    QComboBox* field(int column) const
+    {
+        return qobject_cast<QComboBox*>(preview->cellWidget(0, column));
+    }
+    QStringList fields() const
+    {
+        QStringList chosen;
+        for (int column = 0; column < preview->columnCount(); ++column) {
+            chosen << field(column)->currentText();
+        }
+        return chosen;
+    }
+    QStringList problemList() const
+    {
+        QStringList texts;
+        for (int item = 0; item < problems->count(); ++item) {
+            texts << problems->item(item)->text();
+        }
+        return texts;
+    }
+
+    ImportPage& page;
+    QPushButton* choose;
+    QPushButton* load;
+    QTableWidget* preview;
+    QLabel* count;
+    QListWidget* problems;
+    TaskPanel* panel;
+};
+
+// Chooses the file through the page's button and waits for it to be read.
+bool open(DeskFixture& fixture, ImportView& view, const QString& file)
+{
+    fixture.chosenFiles << file;
+    QTest::mouseClick(view.choose, Qt::LeftButton);
+    return DeskFixture::waitFor(*view.panel);
+}
+
+// Picks a field for a column as a user does: the list opened by a click, walked by the arrow
+// keys to the item, taken with Enter.
+void chooseField(QComboBox* combo, const QString& text)
+{
+    const int wanted = combo->findText(text);
+    QVERIFY2(wanted >= 0, qPrintable(text));
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    while (list->currentIndex().row() != wanted) {
+        QTest::keyClick(list, list->currentIndex().row() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(combo->currentText(), text);
+}
+
+// An XLSX workbook written by openpyxl (Debian: python3-openpyxl), its sheet filled by Python
+// lines working on "ws".
+void writeXlsx(const QString& path, const QString& fill)
+{
+    const QString script = "import openpyxl, sys\nwb = openpyxl.Workbook()\nws = wb.active\n" +
+                           fill + "\nwb.save(sys.argv[1])\n";
+    const Run python = runProgram("/usr/bin/python3", {"-c", script, path}, QFileInfo(path).path());
+    QVERIFY2(python.exitCode == 0, qPrintable(python.err));
+}
+
+// An ODS workbook as LibreOffice lays out its content part, of text cells (a line break makes
+// a cell's second paragraph), zipped by Python's zipfile with the mimetype first and stored.
+void writeOds(const QString& path, const QList<QStringList>& rows)
+{
+    QString sheet;
+    for (const QStringList& cells : rows) {
+        sheet += u"<table:table-row>";
+        for (const QString& cell : cells) {
+            if (cell.isEmpty()) {
+                sheet += u"<table:table-cell/>";
+                continue;
+            }
+            sheet += u"<table:table-cell office:value-type=\"string\">";
+            for (const QString& paragraph : cell.split(u'\n')) {
+                sheet += "<text:p>" + paragraph.toHtmlEscaped() + "</text:p>";
+            }
+            sheet += u"</table:table-cell>";
+        }
+        sheet += u"</table:table-row>";
+    }
+    const QString content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"Лист1\">" +
+        sheet + "</table:table></office:spreadsheet></office:body></office:document-content>";
+    writeFile(path + ".xml", content.toUtf8());
+    const Run python =
+        runProgram("/usr/bin/python3",
+                   {"-c",
+                    "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                    "    z.writestr('mimetype', 'application/vnd.oasis.opendocument.spreadsheet')\n"
+                    "    z.write(sys.argv[2], 'content.xml', zipfile.ZIP_DEFLATED)\n",
+                    path, path + ".xml"},
+                   QFileInfo(path).path());
+    QVERIFY2(python.exitCode == 0, qPrintable(python.err));
+}
+
+} // namespace
+
+class TestDeskImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadsAWorkbookCellByCell_data();
+    void loadsAWorkbookCellByCell();
+    void loadsWhatTheUserMapped();
+    void showsProblemsByRowAndWritesNothing();
+    void refusesAFileItCannotRead();
+    void cancelLeavesTheTableAsItWas();
+};
+
+void TestDeskImport::loadsAWorkbookCellByCell_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("XLSX by openpyxl") << "in.xlsx";
+    QTest::newRow("ODS") << "in.ods";
+}
+
+// Columns in another order than the table's, named by caption and title, one naming no field;
+// a telephone typed as a number, a note of two lines, a row with empty cells.
+void TestDeskImport::loadsAWorkbookCellByCell()
+{
+    QFETCH(QString, file);
+    DeskFixture fixture;
+    const QList<Row> before{row("ООО Было", "ул. Старая, 2")};
+    writeTable(fixture.tablePath(), before);
+    const QString path = fixture.path(file);
+    if (file.endsWith(u".xlsx")) {
+        writeXlsx(path, "ws.append(['Телефон №1', 'Адрес', 'Назнание фирмы:', 'Заметка', "
+                        "'Примечания'])\n"
+                        "ws.append([84951234567, 'ул. Мира, 1', 'ООО «Ромашка»', 'x', "
+                        "'первая\\nвторая'])\n"
+                        "ws.append([None, 'пр. Ленина, 5', 'ЗАО <Вектор>'])\n");
+    } else {
+        writeOds(path, {{"Телефон №1", "Адрес", "Назнание фирмы:", "Заметка", "Примечания"},
+                        {"84951234567", "ул. Мира, 1", "ООО «Ромашка»", "x", "первая\nвторая"},
+                        {"", "пр. Ленина, 5", "ЗАО <Вектор>"}});
+    }
+    ImportView view(fixture);
+    QSignalSpy changed(&fixture.desk(), &Desk::registryChanged);
+
+    QVERIFY(open(fixture, view, path));
+    QCOMPARE(view.fields(),
+             (QStringList{"Телефон 1", "Адрес", "Название фирмы", "не загружать", "Примечания"}));
+    QCOMPARE(view.preview->rowCount(), 3);
+    QCOMPARE(view.preview->verticalHeaderItem(1)->text(), "2");
+    QCOMPARE(view.preview->item(1, 2)->text(), "ООО «Ромашка»");
+    QCOMPARE(view.preview->item(2, 2)->text(), "ЗАО <Вектор>");
+    QCOMPARE(view.count->text(), "Записей к добавлению: 2");
+    QCOMPARE(view.problemList(), QStringList());
+    QVERIFY(view.load->isEnabled());
+    QCOMPARE(readRows(fixture.tablePath()), before);
+
+    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QCOMPARE(readRows(fixture.tablePath()),
+             (before + QList<Row>{row("ООО «Ромашка»", "ул. Мира, 1", "", "84951234567", "",
+                                      "первая\r\nвторая"),
+                                  row("ЗАО <Вектор>", "пр. Ленина, 5")}));
+    QCOMPARE(changed.count(), 1);
+    // The backup holds the table as it was, and the outcome says where it is.
+    const QDir backups(fixture.path("registry/backups"));
+    const QStringList made = backups.entryList({"*.db"}, QDir::Files);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(readRows(backups.filePath(made.first())), before);
+    QVERIFY2(view.panel->message().startsWith("Добавлено записей: 2.") &&
+                 view.panel->message().contains(
+                     QDir::toNativeSeparators(backups.filePath(made.first()))),
+             qPrintable(view.panel->message()));
+    // The same file again would double its records.
+    QVERIFY(!view.load->isEnabled());
+}
+
+// No column names a field: nothing to load until the user chooses; a field chosen for a second
+// column leaves the first.
+void TestDeskImport::loadsWhatTheUserMapped()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {});
+    writeFile(fixture.path("in.csv"),
+              "Фирма;Город;Телефон\r\nООО Альфа;Тверь;111\r\nООО Бета;Псков;222\r\n");
+    ImportView view(fixture);
+    QVERIFY(open(fixture, view, fixture.path("in.csv")));
+    QCOMPARE(view.fields(), (QStringList{"не загружать", "не загружать", "не загружать"}));
+    QVERIFY(!view.load->isEnabled());
+
+    chooseField(view.field(1), "Название фирмы");
+    chooseField(view.field(0), "Название фирмы");
+    chooseField(view.field(2), "Телефон 2");
+    QCOMPARE(view.fields(), (QStringList{"Название фирмы", "не загружать", "Телефон 2"}));
+    QVERIFY(view.load->isEnabled());
+
+    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QCOMPARE(readRows(fixture.tablePath()),
+             (QList<Row>{row("ООО Альфа", "", "", "", "111"), row("ООО Бета", "", "", "", "222")}));
+}
+
+// Every row an import would refuse is listed by its line, as the chosen fields judge it; loading
+// stays off while any is left.
+void TestDeskImport::showsProblemsByRowAndWritesNothing()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {row("ООО Было")});
+    const QByteArray table = readFile(fixture.tablePath());
+    writeFile(fixture.path("in.csv"),
+              "Name;Rek;Tel1\r\n"
+              "\"ООО\r\nРомашка\";реквизиты;1\r\n" + // lines 2-3: a break in a name
+                  QString(51, u'Я').toUtf8() +
+                  ";;\r\n" +                             // line 4: a name too long
+                  "ООО Узкое;x\r\n"                      // line 5: a cell short
+                  "ООО Мемо;\"a\r\nb\";\"1\r\n2\"\r\n"); // lines 6-8: a break in a telephone
+    ImportView view(fixture);
+    QVERIFY(open(fixture, view, fixture.path("in.csv")));
+    QCOMPARE(view.count->text(), "Записей к добавлению: 4");
+    QCOMPARE(view.problemList(),
+             (QStringList{"Строка 2: Name holds a line break; only Rek and Prim may",
+                          "Строка 4: Name has 51 characters; the table holds at most 50",
+                          "Строка 5: 2 field(s) where the header has 3",
+                          "Строка 7: Tel1 holds a line break; only Rek and Prim may"}));
+    QVERIFY(!view.load->isEnabled());
+
+    // A memo takes line breaks; a column not loaded brings none of its problems.
+    chooseField(view.field(0), "не загружать");
+    chooseField(view.field(2), "Примечания");
+    QCOMPARE(view.problemList(), QStringList{"Строка 5: 2 field(s) where the header has 3"});
+    QVERIFY(!view.load->isEnabled());
+    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(!view.panel->isRunning());
+    QCOMPARE(readFile(fixture.tablePath()), table);
+    QVERIFY(!QFileInfo::exists(fixture.path("registry/backups")));
+}
+
+void TestDeskImport::refusesAFileItCannotRead()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {});
+    writeFile(fixture.path("in.xlsx"), "Name\r\nООО Альфа\r\n");
+    ImportView view(fixture);
+    QVERIFY(open(fixture, view, fixture.path("in.xlsx")));
+    QVERIFY(!view.panel->succeeded());
+    QVERIFY2(view.panel->message().contains("is named as a workbook but is no zip archive"),
+             qPrintable(view.panel->message()));
+    QVERIFY(!view.preview->isVisible());
+    QVERIFY(!view.load->isEnabled());
+}
+
+// "Отмена" pressed while the records go in: the table is byte for byte as it was.
+void TestDeskImport::cancelLeavesTheTableAsItWas()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {row("ООО Было")});
+    const QByteArray table = readFile(fixture.tablePath());
+    constexpr int kRows = 20000;
+    QByteArray csv = "Name;Adress;Prim\r\n";
+    for (int record = 1; record <= kRows; ++record) {
+        csv += "ООО Номер " + QByteArray::number(record) + ";ул. Длинная, " +
+               QByteArray::number(record) + ";\"первая\r\nвторая\"\r\n";
+    }
+    writeFile(fixture.path("in.csv"), csv);
+    ImportView view(fixture);
+    QVERIFY(open(fixture, view, fixture.path("in.csv")));
+    QCOMPARE(view.count->text(), QStringLiteral("Записей к добавлению: %1").arg(kRows));
+
+    // Cancelled at the first move of the bar: records are going in by then.
+    auto* bar = view.panel->findChild<QProgressBar*>();
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : view.panel->findChildren<QPushButton*>()) {
+        if (button->text() == u"Отмена") {
+            cancel = button;
+        }
+    }
+    QVERIFY(bar && cancel);
+    connect(bar, &QProgressBar::valueChanged, cancel, [cancel](int value) {
+        if (value > 0 && cancel->isEnabled()) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QCOMPARE(view.panel->message(), "Отменено. Ничего не изменено.");
+    QCOMPARE(readFile(fixture.tablePath()), table);
+    QVERIFY(view.load->isEnabled());
+}
+
+QTEST_MAIN(TestDeskImport)
+#include "tst_desk_import.moc"
