@@ -3,9 +3,11 @@
 #include <QWidget>
 
 class Desk;
+class QLabel;
+class QPushButton;
 
 // The desk's page for the registry: its folder and file, records, size, the last backup's date;
-// «Открыть Lorven»; «Сменить папку…».
+// «Открыть Lorven»; «Сменить папку…». Read again whenever it is shown or the registry changes.
 class RegistryPage : public QWidget
 {
     Q_OBJECT
@@ -13,6 +15,22 @@ class RegistryPage : public QWidget
 public:
     explicit RegistryPage(Desk& desk, QWidget* parent = nullptr);
 
+    // Reads the registry's figures again.
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void changeFolder();
+
     Desk& m_desk;
+    QLabel* m_state;
+    QLabel* m_folder;
+    QLabel* m_file;
+    QLabel* m_records;
+    QLabel* m_size;
+    QLabel* m_lastBackup;
+    QPushButton* m_start;
+    QPushButton* m_change;
 };
