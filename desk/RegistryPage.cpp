@@ -11,8 +11,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
 #include <QVBoxLayout>
 #include <SQLiteCpp/Database.h>
 
@@ -106,6 +108,13 @@ RegistryPage::RegistryPage(Desk& desk, QWidget* parent)
     connect(&m_desk, &Desk::registryChanged, this, &RegistryPage::refresh);
 }
 
+RegistryPage::~RegistryPage()
+{
+    for (QThread* counting : findChildren<QThread*>(Qt::FindDirectChildrenOnly)) {
+        counting->wait();
+    }
+}
+
 void RegistryPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -114,6 +123,7 @@ void RegistryPage::showEvent(QShowEvent* event)
 
 void RegistryPage::refresh()
 {
+    const quint64 reading = ++m_reading; // a count still on its way is for an earlier reading
     const QString table = m_desk.tablePath();
     const QString folder = QFileInfo(table).absolutePath();
     m_folder->setText(QDir::toNativeSeparators(folder));
@@ -142,15 +152,43 @@ void RegistryPage::refresh()
     m_lastBackup->setText(backedUp.isValid()
                               ? kRussian.toString(backedUp, QStringLiteral("dd.MM.yyyy HH:mm"))
                               : QStringLiteral("нет"));
-    try {
-        // The engine counts the table's pages without decoding a record: a few milliseconds
-        // for 100,000 records, so the page reads it whenever it is shown.
-        const std::unique_ptr<SQLite::Database> db = tabletool::openTable(table);
-        const qint64 count = db->execAndGet("SELECT count(*) FROM \"table\"").getInt64();
-        m_records->setText(kRussian.toString(count));
-    } catch (const std::exception& error) {
-        m_state->setText(
-            QStringLiteral("Не удалось прочитать реестр: %1").arg(QString::fromUtf8(error.what())));
+    // Counted off the interface thread: the engine reads every page of the table (a tenth of
+    // a second for 100,000 records, longer from a slow network folder), and the window shows
+    // at once without waiting for it.
+    m_records->setText(QStringLiteral("считается…"));
+    const QPointer<RegistryPage> self(this);
+    QThread* counting = QThread::create([self, reading, table] {
+        QString records;
+        QString failure;
+        try {
+            const std::unique_ptr<SQLite::Database> db = tabletool::openTable(table);
+            records =
+                kRussian.toString(db->execAndGet("SELECT count(*) FROM \"table\"").getInt64());
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, reading, records, failure] {
+                if (self) {
+                    self->showCount(reading, records, failure);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    counting->setParent(this);
+    connect(counting, &QThread::finished, counting, &QObject::deleteLater);
+    counting->start();
+}
+
+void RegistryPage::showCount(quint64 reading, const QString& records, const QString& failure)
+{
+    if (reading != m_reading) {
+        return;
+    }
+    m_records->setText(records);
+    if (!failure.isEmpty()) {
+        m_state->setText(QStringLiteral("Не удалось прочитать реестр: %1").arg(failure));
     }
 }
 

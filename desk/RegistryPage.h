@@ -14,6 +14,7 @@ class RegistryPage : public QWidget
 
 public:
     explicit RegistryPage(Desk& desk, QWidget* parent = nullptr);
+    ~RegistryPage() override; // waits for a count under way
 
     // Reads the registry's figures again.
     void refresh();
@@ -23,6 +24,7 @@ protected:
 
 private:
     void changeFolder();
+    void showCount(quint64 reading, const QString& records, const QString& failure);
 
     Desk& m_desk;
     QLabel* m_state;
@@ -33,4 +35,6 @@ private:
     QLabel* m_lastBackup;
     QPushButton* m_start;
     QPushButton* m_change;
+    // Which reading the count arriving belongs to: an earlier one's is dropped.
+    quint64 m_reading = 0;
 };

@@ -87,7 +87,7 @@ void TestDeskRegistry::tellsRecordsSizeAndLastBackup()
     }
 
     RegistryPage& page = registryPage(fixture);
-    QCOMPARE(labelText(page, "records"), QStringLiteral("3"));
+    QTRY_COMPARE(labelText(page, "records"), QStringLiteral("3"));
     const qint64 bytes = QFileInfo(fixture.tablePath()).size();
     QVERIFY2(bytes >= 1024 && bytes < 10240, qPrintable(QString::number(bytes)));
     QCOMPARE(labelText(page, "size"),
@@ -99,7 +99,7 @@ void TestDeskRegistry::tellsRecordsSizeAndLastBackup()
     QVERIFY(QDir(backups).removeRecursively());
     toolfixture::appendRows(fixture.tablePath(), {kVector});
     emit fixture.desk().registryChanged();
-    QCOMPARE(labelText(page, "records"), QStringLiteral("4"));
+    QTRY_COMPARE(labelText(page, "records"), QStringLiteral("4"));
     QCOMPARE(labelText(page, "lastBackup"), QStringLiteral("нет"));
 }
 
@@ -160,7 +160,7 @@ void TestDeskRegistry::changesToAnotherTableForEveryPage()
     fixture.chosenFiles << other;
     click(page, QStringLiteral("Сменить папку…"));
     QCOMPARE(fixture.desk().tablePath(), other);
-    QCOMPARE(labelText(page, "records"), QStringLiteral("2"));
+    QTRY_COMPARE(labelText(page, "records"), QStringLiteral("2"));
     QCOMPARE(labelText(page, "folder"),
              QDir::toNativeSeparators(fixture.path(QStringLiteral("other"))));
 
