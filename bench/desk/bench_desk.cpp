@@ -5,7 +5,9 @@
 // its question box for a registry folder that is missing, the one a clerk sees when a network
 // folder is not connected. Both run as processes on Qt's offscreen platform, each as its
 // program's main makes it (first_window.cpp, linked as that program is), until their first
-// window is exposed; both with the same Russian locale. Timed in alternating pairs after one
+// window is exposed; both with the same Russian locale. The desk's registry page counts the
+// records on a thread of its own, which may still be counting then: the window is up, the
+// count follows within a tenth of a second. Timed in alternating pairs after one
 // untimed start of each (the table's pages then in the system's cache, as for a clerk who
 // works with it daily), judged by the median of the pairwise ratios.
 #include "BenchSupport.h"
