@@ -1,5 +1,281 @@
 #include "FindPage.h"
 
 #include "Desk.h"
+#include "Find.h"
+#include "Progress.h"
+#include "TableTool.h"
+#include "TaskPanel.h"
 
-FindPage::FindPage(Desk& desk, QWidget* parent) : QWidget(parent), m_desk(desk) {}
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+// The organizations found, a row each: name, address and telephones, shown as plain text.
+class FoundModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_found.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 3;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid()) {
+            return {};
+        }
+        const Organization& organization =
+            m_found[static_cast<std::size_t>(index.row())].organization;
+        switch (index.column()) {
+        case 0:
+            return organization.Name;
+        case 1:
+            return organization.Adress;
+        default: {
+            QStringList telephones{organization.Tel1, organization.Tel2};
+            telephones.removeAll(QString());
+            return telephones.join(QStringLiteral(", "));
+        }
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+            return QAbstractTableModel::headerData(section, orientation, role);
+        }
+        static const QStringList titles{QStringLiteral("Название"), QStringLiteral("Адрес"),
+                                        QStringLiteral("Телефоны")};
+        return titles.value(section);
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        m_found.clear();
+        endResetModel();
+    }
+    void append(const std::vector<FindPage::Found>& found)
+    {
+        if (found.empty()) {
+            return;
+        }
+        const int first = rowCount();
+        beginInsertRows({}, first, first + static_cast<int>(found.size()) - 1);
+        m_found.insert(m_found.end(), found.begin(), found.end());
+        endInsertRows();
+    }
+    const FindPage::Found& at(int row) const { return m_found[static_cast<std::size_t>(row)]; }
+
+private:
+    std::vector<FindPage::Found> m_found;
+};
+
+namespace {
+
+// A line of telephone marks only (digits, spaces, + ( ) - .) is one telephone, its digits
+// compared whole; any other line is words, each looked for on its own.
+QStringList wordsOf(const QString& line)
+{
+    static const QRegularExpression telephone(QStringLiteral(R"(^[\d\s+().-]*\d[\d\s+().-]*$)"));
+    static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
+    const QString trimmed = line.trimmed();
+    if (telephone.match(trimmed).hasMatch()) {
+        return {trimmed};
+    }
+    return trimmed.split(blanks, Qt::SkipEmptyParts);
+}
+
+// The whole record as find prints it with `full`, under the columns' Russian titles, the
+// values in one column (the box's font is fixed-width) and a memo's lines one under another.
+QString recordText(const FindPage::Found& found)
+{
+    qsizetype width = 0;
+    for (const char16_t* title : kOrganizationTitles) {
+        width = std::max(width, QStringView(title).size());
+    }
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QString text = QStringLiteral("Запись №") + QString::number(found.recordNumber) + u'\n';
+    for (int position = 0; position < kOrganizationFieldCount; ++position) {
+        const QString label =
+            (QString::fromUtf16(kOrganizationTitles[position]) + u':').leftJustified(width + 2);
+        const QStringList lines =
+            (found.organization.*kOrganizationFields[position]).split(lineBreak);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString prefix = i == 0 ? label : QString(label.size(), u' ');
+            text += lines[i].isEmpty() ? prefix.trimmed() : prefix + lines[i];
+            text += u'\n';
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+FindPage::FindPage(Desk& desk, QWidget* parent)
+    : QWidget(parent), m_desk(desk), m_words(new QLineEdit(this)),
+      m_find(new QPushButton(QStringLiteral("Найти"), this)), m_panel(new TaskPanel(desk, this)),
+      m_count(new QLabel(this)), m_model(new FoundModel(this)), m_results(new QTableView(this)),
+      m_record(new QPlainTextEdit(this))
+{
+    m_words->setPlaceholderText(
+        QStringLiteral("Слова из названия, адреса, реквизитов, примечаний или цифры телефона"));
+    m_words->setClearButtonEnabled(true);
+    m_count->setTextFormat(Qt::PlainText);
+    m_count->setObjectName(QStringLiteral("count"));
+
+    m_results->setModel(m_model);
+    m_results->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_results->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_results->verticalHeader()->hide();
+    m_results->horizontalHeader()->setStretchLastSection(true);
+    m_results->setColumnWidth(0, 260);
+    m_results->setColumnWidth(1, 260);
+    m_record->setReadOnly(true); // still selectable and copyable
+    m_record->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_record->setPlaceholderText(QStringLiteral("Щёлкните найденную организацию, чтобы увидеть "
+                                                "её запись целиком."));
+
+    auto* line = new QHBoxLayout;
+    line->addWidget(m_words, 1);
+    line->addWidget(m_find);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(m_results);
+    split->addWidget(m_record);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(line);
+    layout->addWidget(m_panel);
+    layout->addWidget(m_count);
+    layout->addWidget(split, 1);
+
+    connect(m_find, &QPushButton::clicked, this, &FindPage::search);
+    connect(m_words, &QLineEdit::returnPressed, this, &FindPage::search);
+    connect(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
+        m_words->setReadOnly(running);
+        m_find->setEnabled(!running);
+    });
+    connect(m_results->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { showRecord(current.row()); });
+    connect(&m_desk, &Desk::registryChanged, this, [this] {
+        if (!m_panel->isRunning()) {
+            m_model->clear();
+            m_record->clear();
+            m_count->clear();
+        }
+    });
+}
+
+FindPage::~FindPage()
+{
+    // Before the page's members go: the search's batches are addressed to them.
+    delete m_panel;
+}
+
+qsizetype FindPage::foundCount() const
+{
+    return m_model->rowCount();
+}
+
+void FindPage::search()
+{
+    if (m_panel->isRunning()) {
+        return;
+    }
+    const QStringList words = wordsOf(m_words->text());
+    m_model->clear();
+    m_record->clear();
+    if (words.isEmpty()) {
+        m_count->setText(QStringLiteral("Введите слова или цифры телефона."));
+        return;
+    }
+    try {
+        [[maybe_unused]] const tabletool::OrganizationQuery check(words); // says it at once
+    } catch (const tabletool::TableToolError& error) {
+        m_count->setText(QString::fromUtf8(error.what()));
+        return;
+    }
+    m_count->clear();
+
+    const quint64 search = ++m_search;
+    const QPointer<FindPage> self(this);
+    m_panel->start(QStringLiteral("Поиск…"), [self, search, words, table = m_desk.tablePath()](
+                                                 tabletool::Progress& progress) {
+        // Handed to the interface thread in batches, at most every 50 ms or 1,000 found:
+        // one queued call per organization would flood it when most of 100,000 match.
+        std::vector<Found> batch;
+        qsizetype count = 0;
+        QElapsedTimer sinceSent;
+        sinceSent.start();
+        const auto send = [&] {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, search, found = std::move(batch)] {
+                    if (self) {
+                        self->append(search, found);
+                    }
+                },
+                Qt::QueuedConnection);
+            batch = {};
+            sinceSent.restart();
+        };
+        try {
+            tabletool::findOrganizations(
+                table, words,
+                [&](qint64 recordNumber, const Organization& organization) {
+                    batch.push_back({recordNumber, organization});
+                    ++count;
+                    if (batch.size() >= 1000 || sinceSent.elapsed() >= 50) {
+                        send();
+                    }
+                },
+                &progress);
+        } catch (const tabletool::Cancelled&) {
+            send(); // what was found before the stop stays listed
+            throw;
+        }
+        send();
+        return TaskPanel::Outcome{count == 0 ? QStringLiteral("Ничего не найдено.")
+                                             : QStringLiteral("Найдено организаций: %1.")
+                                                   .arg(QLocale(QLocale::Russian).toString(count)),
+                                  {}};
+    });
+}
+
+void FindPage::append(quint64 search, const std::vector<Found>& found)
+{
+    if (search != m_search) {
+        return;
+    }
+    m_model->append(found);
+    m_count->setText(
+        QStringLiteral("Найдено: %1").arg(QLocale(QLocale::Russian).toString(m_model->rowCount())));
+}
+
+void FindPage::showRecord(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        m_record->clear();
+        return;
+    }
+    m_record->setPlainText(recordText(m_model->at(row)));
+}

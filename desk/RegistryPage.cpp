@@ -1,5 +1,205 @@
 #include "RegistryPage.h"
 
+#include "Backup.h"
 #include "Desk.h"
+#include "TableOpen.h"
 
-RegistryPage::RegistryPage(Desk& desk, QWidget* parent) : QWidget(parent), m_desk(desk) {}
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QThread>
+#include <QVBoxLayout>
+#include <SQLiteCpp/Database.h>
+
+namespace {
+
+const QLocale kRussian(QLocale::Russian, QLocale::Russia);
+constexpr const char* kStampFormat = "yyyy-MM-dd_HH-mm-ss";
+
+QLabel* plainLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 1024) {
+        return QStringLiteral("%1 байт").arg(bytes);
+    }
+    const char* const units[] = {"КБ", "МБ", "ГБ", "ТБ"};
+    double value = static_cast<double>(bytes) / 1024;
+    int unit = 0;
+    for (; value >= 1024 && unit < 3; ++unit) {
+        value /= 1024;
+    }
+    return kRussian.toString(value, 'f', value < 10 ? 1 : 0) + u' ' +
+           QString::fromUtf8(units[unit]);
+}
+
+// The time the newest backup of the table was made, as backup() names it:
+// "<name>-yyyy-MM-dd_HH-mm-ss[-n].db" in the default backup folder; invalid when there is none.
+QDateTime lastBackupTime(const QString& table)
+{
+    static const QRegularExpression named(
+        QStringLiteral(R"(^%1-(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)(?:-\d+)?\.db$)")
+            .arg(QRegularExpression::escape(QFileInfo(table).completeBaseName())));
+    QDateTime newest;
+    const QDir folder(tabletool::defaultBackupFolder(table));
+    for (const QString& name : folder.entryList({QStringLiteral("*.db")}, QDir::Files)) {
+        const QRegularExpressionMatch match = named.match(name);
+        const QDateTime made =
+            match.hasMatch() ? QDateTime::fromString(match.captured(1), QLatin1String(kStampFormat))
+                             : QDateTime();
+        if (made.isValid() && (!newest.isValid() || made > newest)) {
+            newest = made;
+        }
+    }
+    return newest;
+}
+
+} // namespace
+
+RegistryPage::RegistryPage(Desk& desk, QWidget* parent)
+    : QWidget(parent), m_desk(desk), m_state(plainLabel(this)), m_folder(plainLabel(this)),
+      m_file(plainLabel(this)), m_records(plainLabel(this)), m_size(plainLabel(this)),
+      m_lastBackup(plainLabel(this)),
+      m_start(new QPushButton(QStringLiteral("Открыть Lorven"), this)),
+      m_change(new QPushButton(QStringLiteral("Сменить папку…"), this))
+{
+    m_state->setObjectName(QStringLiteral("state"));
+    m_folder->setObjectName(QStringLiteral("folder"));
+    m_file->setObjectName(QStringLiteral("file"));
+    m_records->setObjectName(QStringLiteral("records"));
+    m_size->setObjectName(QStringLiteral("size"));
+    m_lastBackup->setObjectName(QStringLiteral("lastBackup"));
+
+    auto* figures = new QFormLayout;
+    figures->addRow(QStringLiteral("Папка реестра:"), m_folder);
+    figures->addRow(QStringLiteral("Файл:"), m_file);
+    figures->addRow(QStringLiteral("Организаций в реестре:"), m_records);
+    figures->addRow(QStringLiteral("Размер файла:"), m_size);
+    figures->addRow(QStringLiteral("Последняя резервная копия:"), m_lastBackup);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_start);
+    buttons->addWidget(m_change);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(figures);
+    layout->addWidget(m_state);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+
+    connect(m_start, &QPushButton::clicked, this, [this] {
+        m_desk.launcher().start();
+        refresh(); // the launcher may have been pointed at another table.db, or made one
+    });
+    connect(m_change, &QPushButton::clicked, this, &RegistryPage::changeFolder);
+    connect(&m_desk, &Desk::registryChanged, this, &RegistryPage::refresh);
+}
+
+RegistryPage::~RegistryPage()
+{
+    for (QThread* counting : findChildren<QThread*>(Qt::FindDirectChildrenOnly)) {
+        counting->wait();
+    }
+}
+
+void RegistryPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void RegistryPage::refresh()
+{
+    const quint64 reading = ++m_reading; // a count still on its way is for an earlier reading
+    const QString table = m_desk.tablePath();
+    const QString folder = QFileInfo(table).absolutePath();
+    m_folder->setText(QDir::toNativeSeparators(folder));
+    m_file->setText(QDir::toNativeSeparators(table));
+    m_records->clear();
+    m_size->clear();
+    m_lastBackup->clear();
+    m_state->clear();
+
+    const QFileInfo file(table);
+    if (!QFileInfo(folder).isDir()) {
+        m_state->setText(QStringLiteral("Папка реестра не найдена. Если это сетевая папка, "
+                                        "возможно, она не подключена: подключите её или укажите "
+                                        "другую папку кнопкой «Сменить папку…»."));
+        return;
+    }
+    if (!file.isFile()) {
+        m_state->setText(QStringLiteral("В папке реестра нет файла table.db. Если это сетевая "
+                                        "папка, возможно, она не подключена или файл перенесён. "
+                                        "«Открыть Lorven» предложит создать пустой реестр или "
+                                        "указать файл."));
+        return;
+    }
+    m_size->setText(sizeText(file.size()));
+    const QDateTime backedUp = lastBackupTime(table);
+    m_lastBackup->setText(backedUp.isValid()
+                              ? kRussian.toString(backedUp, QStringLiteral("dd.MM.yyyy HH:mm"))
+                              : QStringLiteral("нет"));
+    // Counted off the interface thread: the engine reads every page of the table (a tenth of
+    // a second for 100,000 records, longer from a slow network folder), and the window shows
+    // at once without waiting for it.
+    m_records->setText(QStringLiteral("считается…"));
+    const QPointer<RegistryPage> self(this);
+    QThread* counting = QThread::create([self, reading, table] {
+        QString records;
+        QString failure;
+        try {
+            const std::unique_ptr<SQLite::Database> db = tabletool::openTable(table);
+            records =
+                kRussian.toString(db->execAndGet("SELECT count(*) FROM \"table\"").getInt64());
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, reading, records, failure] {
+                if (self) {
+                    self->showCount(reading, records, failure);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    counting->setParent(this);
+    connect(counting, &QThread::finished, counting, &QObject::deleteLater);
+    counting->start();
+}
+
+void RegistryPage::showCount(quint64 reading, const QString& records, const QString& failure)
+{
+    if (reading != m_reading) {
+        return;
+    }
+    m_records->setText(records);
+    if (!failure.isEmpty()) {
+        m_state->setText(QStringLiteral("Не удалось прочитать реестр: %1").arg(failure));
+    }
+}
+
+void RegistryPage::changeFolder()
+{
+    const QString chosen =
+        m_desk.seams().chooseOpenFile(this, QStringLiteral("Выберите файл реестра table.db"),
+                                      QFileInfo(m_desk.tablePath()).absolutePath(),
+                                      QStringLiteral("Файл реестра (table.db);;Все файлы (*)"));
+    if (chosen.isEmpty() || !m_desk.launcher().useTable(chosen, this)) {
+        return;
+    }
+    emit m_desk.registryChanged(); // this page reads it again with the others
+}

@@ -32,9 +32,9 @@ QString siblingProgram(const QString& name)
 }
 
 // Texts from files and the tool are shown as they are, never as markup.
-void showMessage(QMessageBox::Icon icon, const QString& text)
+void showMessage(QMessageBox::Icon icon, const QString& text, QWidget* parent = nullptr)
 {
-    QMessageBox box(icon, kTitle, text, QMessageBox::Ok);
+    QMessageBox box(icon, kTitle, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -215,16 +215,19 @@ bool Launcher::makeEmptyTable()
 bool Launcher::useExistingTable()
 {
     const QString chosen = m_seams.chooseTable(nullptr, registryFolder());
-    if (chosen.isEmpty()) {
-        return false;
-    }
-    const QFileInfo file(chosen);
+    return !chosen.isEmpty() && useTable(chosen);
+}
+
+bool Launcher::useTable(const QString& table, QWidget* parent)
+{
+    const QFileInfo file(table);
     // Lorven opens the file of exactly this name in the folder it starts in.
     if (file.fileName() != kTableName || !file.isFile()) {
         showMessage(QMessageBox::Warning,
                     QStringLiteral("Lorven работает только с файлом, который называется table.db. "
                                    "Выбранный файл «%1» не подходит.")
-                        .arg(QDir::toNativeSeparators(chosen)));
+                        .arg(QDir::toNativeSeparators(table)),
+                    parent);
         return false;
     }
     m_settings.setValue(kFolderKey, file.absolutePath());

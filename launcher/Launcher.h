@@ -50,6 +50,11 @@ public:
     QString registryFolder() const;
     QString tablePath() const;
 
+    // Remembers the folder of `table`, an existing file named table.db, as the registry's for
+    // the next start; otherwise says why it cannot be used (parented to `parent`), changing
+    // nothing, and returns false.
+    bool useTable(const QString& table, QWidget* parent = nullptr);
+
     // Each returns the launcher's exit status: 0 done or cancelled, 1 failed.
     int start();
     int backUpNow();

@@ -1,6 +1,7 @@
 #include "Find.h"
 
 #include "Organization.h"
+#include "Progress.h"
 #include "StoredText.h"
 #include "TableOpen.h"
 #include "TableTool.h"
@@ -236,7 +237,8 @@ bool OrganizationQuery::matches(std::string_view searchableRecord,
 }
 
 void findOrganizations(const QString& path, const QStringList& words,
-                       const std::function<void(qint64, const Organization&)>& visit)
+                       const std::function<void(qint64, const Organization&)>& visit,
+                       Progress* progress)
 {
     const OrganizationQuery query(words);
     TableSnapshot snapshot(path);
@@ -255,11 +257,18 @@ void findOrganizations(const QString& path, const QStringList& words,
     if (result != SQLITE_OK) {
         throw fail();
     }
+    // The total only for a progress to tell: counting costs a pass over the table's pages.
+    qint64 total = 0;
+    if (progress) {
+        total = snapshot.db().execAndGet("SELECT count(*) FROM \"table\"").getInt64();
+        progress->advance(0, total);
+    }
     qint64 recordNumber = 0;
     std::string searchable; // reused: no allocation per record
     std::string digits;
     while ((result = sqlite3_step(select.get())) == SQLITE_ROW) {
         ++recordNumber;
+        advance(progress, recordNumber, total);
         searchable.clear();
         for (int position = 0; position < kOrganizationFieldCount; ++position) {
             appendSearchable(searchable, columnText(select.get(), position));

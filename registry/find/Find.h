@@ -11,6 +11,10 @@
 
 struct Organization;
 
+namespace tabletool {
+class Progress;
+}
+
 // Finding organizations by words anywhere in their record, as an office clerk remembers
 // them: letter case (Cyrillic included), the legal form and quotes do not matter, and a
 // telephone is compared by its digits only.
@@ -54,9 +58,11 @@ private:
 };
 
 // Calls visit with the program's record number (1-based, in table order) and the record of
-// every organization holding all the words, reading the file once.
+// every organization holding all the words, reading the file once. With a progress, tells it
+// the records read of all; a cancelled search stops there, after what it has visited.
 void findOrganizations(const QString& path, const QStringList& words,
-                       const std::function<void(qint64, const Organization&)>& visit);
+                       const std::function<void(qint64, const Organization&)>& visit,
+                       Progress* progress = nullptr);
 
 // Appends a found organization as find prints it: its record number, name and telephones on one
 // line, or with `full` the whole record, as show prints it.

@@ -115,6 +115,7 @@ private slots:
     void holdsExactlyTheProgramsFiles();
     void metadataNamesThePackageAndItsDependencies();
     void desktopEntryIsValidAndStartsLorvenInTheHomeFolder();
+    void deskEntryIsValidAndTheDeskRuns();
     void iconsAreTheProgramsIconAtEachSize();
     void scalableIconRendersTheLargerSizesSharp();
     void manualPagesAreCompressedAndWellFormed_data();
@@ -162,13 +163,17 @@ void TestPackage::holdsExactlyTheProgramsFiles()
     QStringList expected{"usr/bin/lorven",
                          "usr/bin/lorven-table",
                          "usr/bin/lorven-launcher",
+                         "usr/bin/lorven-desk",
                          "usr/share/applications/lorven.desktop",
+                         "usr/share/applications/lorven-desk.desktop",
                          "usr/share/man/man1/lorven.1.gz",
                          "usr/share/man/man1/lorven-table.1.gz",
                          "usr/share/man/man1/lorven-launcher.1.gz",
+                         "usr/share/man/man1/lorven-desk.1.gz",
                          "usr/share/man/ru/man1/lorven.1.gz",
                          "usr/share/man/ru/man1/lorven-table.1.gz",
                          "usr/share/man/ru/man1/lorven-launcher.1.gz",
+                         "usr/share/man/ru/man1/lorven-desk.1.gz",
                          "usr/share/doc/lorven/README.md",
                          "usr/share/doc/lorven/copyright",
                          "usr/share/doc/lorven/changelog.gz"};
@@ -184,8 +189,8 @@ void TestPackage::holdsExactlyTheProgramsFiles()
     files.sort();
     expected.sort();
     QCOMPARE(files, expected);
-    for (const char* program :
-         {"usr/bin/lorven", "usr/bin/lorven-table", "usr/bin/lorven-launcher"}) {
+    for (const char* program : {"usr/bin/lorven", "usr/bin/lorven-table", "usr/bin/lorven-launcher",
+                                "usr/bin/lorven-desk"}) {
         QVERIFY(QFileInfo(root(program)).isExecutable());
     }
 }
@@ -198,8 +203,8 @@ void TestPackage::metadataNamesThePackageAndItsDependencies()
     const QString depends = m_control.value("Depends");
     // Computed from the executables, and what they load at run time.
     for (const char* package :
-         {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libsqlite3-0", "libxlsxwriter4",
-          "qt6-qpa-plugins", "fonts-dejavu-core", "qt6-translations-l10n"}) {
+         {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libqt6printsupport6", "libsqlite3-0",
+          "libxlsxwriter4", "qt6-qpa-plugins", "fonts-dejavu-core", "qt6-translations-l10n"}) {
         QVERIFY2(depends.contains(package), qPrintable(depends));
     }
 }
@@ -218,12 +223,13 @@ void TestPackage::desktopEntryIsValidAndStartsLorvenInTheHomeFolder()
     QCOMPARE(keys.value("Name"), QString("Lorven"));
     QCOMPARE(keys.value("GenericName[ru]"), QStringLiteral("Реестр организаций"));
     QVERIFY(!keys.value("Comment[ru]").isEmpty() && !keys.value("Keywords[ru]").isEmpty());
-    QCOMPARE(keys.value("Actions"), QString("backup;list;"));
+    QCOMPARE(keys.value("Actions"), QString("backup;list;desk;"));
     QStringList actionExecs;
     for (const QString& group : groups.sliced(1)) {
         actionExecs << keyValues(group, u'=').value("Exec");
     }
-    QCOMPARE(actionExecs, QStringList({"lorven-launcher --backup", "lorven-launcher --list"}));
+    QCOMPARE(actionExecs,
+             QStringList({"lorven-launcher --backup", "lorven-launcher --list", "lorven-desk"}));
     QCOMPARE(keys.value("Icon"), QString("lorven"));
     QVERIFY(keys.value("Categories").split(u';').contains("Office"));
 
@@ -249,6 +255,24 @@ void TestPackage::desktopEntryIsValidAndStartsLorvenInTheHomeFolder()
                  QDir(home).canonicalPath());
 }
 
+void TestPackage::deskEntryIsValidAndTheDeskRuns()
+{
+    const QString entry = root("usr/share/applications/lorven-desk.desktop");
+    const Run validated = runProgram("desktop-file-validate", {entry}, {});
+    QVERIFY2(validated.exitCode == 0 && validated.out.isEmpty() && validated.err.isEmpty(),
+             qPrintable(QString::fromUtf8(validated.out) + validated.err));
+    const QMap<QString, QString> keys = keyValues(QString::fromUtf8(readFile(entry)), u'=');
+    QCOMPARE(keys.value("Name"), QString("Registry care"));
+    QCOMPARE(keys.value("Name[ru]"), QStringLiteral("Реестр организаций — обслуживание"));
+    QCOMPARE(keys.value("Icon"), QString("lorven"));
+    QCOMPARE(execArguments(keys.value("Exec")), QStringList{"lorven-desk"});
+    // Its help needs no display.
+    const Run help = runProgram(root("usr/bin/lorven-desk"), {"--help"}, {});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(QString::fromUtf8(help.out).contains(QStringLiteral("Обслуживание реестра")),
+             qPrintable(QString::fromUtf8(help.out)));
+}
+
 void TestPackage::iconsAreTheProgramsIconAtEachSize()
 {
     const QImage drawn =
@@ -270,7 +294,7 @@ void TestPackage::manualPagesAreCompressedAndWellFormed_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("nameHeading");
     QTest::addColumn<QString>("descriptionHeading");
-    for (const char* program : {"lorven", "lorven-table", "lorven-launcher"}) {
+    for (const char* program : {"lorven", "lorven-table", "lorven-launcher", "lorven-desk"}) {
         QTest::addRow("%s", program) << "man1" << program << "NAME"
                                      << "DESCRIPTION";
         QTest::addRow("%s in Russian", program)

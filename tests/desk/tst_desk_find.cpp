@@ -1,0 +1,206 @@
+// The desk's find page: words and telephone digits found off the interface thread, the whole
+// record shown on a click, a search stopped by «Отмена».
+
+#include "DeskFixture.h"
+#include "FindPage.h"
+#include "TableTool.h"
+#include "TaskPanel.h"
+#include "ToolFixture.h"
+
+#include <QAbstractItemModel>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+const QList<toolfixture::Row> kRegistry{
+    {QStringLiteral("ОАО «Вектор»"), QStringLiteral("г. Москва, ул. Лесная, 5"),
+     QStringLiteral("ИНН 7701234567\r\nКПП 770101001"), QStringLiteral("+7 (495) 123-45-67"),
+     QStringLiteral("8 800 555-35-35"), QStringLiteral("Звонить после обеда")},
+    {QStringLiteral("ИП Сидоров"),
+     QStringLiteral("г. Тверь"),
+     {},
+     QStringLiteral("22-33-44"),
+     {},
+     {}},
+    {QStringLiteral("ЗАО «Векторный анализ»"), QStringLiteral("г. Казань"), {}, {}, {}, {}},
+};
+
+// Types text as key presses, each carrying its character (Cyrillic included).
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()),
+                            QString(c), Qt::NoModifier);
+    }
+}
+
+struct Page
+{
+    FindPage& page;
+    QLineEdit* words;
+    QPushButton* find;
+    TaskPanel* panel;
+    QTableView* results;
+    QPlainTextEdit* record;
+};
+
+Page findPage(DeskFixture& fixture)
+{
+    auto& page = fixture.page<FindPage>(QStringLiteral("Найти"));
+    QPushButton* find = nullptr;
+    for (auto* button : page.findChildren<QPushButton*>()) {
+        find = button->text() == u"Найти" ? button : find;
+    }
+    return {page,
+            page.findChild<QLineEdit*>(),
+            find,
+            page.findChild<TaskPanel*>(),
+            page.findChild<QTableView*>(),
+            page.findChild<QPlainTextEdit*>()};
+}
+
+QStringList listedNames(QTableView& results)
+{
+    QStringList names;
+    for (int row = 0; row < results.model()->rowCount(); ++row) {
+        names << results.model()->index(row, 0).data().toString();
+    }
+    return names;
+}
+
+} // namespace
+
+class TestDeskFind : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsByWordsOrTelephoneDigits_data();
+    void findsByWordsOrTelephoneDigits();
+    void refusesNothingToFind();
+    void showsTheWholeRecordOnAClick();
+    void cancelStopsTheSearch();
+};
+
+void TestDeskFind::findsByWordsOrTelephoneDigits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("message");
+    const QString vector = QStringLiteral("ОАО «Вектор»");
+    QTest::newRow("word inside quotes")
+        << QStringLiteral("вектор") << false
+        << QStringList{vector, QStringLiteral("ЗАО «Векторный анализ»")}
+        << QStringLiteral("Найдено организаций: 2.");
+    QTest::newRow("two words, by Enter")
+        << QStringLiteral("Вектор  лесная") << true << QStringList{vector}
+        << QStringLiteral("Найдено организаций: 1.");
+    QTest::newRow("telephone written otherwise")
+        << QStringLiteral("495 1234567") << false << QStringList{vector}
+        << QStringLiteral("Найдено организаций: 1.");
+    QTest::newRow("second telephone's digits")
+        << QStringLiteral("555-35") << true << QStringList{vector}
+        << QStringLiteral("Найдено организаций: 1.");
+    QTest::newRow("nothing") << QStringLiteral("Ромашка") << false << QStringList{}
+                             << QStringLiteral("Ничего не найдено.");
+}
+
+void TestDeskFind::findsByWordsOrTelephoneDigits()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byEnter);
+    QFETCH(QStringList, names);
+    QFETCH(QString, message);
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), kRegistry);
+    Page find = findPage(fixture);
+    typeText(find.words, typed);
+    if (byEnter) {
+        QTest::keyClick(find.words, Qt::Key_Return);
+    } else {
+        QTest::mouseClick(find.find, Qt::LeftButton);
+    }
+    QVERIFY(find.panel->isRunning());
+    QVERIFY(DeskFixture::waitFor(*find.panel));
+    QCOMPARE(listedNames(*find.results), names);
+    QCOMPARE(find.panel->message(), message);
+}
+
+void TestDeskFind::refusesNothingToFind()
+{
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), kRegistry);
+    Page find = findPage(fixture);
+    typeText(find.words, QStringLiteral("ООО «»"));
+    QTest::mouseClick(find.find, Qt::LeftButton);
+    QVERIFY(!find.panel->isRunning());
+    const QString said = find.page.findChild<QLabel*>(QStringLiteral("count"))->text();
+    QVERIFY2(said.contains(QStringLiteral("ООО")), qPrintable(said));
+}
+
+void TestDeskFind::showsTheWholeRecordOnAClick()
+{
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), kRegistry);
+    Page find = findPage(fixture);
+    typeText(find.words, QStringLiteral("г."));
+    QTest::keyClick(find.words, Qt::Key_Return);
+    QVERIFY(DeskFixture::waitFor(*find.panel));
+    QCOMPARE(find.results->model()->rowCount(), 3);
+    QCOMPARE(find.results->model()->index(0, 2).data().toString(),
+             QStringLiteral("+7 (495) 123-45-67, 8 800 555-35-35"));
+
+    const QRect first = find.results->visualRect(find.results->model()->index(0, 1));
+    QTest::mouseClick(find.results->viewport(), Qt::LeftButton, {}, first.center());
+    const QString whole = find.record->toPlainText();
+    QVERIFY2(whole.startsWith(QStringLiteral("Запись №1\n")), qPrintable(whole));
+    for (const QString& field : kRegistry.front()) {
+        for (const QString& line : field.split(QStringLiteral("\r\n"))) {
+            QVERIFY2(whole.contains(line), qPrintable(line));
+        }
+    }
+    QVERIFY(find.record->isReadOnly());
+    find.record->selectAll();
+    find.record->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+
+    const QRect third = find.results->visualRect(find.results->model()->index(2, 0));
+    QTest::mouseClick(find.results->viewport(), Qt::LeftButton, {}, third.center());
+    QCOMPARE(find.record->toPlainText(), QStringLiteral("Запись №3\n"
+                                                        "Название фирмы: ЗАО «Векторный анализ»\n"
+                                                        "Адрес:          г. Казань\n"
+                                                        "Реквизиты:\n"
+                                                        "Телефон 1:\n"
+                                                        "Телефон 2:\n"
+                                                        "Примечания:\n"));
+}
+
+void TestDeskFind::cancelStopsTheSearch()
+{
+    DeskFixture fixture;
+    tabletool::create(fixture.tablePath(), 20000, 7);
+    Page find = findPage(fixture);
+    typeText(find.words, QStringLiteral("1"));
+    QTest::mouseClick(find.find, Qt::LeftButton);
+    QPushButton* cancel = nullptr;
+    for (auto* button : find.panel->findChildren<QPushButton*>()) {
+        cancel = button->text() == u"Отмена" ? button : cancel;
+    }
+    QVERIFY(cancel && cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*find.panel));
+    QVERIFY2(find.panel->message().startsWith(QStringLiteral("Отменено")),
+             qPrintable(find.panel->message()));
+    QVERIFY(find.page.foundCount() < 20000);
+    QVERIFY(find.find->isEnabled());
+}
+
+QTEST_MAIN(TestDeskFind)
+#include "tst_desk_find.moc"

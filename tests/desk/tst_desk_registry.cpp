@@ -1,0 +1,180 @@
+// The desk's registry page: what it tells of the registry, starting Lorven in its folder, and
+// pointing the desk at another table.db.
+
+#include "BoxAnswers.h"
+#include "DeskFixture.h"
+#include "FindPage.h"
+#include "RegistryPage.h"
+#include "TaskPanel.h"
+#include "ToolFixture.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// Types text as key presses, each carrying its character (Cyrillic included).
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()),
+                            QString(c), Qt::NoModifier);
+    }
+}
+
+QString labelText(QWidget& page, const char* name)
+{
+    auto* label = page.findChild<QLabel*>(QString::fromLatin1(name));
+    if (!label) {
+        qFatal("no label '%s'", name);
+    }
+    return label->text();
+}
+
+void click(QWidget& page, const QString& text)
+{
+    for (auto* button : page.findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    qFatal("no button '%s'", qPrintable(text));
+}
+
+// The registry page shown afresh, as after looking at another task.
+RegistryPage& registryPage(DeskFixture& fixture)
+{
+    fixture.window().showTask(QStringLiteral("Найти"));
+    return fixture.page<RegistryPage>(QStringLiteral("Реестр"));
+}
+
+const toolfixture::Row kVector{QStringLiteral("ОАО «Вектор»"),
+                               QStringLiteral("Москва"),
+                               {},
+                               QStringLiteral("+7 495 123-45-67"),
+                               {},
+                               {}};
+
+} // namespace
+
+class TestDeskRegistry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tellsRecordsSizeAndLastBackup();
+    void saysWhatIsMissing_data();
+    void saysWhatIsMissing();
+    void startsLorvenInTheRegistrysFolder();
+    void changesToAnotherTableForEveryPage();
+};
+
+void TestDeskRegistry::tellsRecordsSizeAndLastBackup()
+{
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), {kVector, kVector, kVector});
+    // The newest by the time in its name, whatever the order of the names; other files are
+    // no backups of this table.
+    const QString backups = fixture.path(QStringLiteral("registry/backups"));
+    QVERIFY(QDir().mkpath(backups));
+    for (const char* name : {"table-2026-01-02_10-20-30.db", "table-2025-12-31_23-59-59-2.db",
+                             "table-2026-01-02_09-00-00-3.db", "other-2030-01-01_00-00-00.db",
+                             "table-2031-13-45_00-00-00.db", "table-2030-01-01.db"}) {
+        toolfixture::writeFile(backups + u'/' + QString::fromLatin1(name), "x");
+    }
+
+    RegistryPage& page = registryPage(fixture);
+    QTRY_COMPARE(labelText(page, "records"), QStringLiteral("3"));
+    const qint64 bytes = QFileInfo(fixture.tablePath()).size();
+    QVERIFY2(bytes >= 1024 && bytes < 10240, qPrintable(QString::number(bytes)));
+    QCOMPARE(labelText(page, "size"),
+             QLocale(QLocale::Russian).toString(bytes / 1024.0, 'f', 1) + QStringLiteral(" КБ"));
+    QCOMPARE(labelText(page, "lastBackup"), QStringLiteral("02.01.2026 10:20"));
+    QCOMPARE(labelText(page, "file"), QDir::toNativeSeparators(fixture.tablePath()));
+    QCOMPARE(labelText(page, "state"), QString());
+
+    QVERIFY(QDir(backups).removeRecursively());
+    toolfixture::appendRows(fixture.tablePath(), {kVector});
+    emit fixture.desk().registryChanged();
+    QTRY_COMPARE(labelText(page, "records"), QStringLiteral("4"));
+    QCOMPARE(labelText(page, "lastBackup"), QStringLiteral("нет"));
+}
+
+void TestDeskRegistry::saysWhatIsMissing_data()
+{
+    QTest::addColumn<bool>("folderThere");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("folder") << false << QStringLiteral("Папка реестра не найдена");
+    QTest::newRow("table.db") << true << QStringLiteral("В папке реестра нет файла table.db");
+}
+
+void TestDeskRegistry::saysWhatIsMissing()
+{
+    QFETCH(bool, folderThere);
+    QFETCH(QString, said);
+    DeskFixture fixture;
+    if (!folderThere) {
+        QVERIFY(QDir(fixture.path(QStringLiteral("registry"))).removeRecursively());
+    }
+    RegistryPage& page = registryPage(fixture);
+    QVERIFY2(labelText(page, "state").startsWith(said), qPrintable(labelText(page, "state")));
+    QVERIFY(labelText(page, "state").contains(QStringLiteral("сетевая папка")));
+    QCOMPARE(labelText(page, "records"), QString());
+    QCOMPARE(labelText(page, "folder"),
+             QDir::toNativeSeparators(fixture.path(QStringLiteral("registry"))));
+}
+
+void TestDeskRegistry::startsLorvenInTheRegistrysFolder()
+{
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), {kVector});
+    click(registryPage(fixture), QStringLiteral("Открыть Lorven"));
+    QCOMPARE(fixture.startedLorvenIn, QStringList{fixture.path(QStringLiteral("registry"))});
+}
+
+void TestDeskRegistry::changesToAnotherTableForEveryPage()
+{
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), {kVector});
+    const QString other = fixture.path(QStringLiteral("other/table.db"));
+    QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("other"))));
+    const toolfixture::Row romashka{QStringLiteral("ООО «Ромашка»"), {}, {}, {}, {}, {}};
+    toolfixture::writeTable(other, {romashka, romashka});
+    RegistryPage& page = registryPage(fixture);
+
+    // A file of another name is refused, and nothing changes.
+    const QString wrong = fixture.path(QStringLiteral("other/copy.db"));
+    QVERIFY(QFile::copy(other, wrong));
+    fixture.chosenFiles << wrong;
+    {
+        BoxAnswers answers({QStringLiteral("OK")});
+        click(page, QStringLiteral("Сменить папку…"));
+        QVERIFY(answers.allAnswered());
+        QVERIFY(answers.texts.front().contains(QStringLiteral("table.db")));
+    }
+    QCOMPARE(fixture.desk().tablePath(), fixture.tablePath());
+
+    fixture.chosenFiles << other;
+    click(page, QStringLiteral("Сменить папку…"));
+    QCOMPARE(fixture.desk().tablePath(), other);
+    QTRY_COMPARE(labelText(page, "records"), QStringLiteral("2"));
+    QCOMPARE(labelText(page, "folder"),
+             QDir::toNativeSeparators(fixture.path(QStringLiteral("other"))));
+
+    // The launcher's settings name it: the menu's launcher starts Lorven there too.
+    click(page, QStringLiteral("Открыть Lorven"));
+    QCOMPARE(fixture.startedLorvenIn, QStringList{fixture.path(QStringLiteral("other"))});
+
+    auto& find = fixture.page<FindPage>(QStringLiteral("Найти"));
+    auto* words = find.findChild<QLineEdit*>();
+    typeText(words, QStringLiteral("Ромашка"));
+    QTest::keyClick(words, Qt::Key_Return);
+    QVERIFY(DeskFixture::waitFor(*find.findChild<TaskPanel*>()));
+    QCOMPARE(find.foundCount(), 2);
+}
+
+QTEST_MAIN(TestDeskRegistry)
+#include "tst_desk_registry.moc"
