@@ -2,7 +2,6 @@
 
 #include "Backup.h"
 #include "Desk.h"
-#include "TableOpen.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,15 +12,12 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QThread>
 #include <QVBoxLayout>
-#include <SQLiteCpp/Database.h>
 
 namespace {
 
 const QLocale kRussian(QLocale::Russian, QLocale::Russia);
-constexpr const char* kStampFormat = "yyyy-MM-dd_HH-mm-ss";
 
 QLabel* plainLabel(QWidget* parent)
 {
@@ -47,25 +43,17 @@ QString sizeText(qint64 bytes)
            QString::fromUtf8(units[unit]);
 }
 
-// The time the newest backup of the table was made, as backup() names it:
-// "<name>-yyyy-MM-dd_HH-mm-ss[-n].db" in the default backup folder; invalid when there is none.
+// The time the newest backup of the table in its default folder was made; invalid when there
+// is none.
 QDateTime lastBackupTime(const QString& table)
 {
-    static const QRegularExpression named(
-        QStringLiteral(R"(^%1-(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)(?:-\d+)?\.db$)")
-            .arg(QRegularExpression::escape(QFileInfo(table).completeBaseName())));
-    QDateTime newest;
-    const QDir folder(tabletool::defaultBackupFolder(table));
-    for (const QString& name : folder.entryList({QStringLiteral("*.db")}, QDir::Files)) {
-        const QRegularExpressionMatch match = named.match(name);
-        const QDateTime made =
-            match.hasMatch() ? QDateTime::fromString(match.captured(1), QLatin1String(kStampFormat))
-                             : QDateTime();
-        if (made.isValid() && (!newest.isValid() || made > newest)) {
-            newest = made;
+    for (const tabletool::BackupFile& backup :
+         tabletool::listBackups(table, tabletool::defaultBackupFolder(table))) {
+        if (backup.made.isValid()) {
+            return backup.made; // listed newest first
         }
     }
-    return newest;
+    return {};
 }
 
 } // namespace
@@ -161,9 +149,7 @@ void RegistryPage::refresh()
         QString records;
         QString failure;
         try {
-            const std::unique_ptr<SQLite::Database> db = tabletool::openTable(table);
-            records =
-                kRussian.toString(db->execAndGet("SELECT count(*) FROM \"table\"").getInt64());
+            records = kRussian.toString(tabletool::organizationCount(table));
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
