@@ -449,6 +449,13 @@ std::vector<const CommandOption*> everyOption()
     return every;
 }
 
+QString unknownCommand(const QString& name)
+{
+    return ToolText::tr("unknown command '%1' (create, show, export, import, pdf, backup, "
+                        "restore, check or find)")
+        .arg(name);
+}
+
 // Checks what the parser found; gives the reason and returns nothing when it is not usable.
 std::optional<Arguments> validate(const QCommandLineParser& parser, QString& reason)
 {
@@ -459,9 +466,7 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, QString& rea
     const QStringList positional = parser.positionalArguments();
     const Command* command = positional.isEmpty() ? nullptr : commandNamed(positional[0]);
     if (!positional.isEmpty() && !command) {
-        return fail(ToolText::tr("unknown command '%1' (create, show, export, import, pdf, "
-                                 "backup, restore, check or find)")
-                        .arg(positional[0]));
+        return fail(unknownCommand(positional[0]));
     }
     const qsizetype operands = positional.size() - 1;
     const bool operandsFit =
@@ -696,9 +701,7 @@ Request understand(const QStringList& argumentList)
     } else if (const Command* command = commandNamed(name)) {
         request.help = commandHelp(*command);
     } else {
-        request.refusal = ToolText::tr("unknown command '%1' (create, show, export, import, pdf, "
-                                       "backup, restore, check or find)")
-                              .arg(name);
+        request.refusal = unknownCommand(name);
     }
     return request;
 }
