@@ -14,6 +14,7 @@
 // from an XLSX workbook against importing them from CSV.
 // Every timed figure is taken in alternating pairs with its floor, so that both meet the same
 // moments of a busy machine, and judged by the median of the pairwise ratios.
+// `bench_tool find` measures the find figure only.
 #include "BenchSupport.h"
 #include "CsvTransfer.h"
 #include "Find.h"
@@ -269,6 +270,40 @@ qint64 selectAll(const QString& path)
     return bytes;
 }
 
+struct Finding
+{
+    double ratio = 0;
+    int found = 0;
+    qint64 selected = 0; // bytes
+};
+
+// Finding organizations by words against one plain SELECT of all six columns: alternating
+// pairs, judged by the median of the pairwise ratios.
+Finding measureFind(const QString& table)
+{
+    Finding finding;
+    std::vector<double> finds;
+    std::vector<double> selects;
+    for (int pair = 0; pair < 9; ++pair) {
+        selects.push_back(bench::elapsedMs([&] { finding.selected = selectAll(table); }));
+        finds.push_back(bench::elapsedMs([&] {
+            finding.found = 0;
+            tabletool::findOrganizations(
+                table, {QStringLiteral("ООО"), QStringLiteral("ромашка"), QStringLiteral("495")},
+                [&](qint64, const Organization&) { ++finding.found; });
+        }));
+    }
+    finding.ratio = bench::paired(finds, selects).ratio;
+    return finding;
+}
+
+void printFind(const Finding& finding)
+{
+    std::printf("find: %d found, median of 9 pairs against a plain select (%lld bytes)\n",
+                finding.found, static_cast<long long>(finding.selected));
+    bench::figure("find", finding.ratio, 3);
+}
+
 } // namespace
 
 // Reading a workbook for import against reading the same records as CSV: the table's records
@@ -339,6 +374,13 @@ int main(int argc, char* argv[])
         tabletool::create(target, 0, 1);
     };
     try {
+        // "bench_tool find": that figure alone, to weigh a change to find.
+        if (argc > 1 && qstrcmp(argv[1], "find") == 0) {
+            tabletool::create(table, Records, 1);
+            std::printf("%d records\n", Records);
+            printFind(measureFind(table));
+            return 0;
+        }
         // Measured first, while this process has waited for no other child.
         const QString small = dir.filePath(QStringLiteral("small.db"));
         tabletool::create(small, Records / 10, 1);
@@ -421,22 +463,7 @@ int main(int argc, char* argv[])
                 [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::Cards); }));
         }
 
-        qint64 selected = 0;
-        int found = 0;
-        // Alternating pairs, judged by the median of the pairwise ratios.
-        std::vector<double> finding;
-        std::vector<double> selecting;
-        for (int pair = 0; pair < 9; ++pair) {
-            selecting.push_back(bench::elapsedMs([&] { selected = selectAll(table); }));
-            finding.push_back(bench::elapsedMs([&] {
-                found = 0;
-                tabletool::findOrganizations(
-                    table,
-                    {QStringLiteral("ООО"), QStringLiteral("ромашка"), QStringLiteral("495")},
-                    [&](qint64, const Organization&) { ++found; });
-            }));
-        }
-        const double findRatio = bench::paired(finding, selecting).ratio;
+        const Finding finding = measureFind(table);
 
         const QString xlsx = dir.filePath(QStringLiteral("table.xlsx"));
         std::vector<double> xlsxExports;
@@ -470,9 +497,7 @@ int main(int argc, char* argv[])
                     smallPeak, Records / 10);
         bench::figure("export-memory", static_cast<double>(largePeak) / smallPeak, 1.5);
         figure("pdf-long-line", longLine, 3, 2);
-        std::printf("find: %d found, median of 9 pairs against a plain select (%lld bytes)\n",
-                    found, static_cast<long long>(selected));
-        bench::figure("find", findRatio, 3);
+        printFind(finding);
         std::printf("xlsx-export: %.0f ms, floor %.0f ms (%lld bytes deflated), median of 5 "
                     "pairs; %lld bytes written\n",
                     xlsxExport.value, xlsxExport.floor, static_cast<long long>(deflated),

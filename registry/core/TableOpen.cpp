@@ -16,10 +16,10 @@ namespace tabletool {
 namespace {
 
 constexpr int kRetryMs = 20;
-// Pages per step of a copy in steps: a few milliseconds of copying.
-constexpr int kPagesPerStep = 256;
 // A copy restarted by this many commits is made in one step instead.
 constexpr int kRestartsAllowed = 8;
+// The page cache of each connection while a snapshot is copied, in pages.
+constexpr const char* kCopyCacheSize = "PRAGMA cache_size = 64";
 
 [[noreturn]] void cannotOpen(const QString& path, const SQLite::Exception& e)
 {
@@ -132,10 +132,15 @@ TableSnapshot::TableSnapshot(const QString& path)
     {
         const std::unique_ptr<SQLite::Database> source = openTableWaiting(path);
         try {
+            // Every page passes once through both connections, so their caches only cost the
+            // memory they take: a few pages each, not the engine's default of megabytes, which
+            // would make the copy take notably longer.
+            source->exec(kCopyCacheSize);
             // The copy is private and thrown away: its writes need no journal and no sync.
             SQLite::Database copy(nativePath(copyPath),
                                   SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             copy.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
+            copy.exec(kCopyCacheSize);
             copyDatabase(copy.getHandle(), source->getHandle(),
                          ToolText::tr("cannot read %1").arg(path), true);
         } catch (const SQLite::Exception& e) {

@@ -26,6 +26,10 @@ std::unique_ptr<SQLite::Database> openTable(const QString& path);
 // out for up to kLockWaitMs in all, not only for the engine's short wait.
 std::unique_ptr<SQLite::Database> openTableWaiting(const QString& path);
 
+// Pages per step of a copy in steps: a few milliseconds of copying, the longest a save waits
+// for a command that reads the table.
+inline constexpr int kPagesPerStep = 256;
+
 // How long, in all, a copy or an opening waits for other programs' commits before it gives up.
 inline constexpr int kLockWaitMs = 10000;
 
@@ -37,8 +41,9 @@ inline constexpr int kLockWaitMs = 10000;
 void copyDatabase(sqlite3* to, sqlite3* from, const QString& what, bool inSteps);
 
 // A private copy of a table file, taken with SQLite's backup API in short steps and opened as
-// openTable opens the file itself. Commands that read for long (show, export, pdf, find, check)
-// read the copy, so that Lorven's saves never wait for them longer than a step of the copy.
+// openTable opens the file itself. Commands that read for long (show, export, pdf, check, and
+// find when the file changes under it) read the copy, so that Lorven's saves never wait for
+// them longer than a step of the copy.
 // The copy lives in a folder of its own in the temporary folder, removed with this object.
 class TableSnapshot
 {

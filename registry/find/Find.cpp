@@ -7,6 +7,8 @@
 #include "TableTool.h"
 #include "ToolText.h"
 
+#include <QScopeGuard>
+#include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -236,27 +238,183 @@ bool OrganizationQuery::matches(std::string_view searchableRecord,
     });
 }
 
+namespace {
+
+// The columns find reads, the rowid first, in table order.
+constexpr const char* kSelectRecords = "SELECT rowid, Name, Adress, Rek, Tel1, Tel2, Prim FROM "
+                                       "\"table\" ORDER BY rowid";
+constexpr const char* kSelectRecordsAfter = "SELECT rowid, Name, Adress, Rek, Tel1, Tel2, Prim "
+                                            "FROM \"table\" WHERE rowid > ?1 ORDER BY rowid";
+// Found records held back while the table file itself is read, at most; a search that finds
+// more reads a snapshot instead, where each is given as it is found.
+constexpr qint64 kFoundHeldBytes = 8 * 1024 * 1024;
+
+using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+TableToolError readFailure(const QString& path, sqlite3* handle)
+{
+    return TableToolError(
+        ToolText::tr("cannot read %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(handle))));
+}
+
+// Stepped by hand: SQLiteCpp's Column copies a shared pointer for every value it reads.
+Statement prepared(sqlite3* handle, const char* sql, const QString& path)
+{
+    sqlite3_stmt* statement = nullptr;
+    const int result = sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr);
+    Statement owned(statement);
+    if (result != SQLITE_OK) {
+        throw readFailure(path, handle);
+    }
+    return owned;
+}
+
+bool isLock(int result)
+{
+    return (result & 0xff) == SQLITE_BUSY || (result & 0xff) == SQLITE_LOCKED;
+}
+
+// Weighs the records of a select (the rowid, then the six fields) against the query.
+class RecordTest
+{
+public:
+    explicit RecordTest(const OrganizationQuery& query) : m_query(query) {}
+
+    bool holdsTheWords(sqlite3_stmt* row)
+    {
+        m_searchable.clear();
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            appendSearchable(m_searchable, columnText(row, 1 + position));
+            m_searchable += '\n';
+        }
+        m_digits.clear();
+        appendDigits(m_digits, columnText(row, 1 + 3));
+        m_digits += '|';
+        appendDigits(m_digits, columnText(row, 1 + 4));
+        return m_query.matches(m_searchable, m_digits);
+    }
+
+    static Organization organization(sqlite3_stmt* row)
+    {
+        Organization organization;
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            const std::string_view text = columnText(row, 1 + position);
+            organization.*kOrganizationFields[position] =
+                storedText(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+        }
+        return organization;
+    }
+
+private:
+    const OrganizationQuery& m_query;
+    std::string m_searchable; // reused: no allocation per record
+    std::string m_digits;
+};
+
+struct Found
+{
+    qint64 recordNumber;
+    Organization organization;
+};
+
+// Reads the table file itself, without a copy, in short read transactions of about as many
+// pages as a step of a snapshot's copy, so that a save waits no longer than it would for the
+// copy. Each transaction first asks the engine whether anything was committed since the one
+// before: when nothing was, every record read is of the one committed state the first
+// transaction saw, as in a snapshot. Returns false when something was committed meanwhile, a
+// lock held the reading up, or the records found outgrew kFoundHeldBytes (they are held until
+// the end, when they are known to be of one state): then the caller reads a snapshot.
+bool findInPlace(const QString& path, RecordTest& test, std::vector<Found>& found)
+{
+    const std::unique_ptr<SQLite::Database> db = openTableWaiting(path);
+    sqlite3* handle = db->getHandle();
+    const Statement first = prepared(handle, kSelectRecords, path);
+    const Statement after = prepared(handle, kSelectRecordsAfter, path);
+    const Statement version = prepared(handle, "PRAGMA data_version", path);
+    const Statement page = prepared(handle, "PRAGMA page_size", path);
+    if (sqlite3_step(page.get()) != SQLITE_ROW) {
+        throw readFailure(path, handle);
+    }
+    const qint64 bytesPerTransaction = qint64{kPagesPerStep} * sqlite3_column_int(page.get(), 0);
+    sqlite3_reset(page.get());
+
+    std::optional<sqlite3_int64> seenVersion;
+    sqlite3_int64 lastRowid = 0;
+    qint64 recordNumber = 0;
+    qint64 heldBytes = 0;
+    for (;;) {
+        SQLite::Transaction transaction(*db); // only read in; rolled back at the end
+        int result = sqlite3_step(version.get());
+        if (result != SQLITE_ROW) {
+            if (isLock(result)) {
+                return false;
+            }
+            throw readFailure(path, handle);
+        }
+        const sqlite3_int64 dataVersion = sqlite3_column_int64(version.get(), 0);
+        sqlite3_reset(version.get());
+        if (seenVersion && *seenVersion != dataVersion) {
+            return false;
+        }
+        seenVersion = dataVersion;
+
+        sqlite3_stmt* select = recordNumber == 0 ? first.get() : after.get();
+        if (select == after.get()) {
+            sqlite3_bind_int64(select, 1, lastRowid);
+        }
+        const auto resetSelect = qScopeGuard([select] { sqlite3_reset(select); });
+        qint64 bytes = 0;
+        while (bytes < bytesPerTransaction && (result = sqlite3_step(select)) == SQLITE_ROW) {
+            ++recordNumber;
+            lastRowid = sqlite3_column_int64(select, 0);
+            for (int position = 0; position < kOrganizationFieldCount; ++position) {
+                bytes += static_cast<qint64>(columnText(select, 1 + position).size());
+            }
+            if (test.holdsTheWords(select)) {
+                found.push_back({recordNumber, RecordTest::organization(select)});
+                for (int position = 0; position < kOrganizationFieldCount; ++position) {
+                    heldBytes += static_cast<qint64>(columnText(select, 1 + position).size());
+                }
+                if (heldBytes > kFoundHeldBytes) {
+                    return false;
+                }
+            }
+        }
+        if (result == SQLITE_DONE) {
+            return true;
+        }
+        if (result != SQLITE_ROW) {
+            if (isLock(result)) {
+                return false;
+            }
+            throw readFailure(path, handle);
+        }
+    }
+}
+
+} // namespace
+
 void findOrganizations(const QString& path, const QStringList& words,
                        const std::function<void(qint64, const Organization&)>& visit,
                        Progress* progress)
 {
     const OrganizationQuery query(words);
+    RecordTest test(query);
+    // A window showing results as they come (it gives a progress) reads a snapshot, where each
+    // record found is given at once; otherwise the file is read in place first, cheaper than
+    // its copy, and what was found is given at the end.
+    if (!progress) {
+        std::vector<Found> found;
+        if (findInPlace(path, test, found)) {
+            for (const Found& one : found) {
+                visit(one.recordNumber, one.organization);
+            }
+            return;
+        }
+    }
     TableSnapshot snapshot(path);
     sqlite3* handle = snapshot.db().getHandle();
-    // Stepped by hand: SQLiteCpp's Column copies a shared pointer for every value it reads.
-    sqlite3_stmt* prepared = nullptr;
-    int result = sqlite3_prepare_v2(handle,
-                                    "SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" "
-                                    "ORDER BY rowid",
-                                    -1, &prepared, nullptr);
-    const std::unique_ptr<sqlite3_stmt, Finalize> select(prepared);
-    const auto fail = [&] {
-        return TableToolError(ToolText::tr("cannot read %1: %2")
-                                  .arg(path, QString::fromUtf8(sqlite3_errmsg(handle))));
-    };
-    if (result != SQLITE_OK) {
-        throw fail();
-    }
+    const Statement select = prepared(handle, kSelectRecords, path);
     // The total only for a progress to tell: counting costs a pass over the table's pages.
     qint64 total = 0;
     if (progress) {
@@ -264,33 +422,16 @@ void findOrganizations(const QString& path, const QStringList& words,
         progress->advance(0, total);
     }
     qint64 recordNumber = 0;
-    std::string searchable; // reused: no allocation per record
-    std::string digits;
+    int result = SQLITE_OK;
     while ((result = sqlite3_step(select.get())) == SQLITE_ROW) {
         ++recordNumber;
         advance(progress, recordNumber, total);
-        searchable.clear();
-        for (int position = 0; position < kOrganizationFieldCount; ++position) {
-            appendSearchable(searchable, columnText(select.get(), position));
-            searchable += '\n';
+        if (test.holdsTheWords(select.get())) {
+            visit(recordNumber, RecordTest::organization(select.get()));
         }
-        digits.clear();
-        appendDigits(digits, columnText(select.get(), 3));
-        digits += '|';
-        appendDigits(digits, columnText(select.get(), 4));
-        if (!query.matches(searchable, digits)) {
-            continue;
-        }
-        Organization organization;
-        for (int position = 0; position < kOrganizationFieldCount; ++position) {
-            const std::string_view text = columnText(select.get(), position);
-            organization.*kOrganizationFields[position] =
-                storedText(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-        }
-        visit(recordNumber, organization);
     }
     if (result != SQLITE_DONE) {
-        throw fail();
+        throw readFailure(path, handle);
     }
 }
 

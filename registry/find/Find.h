@@ -58,8 +58,10 @@ private:
 };
 
 // Calls visit with the program's record number (1-based, in table order) and the record of
-// every organization holding all the words, reading the file once. With a progress, tells it
-// the records read of all; a cancelled search stops there, after what it has visited.
+// every organization holding all the words, all of one committed state. With a progress, tells
+// it the records read of all and visits each record as it is found (a cancelled search stops
+// there, after what it has visited); without one, reads the file in place when no other
+// program commits meanwhile, and visits what it found at the end.
 void findOrganizations(const QString& path, const QStringList& words,
                        const std::function<void(qint64, const Organization&)>& visit,
                        Progress* progress = nullptr);

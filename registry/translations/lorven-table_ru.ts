@@ -220,34 +220,6 @@
 </translation>
     </message>
     <message>
-        <source>create: add &lt;N&gt; generated organizations.</source>
-        <translation>create: добавить &lt;N&gt; демонстрационных организаций.</translation>
-    </message>
-    <message>
-        <source>create: seed of the generated organizations (default 1); the same seed gives the same table.</source>
-        <translation>create: начальное число для демонстрационных организаций (по умолчанию 1); одно и то же число даёт одну и ту же таблицу.</translation>
-    </message>
-    <message>
-        <source>export: utf-8 (default, with a byte-order mark) or windows-1251.</source>
-        <translation>export: utf-8 (по умолчанию, с меткой порядка байтов) или windows-1251.</translation>
-    </message>
-    <message>
-        <source>export: &apos;;&apos; (default), &apos;,&apos; or tab.</source>
-        <translation>export: &apos;;&apos; (по умолчанию), &apos;,&apos; или tab (табуляция).</translation>
-    </message>
-    <message>
-        <source>pdf: every record whole, requisites and notes included, instead of the list.</source>
-        <translation>pdf: каждая запись целиком, с реквизитами и примечаниями, вместо списка.</translation>
-    </message>
-    <message>
-        <source>backup: keep the last &lt;N&gt; backups of the file, deleting older ones (default 30; 0 keeps all).</source>
-        <translation>backup: хранить последние &lt;N&gt; резервных копий файла, а более старые удалять (по умолчанию 30; 0 — хранить все).</translation>
-    </message>
-    <message>
-        <source>find: print every found record whole.</source>
-        <translation>find: вывести найденные записи целиком.</translation>
-    </message>
-    <message>
         <source>Try &apos;lorven-table --help&apos;.</source>
         <translation>Подробнее: lorven-table --help</translation>
     </message>
@@ -390,14 +362,6 @@
         <translation>запись %1 «%2»: в поле %3 символов: %4, больше, чем вмещает ячейка (%5); выгрузите таблицу в CSV</translation>
     </message>
     <message>
-        <source>export: head the columns with the field names (fields, the default) or with Russian titles (ru). Import knows both.</source>
-        <translation>export: заголовки столбцов — имена полей (fields, по умолчанию) или русские названия (ru). Загрузка (import) понимает и те и другие.</translation>
-    </message>
-    <message>
-        <source>export: csv or xlsx (a workbook, which needs -o); by default xlsx when &lt;OUT&gt; ends in .xlsx, csv otherwise.</source>
-        <translation>export: csv или xlsx (книга; нужен -o); по умолчанию xlsx, если имя &lt;OUT&gt; оканчивается на .xlsx, иначе csv.</translation>
-    </message>
-    <message>
         <source>--header wants fields or ru, not &apos;%1&apos;</source>
         <translation>--header: нужно fields или ru, а не «%1»</translation>
     </message>
@@ -412,10 +376,6 @@
     <message>
         <source>an XLSX export wants its file: -o OUT.xlsx (or -o - for standard output)</source>
         <translation>для выгрузки в XLSX укажите файл: -o OUT.xlsx (или -o - для стандартного вывода)</translation>
-    </message>
-    <message>
-        <source>pdf: the order of the records, table (default) or name (alphabetical, ignoring legal forms and quotes, as find does).</source>
-        <translation>pdf: порядок записей: table (порядок таблицы, по умолчанию) или name (по алфавиту названий без учёта организационно-правовых форм и кавычек, как в find).</translation>
     </message>
     <message>
         <source>--sort wants table or name, not &apos;%1&apos;</source>
@@ -452,14 +412,6 @@
     <message>
         <source>Lorven could not add an organization to it: %1</source>
         <translation>Lorven не сможет добавить в него организацию: %1</translation>
-    </message>
-    <message>
-        <source>export: write to &lt;OUT&gt; instead of standard output (an XLSX workbook when &lt;OUT&gt; ends in .xlsx); pdf: the PDF file. &apos;-&apos; is standard output; an existing &lt;OUT&gt; that is not a regular file or is the table file itself is refused, and so is an SQLite database without --force.</source>
-        <translation>export: записать в &lt;OUT&gt;, а не в стандартный вывод (книгу XLSX, если имя &lt;OUT&gt; оканчивается на .xlsx); pdf: файл PDF. &apos;-&apos; означает стандартный вывод; если &lt;OUT&gt; уже есть и это не обычный файл или сам файл таблицы, он не принимается, как и база данных SQLite без --force.</translation>
-    </message>
-    <message>
-        <source>export, pdf: replace an existing &lt;OUT&gt; that is an SQLite database. The table file itself is never replaced.</source>
-        <translation>export, pdf: заменить существующий &lt;OUT&gt;, даже если это база данных SQLite. Сам файл таблицы не заменяется никогда.</translation>
     </message>
     <message>
         <source>warning: %1 more warning(s) like these</source>
@@ -574,24 +526,156 @@
         <translation>в ячейке %1%2 есть значение, но в строке заголовков над ней нет названия столбца</translation>
     </message>
     <message>
-        <source>create FILE: make a new table file (never overwrites one).
-show FILE: print the records in table order.
-export FILE: write the records as an XLSX workbook with -o OUT.xlsx, the way to a spreadsheet (every value exact), or as CSV for scripts and other programs (header Name;Adress;Rek;Tel1;Tel2;Prim, or Russian titles with --header ru), where a value a spreadsheet would take for a formula gets a &apos; in front, which a spreadsheet shows.
-import FILE CSV: add the records of a CSV file (- for standard input), or of an XLSX or ODS workbook, to an existing table file, all or none.
-pdf FILE -o OUT.pdf: print the registry as an A4 list, or as cards with --cards, in table order or by name with --sort name.
-backup FILE [DIR] [--keep N]: copy the file consistently, even while Lorven writes, into DIR (default: backups beside FILE), named with the date and time.
-restore BACKUP FILE: check BACKUP and put it in place of FILE, keeping FILE as a backup; refused while another program holds the table.
-check FILE: what Lorven would say on opening FILE, the engine&apos;s integrity check, the columns, over-long names and memo line breaks; exit 0 only when all is well.
-find FILE TEXT...: the organizations holding all the words, ignoring case, legal forms and quotes; telephones by their digits. --full prints whole records.</source>
-        <translation>create FILE: создать новый файл таблицы (существующий файл никогда не перезаписывается).
-show FILE: вывести записи в порядке таблицы.
-export FILE: выгрузить записи с -o OUT.xlsx в книгу XLSX — путь в электронную таблицу (каждое значение в точности) — или в CSV для сценариев и других программ (заголовок Name;Adress;Rek;Tel1;Tel2;Prim или, с --header ru, русские названия столбцов); там значение, которое электронная таблица приняла бы за формулу, получает впереди &apos;, и электронная таблица его показывает.
-import FILE CSV: добавить записи из файла CSV (- означает стандартный ввод) или из книги XLSX или ODS в существующий файл таблицы — все или ни одной.
-pdf FILE -o OUT.pdf: напечатать реестр в PDF списком на листах A4, а с --cards — карточками; в порядке таблицы или, с --sort name, по названию.
-backup FILE [DIR] [--keep N]: сделать целостную копию файла, даже пока Lorven в него пишет, в папку DIR (по умолчанию — папка backups рядом с FILE), с датой и временем в имени.
-restore BACKUP FILE: проверить копию BACKUP и поставить её на место FILE, сохранив FILE как резервную копию; не выполняется, пока таблицу держит другая программа.
-check FILE: что скажет Lorven, открывая FILE, проверка целостности, столбцы, слишком длинные названия и переводы строк в многострочных полях; код выхода 0, только если всё в порядке.
-find FILE TEXT...: организации, в которых есть все слова, без учёта регистра, организационно-правовых форм и кавычек; телефоны — по цифрам. С --full записи выводятся целиком.</translation>
+        <source>Replace an existing &lt;OUT&gt; that is an SQLite database. The table file itself is never replaced.</source>
+        <translation>Заменить существующий &lt;OUT&gt;, даже если это база данных SQLite. Сам файл таблицы не заменяется никогда.</translation>
+    </message>
+    <message>
+        <source>make a new table file (never overwrites one)</source>
+        <translation>создать новый файл таблицы (существующий не перезаписывается)</translation>
+    </message>
+    <message>
+        <source>Makes a new table file; an existing file is never overwritten.</source>
+        <translation>Создаёт новый файл таблицы; существующий файл никогда не перезаписывается.</translation>
+    </message>
+    <message>
+        <source>Add &lt;N&gt; generated organizations.</source>
+        <translation>Добавить &lt;N&gt; демонстрационных организаций.</translation>
+    </message>
+    <message>
+        <source>Seed of the generated organizations (default 1); the same seed gives the same table.</source>
+        <translation>Начальное число для демонстрационных организаций (по умолчанию 1); одно и то же число даёт одну и ту же таблицу.</translation>
+    </message>
+    <message>
+        <source>print the records in table order</source>
+        <translation>вывести записи в порядке таблицы</translation>
+    </message>
+    <message>
+        <source>Prints the records in table order.</source>
+        <translation>Выводит записи в порядке таблицы.</translation>
+    </message>
+    <message>
+        <source>write the records as an XLSX workbook or as CSV</source>
+        <translation>выгрузить записи в книгу XLSX или в CSV</translation>
+    </message>
+    <message>
+        <source>Writes the records as an XLSX workbook with -o OUT.xlsx, the way to a spreadsheet (every value exact), or as CSV for scripts and other programs (header Name;Adress;Rek;Tel1;Tel2;Prim, or Russian titles with --header ru), where a value a spreadsheet would take for a formula gets a &apos; in front, which a spreadsheet shows.</source>
+        <translation>Выгружает записи с -o OUT.xlsx в книгу XLSX — путь в электронную таблицу (каждое значение в точности) — или в CSV для сценариев и других программ (заголовок Name;Adress;Rek;Tel1;Tel2;Prim или, с --header ru, русские названия столбцов); там значение, которое электронная таблица приняла бы за формулу, получает впереди &apos;, и электронная таблица его показывает.</translation>
+    </message>
+    <message>
+        <source>Write to &lt;OUT&gt; instead of standard output, an XLSX workbook when &lt;OUT&gt; ends in .xlsx; &apos;-&apos; is standard output. An existing &lt;OUT&gt; that is not a regular file or is the table file itself is refused, and so is an SQLite database without --force.</source>
+        <translation>Записать в &lt;OUT&gt;, а не в стандартный вывод; книгу XLSX, если имя &lt;OUT&gt; оканчивается на .xlsx; &apos;-&apos; означает стандартный вывод. Если &lt;OUT&gt; уже есть и это не обычный файл или сам файл таблицы, он не принимается, как и база данных SQLite без --force.</translation>
+    </message>
+    <message>
+        <source>utf-8 (default, with a byte-order mark) or windows-1251.</source>
+        <translation>utf-8 (по умолчанию, с меткой порядка байтов) или windows-1251.</translation>
+    </message>
+    <message>
+        <source>&apos;;&apos; (default), &apos;,&apos; or tab.</source>
+        <translation>&apos;;&apos; (по умолчанию), &apos;,&apos; или tab (табуляция).</translation>
+    </message>
+    <message>
+        <source>Head the columns with the field names (fields, the default) or with Russian titles (ru). Import knows both.</source>
+        <translation>Заголовки столбцов — имена полей (fields, по умолчанию) или русские названия (ru). Загрузка (import) понимает и те и другие.</translation>
+    </message>
+    <message>
+        <source>csv or xlsx (a workbook, which needs -o); by default xlsx when &lt;OUT&gt; ends in .xlsx, csv otherwise.</source>
+        <translation>csv или xlsx (книга; нужен -o); по умолчанию xlsx, если имя &lt;OUT&gt; оканчивается на .xlsx, иначе csv.</translation>
+    </message>
+    <message>
+        <source>add the records of a CSV file or a workbook to a table file</source>
+        <translation>добавить записи из файла CSV или книги в файл таблицы</translation>
+    </message>
+    <message>
+        <source>Adds the records of a CSV file, or of an XLSX or ODS workbook, to an existing table file, all or none.</source>
+        <translation>Добавляет записи из файла CSV или из книги XLSX или ODS в существующий файл таблицы — все или ни одной.</translation>
+    </message>
+    <message>
+        <source>The CSV file or workbook to add; - is standard input.</source>
+        <translation>Файл CSV или книга, откуда добавить записи; - означает стандартный ввод.</translation>
+    </message>
+    <message>
+        <source>print the registry to a PDF file, as a list or as cards</source>
+        <translation>напечатать реестр в файл PDF списком или карточками</translation>
+    </message>
+    <message>
+        <source>Prints the registry to the PDF file given with -o OUT.pdf, as an A4 list, or as cards with --cards, in table order or by name with --sort name.</source>
+        <translation>Печатает реестр в файл PDF, заданный -o OUT.pdf, списком на листах A4, а с --cards — карточками; в порядке таблицы или, с --sort name, по названию.</translation>
+    </message>
+    <message>
+        <source>The PDF file to write; &apos;-&apos; is standard output. An existing &lt;OUT&gt; that is not a regular file or is the table file itself is refused, and so is an SQLite database without --force.</source>
+        <translation>Файл PDF, в который печатать; &apos;-&apos; означает стандартный вывод. Если &lt;OUT&gt; уже есть и это не обычный файл или сам файл таблицы, он не принимается, как и база данных SQLite без --force.</translation>
+    </message>
+    <message>
+        <source>Every record whole, requisites and notes included, instead of the list.</source>
+        <translation>Каждая запись целиком, с реквизитами и примечаниями, вместо списка.</translation>
+    </message>
+    <message>
+        <source>The order of the records, table (default) or name (alphabetical, ignoring legal forms and quotes, as find does).</source>
+        <translation>Порядок записей: table (порядок таблицы, по умолчанию) или name (по алфавиту названий без учёта организационно-правовых форм и кавычек, как в find).</translation>
+    </message>
+    <message>
+        <source>copy the table file consistently, even while Lorven writes</source>
+        <translation>сделать целостную копию файла таблицы, даже пока Lorven в него пишет</translation>
+    </message>
+    <message>
+        <source>Copies the file consistently, even while Lorven writes, into DIR, named with the date and time.</source>
+        <translation>Делает целостную копию файла, даже пока Lorven в него пишет, в папку DIR, с датой и временем в имени.</translation>
+    </message>
+    <message>
+        <source>The folder of the backups (default: backups beside FILE).</source>
+        <translation>Папка резервных копий (по умолчанию — папка backups рядом с FILE).</translation>
+    </message>
+    <message>
+        <source>Keep the last &lt;N&gt; backups of the file, deleting older ones (default 30; 0 keeps all).</source>
+        <translation>Хранить последние &lt;N&gt; резервных копий файла, а более старые удалять (по умолчанию 30; 0 — хранить все).</translation>
+    </message>
+    <message>
+        <source>put a backup in place of the table file</source>
+        <translation>поставить резервную копию на место файла таблицы</translation>
+    </message>
+    <message>
+        <source>Checks BACKUP and puts it in place of FILE, keeping FILE as a backup; refused while another program holds the table.</source>
+        <translation>Проверяет копию BACKUP и ставит её на место FILE, сохранив FILE как резервную копию; не выполняется, пока таблицу держит другая программа.</translation>
+    </message>
+    <message>
+        <source>The backup to put in place.</source>
+        <translation>Резервная копия, которую поставить на место.</translation>
+    </message>
+    <message>
+        <source>check the table file as Lorven would, and more</source>
+        <translation>проверить файл таблицы так, как его проверит Lorven, и не только</translation>
+    </message>
+    <message>
+        <source>Says what Lorven would say on opening FILE, then runs the engine&apos;s integrity check and checks the columns, over-long names and memo line breaks. Exit status 0 only when all is well.</source>
+        <translation>Сообщает, что скажет Lorven, открывая FILE, затем проверяет целостность, столбцы, слишком длинные названия и переводы строк в многострочных полях. Код выхода 0, только если всё в порядке.</translation>
+    </message>
+    <message>
+        <source>find the organizations holding all the words</source>
+        <translation>найти организации, в которых есть все слова</translation>
+    </message>
+    <message>
+        <source>Prints the organizations holding all the words, ignoring case, legal forms and quotes; telephones are found by their digits.</source>
+        <translation>Выводит организации, в которых есть все слова, без учёта регистра, организационно-правовых форм и кавычек; телефоны находятся по цифрам.</translation>
+    </message>
+    <message>
+        <source>The words to find.</source>
+        <translation>Слова, которые искать.</translation>
+    </message>
+    <message>
+        <source>Print every found record whole.</source>
+        <translation>Вывести найденные записи целиком.</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Команды:</translation>
+    </message>
+    <message>
+        <source>&apos;lorven-table COMMAND --help&apos; or &apos;lorven-table help COMMAND&apos; shows the command&apos;s usage and its options.</source>
+        <translation>«lorven-table COMMAND --help» или «lorven-table help COMMAND» показывает, как вызвать команду, и её параметры.</translation>
+    </message>
+    <message>
+        <source>One of the commands above, then its operands.</source>
+        <translation>Одна из команд выше, а за ней её аргументы.</translation>
     </message>
     <message>
         <source>the printer %1 cannot start printing</source>

@@ -74,6 +74,7 @@ private slots:
     void findMatchesAllWords_data();
     void findMatchesAllWords();
     void findPrintsNameAndTelephonesOrTheWholeRecord();
+    void findWhileAnotherProgramWritesSeesOneCommittedState();
 
 private:
     Run run(const QStringList& arguments) { return runTool(arguments, m_dir->path()); }
@@ -473,6 +474,65 @@ void TestSafetyNet::findPrintsNameAndTelephonesOrTheWholeRecord()
     result = run({"find", "table.db", "ООО", "«»"});
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains("nothing to find"), qPrintable(result.err));
+}
+
+void TestSafetyNet::findWhileAnotherProgramWritesSeesOneCommittedState()
+{
+    // The first and the last record carry the same mark in every committed state; between
+    // them, records enough that find reads the file in several goes.
+    const QString table = path("table.db");
+    QList<Row> rows{{"first", "", "", "", "", "mark-0"}};
+    const QString filler = QStringLiteral("заметка ").repeated(40);
+    for (int i = 0; i < 6000; ++i) {
+        rows << Row{QStringLiteral("filler %1").arg(i), "", "", "", "", filler};
+    }
+    rows << Row{"last", "", "", "", "", "mark-0"};
+    writeTable(table, rows);
+
+    // Another program moves both marks on in one commit after another.
+    QProcess writer;
+    writer.start("sqlite3", {table});
+    QVERIFY(writer.waitForStarted());
+    QByteArray script = ".timeout 10000\n";
+    for (int i = 1; i <= 20000; ++i) {
+        script += QStringLiteral("UPDATE \"table\" SET Prim = 'mark-%1' WHERE Name IN ('first', "
+                                 "'last');\n")
+                      .arg(i)
+                      .toUtf8();
+        script += "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
+                  "SELECT count(*) FROM c;\n";
+    }
+    writer.write(script);
+    writer.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            try {
+                SQLite::Database db(QFile::encodeName(table).toStdString(), SQLite::OPEN_READONLY,
+                                    2000);
+                return db.execAndGet("SELECT Prim FROM \"table\" WHERE Name = 'first'")
+                           .getString() != "mark-0";
+            } catch (const SQLite::Exception&) {
+                return false;
+            }
+        }(),
+        60000);
+
+    for (int round = 0; round < 3; ++round) {
+        const Run found = run({"find", "table.db", "mark", "--full"});
+        QVERIFY2(found.exitCode == 0, qPrintable(found.err));
+        QStringList marks;
+        for (const QString& line : lines(found.out)) {
+            if (line.startsWith("Prim:")) {
+                marks << line;
+            }
+        }
+        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks[0], marks[1]);
+    }
+    const bool stillWriting = writer.state() == QProcess::Running;
+    writer.kill();
+    writer.waitForFinished();
+    QVERIFY2(stillWriting, "the writer ended before find: nothing was tested");
 }
 
 QTEST_MAIN(TestSafetyNet)

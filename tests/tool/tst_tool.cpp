@@ -55,6 +55,8 @@ private slots:
     void theProgramsStoreReadsAFilledTable();
     void speaksTheLanguageOfTheLocale_data();
     void speaksTheLanguageOfTheLocale();
+    void helpShowsACommandsOwnOptions_data();
+    void helpShowsACommandsOwnOptions();
     void theRussianCatalogueTranslatesEveryMessage();
 
 private:
@@ -127,6 +129,16 @@ void TestTool::refusesWithAMessage_data()
         << QStringList{"show", "existing.db", "--fill", "3"} << 2 << "--fill";
     QTest::newRow("option of another command") << QStringList{"export", "existing.db", "--cards"}
                                                << 2 << "--cards does not belong to export";
+    QTest::newRow("option of another command, first")
+        << QStringList{"--keep", "3", "find", "existing.db", "x"} << 2
+        << "--keep does not belong to find";
+    QTest::newRow("short option of another command")
+        << QStringList{"backup", "existing.db", "-o", "x"} << 2
+        << "--output does not belong to backup";
+    QTest::newRow("help of an unknown command")
+        << QStringList{"help", "make"} << 2 << "unknown command 'make'";
+    QTest::newRow("an unknown command's --help")
+        << QStringList{"make", "--help"} << 2 << "unknown command 'make'";
     QTest::newRow("import without the CSV file")
         << QStringList{"import", "existing.db"} << 2 << "a table file and a CSV file";
     QTest::newRow("unknown encoding")
@@ -314,13 +326,19 @@ void TestTool::speaksTheLanguageOfTheLocale_data()
         << russian << QStringList{"--help"} << 0
         << QStringList{QStringLiteral("Использование: "),
                        QStringLiteral("Вывод справки по параметрам командной строки."),
-                       QStringLiteral("create: добавить <N> демонстрационных организаций."),
-                       QStringLiteral("show FILE: вывести записи в порядке таблицы."),
-                       QStringLiteral("Файл таблицы.")};
+                       QStringLiteral("Команды:"),
+                       QStringLiteral("вывести записи в порядке таблицы")};
     QTest::newRow("help in C") << QStringList{"LANG=C"} << QStringList{"--help"} << 0
                                << QStringList{"Usage: ", "Displays help on commandline options.",
-                                              "create: add <N> generated organizations.",
-                                              "The table file."};
+                                              "Commands:", "print the records in table order"};
+    QTest::newRow("command's help in Russian")
+        << russian << QStringList{"create", "--help"} << 0
+        << QStringList{QStringLiteral("Использование: "),
+                       QStringLiteral("Добавить <N> демонстрационных организаций."),
+                       QStringLiteral("Файл таблицы.")};
+    QTest::newRow("command's help in C")
+        << QStringList{"LANG=C"} << QStringList{"create", "--help"} << 0
+        << QStringList{"Usage: ", "Add <N> generated organizations.", "The table file."};
     QTest::newRow("result line in Russian")
         << russian << QStringList{"create", "new.db", "--fill", "2"} << 0
         << QStringList{QStringLiteral("Создан файл new.db, организаций в нём: 2.\n")};
@@ -379,6 +397,66 @@ void TestTool::speaksTheLanguageOfTheLocale()
                                                : "lorven-table " + arguments.constFirst() + ": "),
                  qPrintable(said));
         QCOMPARE(result.out, QByteArray());
+    }
+}
+
+void TestTool::helpShowsACommandsOwnOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("notShown");
+
+    const QStringList everyCommand{"create FILE",         "show FILE",  "export FILE",
+                                   "import FILE CSV",     "pdf FILE",   "backup FILE [DIR]",
+                                   "restore BACKUP FILE", "check FILE", "find FILE TEXT..."};
+    const QStringList everyOption{"--fill",      "--seed",   "--output", "--encoding",
+                                  "--delimiter", "--header", "--format", "--cards",
+                                  "--sort",      "--keep",   "--full",   "--force"};
+    QTest::newRow("the commands") << QStringList{"--help"} << everyCommand << everyOption;
+    QTest::newRow("help alone") << QStringList{"help"} << everyCommand << everyOption;
+    const auto others = [&](const QStringList& own) {
+        QStringList rest = everyOption;
+        for (const QString& option : own) {
+            rest.removeAll(option);
+        }
+        return rest;
+    };
+    const QStringList exportOptions{"--output", "--encoding", "--delimiter",
+                                    "--header", "--format",   "--force"};
+    QTest::newRow("export --help")
+        << QStringList{"export", "--help"}
+        << QStringList{"export FILE", "-o, --output <OUT>"} + exportOptions
+        << others(exportOptions);
+    // Options may come first, as anywhere on the line.
+    QTest::newRow("-h before pdf")
+        << QStringList{"-h", "pdf"} << QStringList{"pdf FILE", "--cards", "--sort <ORDER>"}
+        << others({"--output", "--cards", "--sort", "--force"});
+    QTest::newRow("help backup") << QStringList{"help", "backup"}
+                                 << QStringList{"backup FILE [DIR]", "--keep <N>", "[DIR]"}
+                                 << others({"--keep"});
+    QTest::newRow("find --help with its operands")
+        << QStringList{"find", "table.db", "word", "--help"}
+        << QStringList{"find FILE TEXT...", "--full"} << others({"--full"});
+    QTest::newRow("a command without options")
+        << QStringList{"restore", "--help"} << QStringList{"restore BACKUP FILE", "BACKUP"}
+        << everyOption;
+}
+
+void TestTool::helpShowsACommandsOwnOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, notShown);
+
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    const QString help = QString::fromUtf8(result.out);
+    for (const QString& text : shown) {
+        QVERIFY2(help.contains(text), qPrintable(text + u'\n' + help));
+    }
+    for (const QString& text : notShown) {
+        QVERIFY2(!help.contains(text), qPrintable(text + u'\n' + help));
     }
 }
 
