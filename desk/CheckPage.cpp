@@ -125,11 +125,8 @@ void CheckPage::check()
     m_panel->start(
         QStringLiteral("Проверка реестра…"), [table, found](tabletool::Progress& progress) {
             *found = tabletool::checkFindings(table, &progress);
+            // What was found, or that all is well, the summary under it says.
             return TaskPanel::Outcome{
-                found->isEmpty()
-                    ? QStringLiteral("Проверен реестр %1: всё в порядке.")
-                          .arg(QDir::toNativeSeparators(table))
-                    : QStringLiteral("Проверен реестр %1.").arg(QDir::toNativeSeparators(table)),
-                {}};
+                QStringLiteral("Проверен реестр %1.").arg(QDir::toNativeSeparators(table)), {}};
         });
 }

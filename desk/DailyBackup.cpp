@@ -262,7 +262,13 @@ bool DailyBackup::readCrontab(QStringList& lines, QString& failure)
         lines.clear();
         return true;
     }
-    failure = QStringLiteral("crontab -l: %1").arg(said(run));
+    // Cron is the fallback: without it there is nothing at all to run a daily copy.
+    failure = run.exitCode == -1
+                  ? QStringLiteral("на этом компьютере нет ни systemd пользователя, ни "
+                                   "программы crontab (пакет cron). Делайте копию кнопкой "
+                                   "«Сделать копию сейчас» или попросите администратора "
+                                   "установить cron.")
+                  : QStringLiteral("crontab -l: %1").arg(said(run));
     return false;
 }
 

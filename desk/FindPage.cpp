@@ -173,6 +173,9 @@ FindPage::FindPage(Desk& desk, QWidget* parent)
     connect(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
         m_words->setReadOnly(running);
         m_find->setEnabled(!running);
+        if (!running) {
+            m_count->clear(); // the running count; the panel says the last word
+        }
     });
     connect(m_results->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { showRecord(current.row()); });
