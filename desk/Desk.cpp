@@ -1,15 +1,16 @@
 #include "Desk.h"
 
-#include <QDate>
+#include "MessagesLocale.h"
+
+#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <QUrl>
 
 namespace {
@@ -87,6 +88,17 @@ Desk::Desk(QSettings& settings, Seams seams)
 {}
 
 Desk::~Desk() = default;
+
+void Desk::speakRussian(QTranslator& qtCatalogue, QTranslator& toolCatalogue)
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    if (tabletool::loadQtCatalogue(qtCatalogue, russian)) {
+        QCoreApplication::installTranslator(&qtCatalogue);
+    }
+    if (tabletool::loadToolCatalogue(toolCatalogue, russian)) {
+        QCoreApplication::installTranslator(&toolCatalogue);
+    }
+}
 
 QString Desk::datedFileInDocuments(const QString& stem, const QString& suffix) const
 {

@@ -9,6 +9,7 @@
 
 class QPrinter;
 class QSettings;
+class QTranslator;
 class QWidget;
 
 // What every page of the desk shares: the registry it cares for (the launcher's, remembered in
@@ -59,6 +60,10 @@ public:
 
     Desk(QSettings& settings, Seams seams = {});
     ~Desk() override;
+
+    // Installs the Russian catalogues the desk speaks in whatever the locale: Qt's own (its
+    // dialogs and buttons) and the library's (its messages). They must outlive the application.
+    static void speakRussian(QTranslator& qtCatalogue, QTranslator& toolCatalogue);
 
     const Seams& seams() const { return m_seams; }
     Launcher& launcher() { return *m_launcher; }

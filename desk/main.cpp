@@ -4,7 +4,6 @@
 
 #include "Desk.h"
 #include "DeskWindow.h"
-#include "MessagesLocale.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,9 +17,6 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
-    // The desk speaks Russian whatever the locale: its own texts are Russian, and the library's
-    // messages and Qt's dialogs follow them.
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
     const auto describe = [](QCommandLineParser& parser) {
         parser.setApplicationDescription(
             QStringLiteral("Обслуживание реестра организаций: выгрузка и загрузка, печать, "
@@ -40,14 +36,11 @@ int main(int argc, char* argv[])
                  : std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Lorven"));
     QCoreApplication::setApplicationName(QStringLiteral("lorven-desk"));
+    // The desk speaks Russian whatever the locale: its own texts are Russian, and the library's
+    // messages and Qt's dialogs follow them.
     QTranslator qtCatalogue;
-    if (tabletool::loadQtCatalogue(qtCatalogue, russian)) {
-        QCoreApplication::installTranslator(&qtCatalogue);
-    }
     QTranslator toolCatalogue;
-    if (tabletool::loadToolCatalogue(toolCatalogue, russian)) {
-        QCoreApplication::installTranslator(&toolCatalogue);
-    }
+    Desk::speakRussian(qtCatalogue, toolCatalogue);
 
     QCommandLineParser parser;
     describe(parser);

@@ -54,15 +54,9 @@ int main(int argc, char* argv[])
     QSettings settings(QString::fromLocal8Bit(argv[1]), QSettings::IniFormat);
 #ifdef LORVEN_FIRST_WINDOW_DESK
     QCoreApplication::setApplicationName(QStringLiteral("lorven-desk"));
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
     QTranslator qtCatalogue;
-    if (tabletool::loadQtCatalogue(qtCatalogue, russian)) {
-        QCoreApplication::installTranslator(&qtCatalogue);
-    }
     QTranslator toolCatalogue;
-    if (tabletool::loadToolCatalogue(toolCatalogue, russian)) {
-        QCoreApplication::installTranslator(&toolCatalogue);
-    }
+    Desk::speakRussian(qtCatalogue, toolCatalogue);
     Desk desk(settings);
     DeskWindow window(desk);
     window.show();
