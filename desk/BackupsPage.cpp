@@ -66,9 +66,7 @@ QString when(const QDateTime& made)
 
 void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
-    QMessageBox box(icon, QStringLiteral("Резервные копии"), text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showPlainMessage(parent, QStringLiteral("Резервные копии"), text, icon);
 }
 
 } // namespace

@@ -179,7 +179,7 @@ void PrintPage::showSavedPdf(bool succeeded)
     }
     const QString file = m_panel->file();
     if (!m_desk.seams().openFile(file)) {
-        QMessageBox::information(
+        showPlainMessage(
             this, QStringLiteral("Сохранить в PDF"),
             QStringLiteral("Программа для просмотра PDF не найдена, поэтому файл не открыт.\n"
                            "Реестр сохранён в файл:\n%1")

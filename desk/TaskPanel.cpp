@@ -48,17 +48,16 @@ TaskPanel::TaskPanel(Desk& desk, QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, &TaskPanel::cancel);
     connect(m_openFile, &QPushButton::clicked, this, [this] {
         if (!m_desk.seams().openFile(m_file)) {
-            QMessageBox::information(
-                this, QStringLiteral("Открыть файл"),
-                QStringLiteral("Не найдена программа, которая открывает такие файлы.\n"
-                               "Файл сохранён здесь: %1")
-                    .arg(QDir::toNativeSeparators(m_file)));
+            showPlainMessage(this, QStringLiteral("Открыть файл"),
+                             QStringLiteral("Не найдена программа, которая открывает такие файлы.\n"
+                                            "Файл сохранён здесь: %1")
+                                 .arg(QDir::toNativeSeparators(m_file)));
         }
     });
     connect(m_showFolder, &QPushButton::clicked, this, [this] {
         const QString folder = QFileInfo(m_file).absolutePath();
         if (!m_desk.seams().showFolder(folder)) {
-            QMessageBox::information(
+            showPlainMessage(
                 this, QStringLiteral("Показать папку"),
                 QStringLiteral("Папка файла: %1").arg(QDir::toNativeSeparators(folder)));
         }
@@ -172,4 +171,12 @@ void TaskPanel::finish()
     m_progress.reset();
     emit runningChanged(false);
     emit finished(m_succeeded);
+}
+
+void showPlainMessage(QWidget* parent, const QString& title, const QString& text,
+                      QMessageBox::Icon icon)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }

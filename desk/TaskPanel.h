@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -72,3 +73,8 @@ private:
     QString m_file;
     bool m_succeeded = false;
 };
+
+// A message box whose text is shown as it is, never as markup: the desk's messages carry file
+// names and the table's values.
+void showPlainMessage(QWidget* parent, const QString& title, const QString& text,
+                      QMessageBox::Icon icon = QMessageBox::Information);
