@@ -17,18 +17,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
-
-QLabel* plainLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
-
 ImportPage::ImportPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk),
       m_choose(new QPushButton(QStringLiteral("Выбрать файл…"), this)), m_file(plainLabel(this)),

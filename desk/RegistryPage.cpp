@@ -2,6 +2,7 @@
 
 #include "Backup.h"
 #include "Desk.h"
+#include "TaskPanel.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,15 +19,6 @@
 namespace {
 
 const QLocale kRussian(QLocale::Russian, QLocale::Russia);
-
-QLabel* plainLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setWordWrap(true);
-    return label;
-}
 
 QString sizeText(qint64 bytes)
 {

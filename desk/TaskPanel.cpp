@@ -180,3 +180,12 @@ void showPlainMessage(QWidget* parent, const QString& title, const QString& text
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+QLabel* plainLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    return label;
+}
