@@ -150,6 +150,9 @@ TableSnapshot::TableSnapshot(const QString& path)
     }
     try {
         m_db = opened(path, copyPath);
+        // No other program knows the copy: its lock, once taken, is kept, so that reads by
+        // rowid, one statement each, do not lock, unlock and look for a journal every time.
+        m_db->exec("PRAGMA locking_mode = EXCLUSIVE");
     } catch (const SQLite::Exception& e) {
         cannotOpen(path, e);
     }
