@@ -4,6 +4,7 @@
 
 #include "Desk.h"
 #include "DeskWindow.h"
+#include "MenuProgram.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,28 +14,15 @@
 
 int main(int argc, char* argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
+    const QStringList arguments = menuprogram::arguments(argc, argv);
     const auto describe = [](QCommandLineParser& parser) {
         parser.setApplicationDescription(
             QStringLiteral("Обслуживание реестра организаций: выгрузка и загрузка, печать, "
                            "резервные копии, проверка и поиск."));
         return parser.addHelpOption();
     };
-    // The help and a refusal are text: they need no display, so no GUI application for them.
-    bool textOnly = false;
-    {
-        QCommandLineParser first;
-        const QCommandLineOption help = describe(first);
-        textOnly =
-            !first.parse(arguments) || first.isSet(help) || first.isSet(QStringLiteral("help-all"));
-    }
-    std::unique_ptr<QCoreApplication> application =
-        textOnly ? std::make_unique<QCoreApplication>(argc, argv)
-                 : std::make_unique<QApplication>(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Lorven"));
+    const std::unique_ptr<QCoreApplication> application =
+        menuprogram::application(argc, argv, arguments, describe);
     QCoreApplication::setApplicationName(QStringLiteral("lorven-desk"));
     // The desk speaks Russian whatever the locale: its own texts are Russian, and the library's
     // messages and Qt's dialogs follow them.
@@ -47,7 +35,8 @@ int main(int argc, char* argv[])
     parser.process(arguments); // ends the desk with the help or a refusal
 
     // The launcher's settings: the desk cares for the registry the menu entry starts Lorven on.
-    QSettings settings(QStringLiteral("Lorven"), QStringLiteral("lorven-launcher"));
+    QSettings settings(QString::fromLatin1(menuprogram::kOrganization),
+                       QString::fromLatin1(menuprogram::kSettingsName));
     Desk desk(settings);
     DeskWindow window(desk);
     window.show();

@@ -3,9 +3,9 @@
 // registry up now and --list shows its printed list.
 
 #include "Launcher.h"
+#include "MenuProgram.h"
 #include "MessagesLocale.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QSettings>
 #include <QTranslator>
@@ -37,23 +37,10 @@ Options describe(QCommandLineParser& parser)
 
 int main(int argc, char* argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
-    // The help and a refusal are text: they need no display, so no GUI application for them.
-    bool textOnly = false;
-    {
-        QCommandLineParser first;
-        const Options options = describe(first);
-        textOnly = !first.parse(arguments) || first.isSet(options.help) ||
-                   first.isSet(QStringLiteral("help-all"));
-    }
-    std::unique_ptr<QCoreApplication> application =
-        textOnly ? std::make_unique<QCoreApplication>(argc, argv)
-                 : std::make_unique<QApplication>(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Lorven"));
-    QCoreApplication::setApplicationName(QStringLiteral("lorven-launcher"));
+    const QStringList arguments = menuprogram::arguments(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = menuprogram::application(
+        argc, argv, arguments, [](QCommandLineParser& parser) { return describe(parser).help; });
+    QCoreApplication::setApplicationName(QString::fromLatin1(menuprogram::kSettingsName));
     QTranslator qtCatalogue;
     if (tabletool::loadQtCatalogue(qtCatalogue)) {
         QCoreApplication::installTranslator(&qtCatalogue);
