@@ -1,14 +1,14 @@
-#include "Application.h"
+#include "app/Application.h"
 
-#include "Exception.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit5.h"
-#include "Unit6.h"
-#include "kit/EventEntry.h"
-#include "kit/Fonts.h"
-#include "kit/MessageBoxes.h"
+#include "store/Exception.h"
+#include "store/Unit2.h"
+#include "ui/dialogs/Unit3.h"
+#include "ui/dialogs/Unit5.h"
+#include "ui/dialogs/Unit6.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/MessageBoxes.h"
+#include "ui/main/Unit1.h"
 
 #include <QApplication>
 #include <QFileInfo>

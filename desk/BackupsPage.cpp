@@ -1,10 +1,10 @@
-#include "BackupsPage.h"
+#include "desk/BackupsPage.h"
 
-#include "Backup.h"
-#include "DailyBackup.h"
-#include "Desk.h"
-#include "TableTool.h"
-#include "TaskPanel.h"
+#include "desk/DailyBackup.h"
+#include "desk/Desk.h"
+#include "desk/TaskPanel.h"
+#include "registry/core/Registry.h"
+#include "registry/safety/Backup.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -156,10 +156,10 @@ void BackupsPage::refresh()
     ++m_generation;
     m_list->clear();
     const QString table = m_desk.tablePath();
-    const QList<tabletool::BackupFile> backups =
-        tabletool::listBackups(table, tabletool::defaultBackupFolder(table));
+    const QList<registry::BackupFile> backups =
+        registry::listBackups(table, registry::defaultBackupFolder(table));
     QStringList paths;
-    for (const tabletool::BackupFile& backup : backups) {
+    for (const registry::BackupFile& backup : backups) {
         auto* item = new QTreeWidgetItem(m_list);
         if (backup.made.isValid()) {
             item->setText(kDate, backup.made.toString(QStringLiteral("dd.MM.yyyy")));
@@ -195,7 +195,7 @@ void BackupsPage::refresh()
             qint64 count = -1;
             QString failure;
             try {
-                count = tabletool::organizationCount(path);
+                count = registry::organizationCount(path);
             } catch (const std::exception& error) {
                 failure = QString::fromUtf8(error.what());
             }
@@ -238,11 +238,11 @@ void BackupsPage::showDailyState()
         return;
     }
     const QString table = m_desk.tablePath();
-    const QList<tabletool::BackupFile> backups =
-        tabletool::listBackups(table, tabletool::defaultBackupFolder(table));
+    const QList<registry::BackupFile> backups =
+        registry::listBackups(table, registry::defaultBackupFolder(table));
     const auto newest =
         std::find_if(backups.cbegin(), backups.cend(),
-                     [](const tabletool::BackupFile& b) { return b.made.isValid(); });
+                     [](const registry::BackupFile& b) { return b.made.isValid(); });
     const QString last = newest == backups.cend()
                              ? QStringLiteral("Копий пока нет.")
                              : QStringLiteral("Последняя копия: %1.").arg(when(newest->made));
@@ -260,10 +260,9 @@ void BackupsPage::backUpNow()
 {
     const QString table = m_desk.tablePath();
     m_task = Task::Backup;
-    m_panel->start(QStringLiteral("Копирование реестра…"), [table](tabletool::Progress& progress) {
-        const tabletool::BackedUp made =
-            tabletool::backup(table, tabletool::defaultBackupFolder(table),
-                              tabletool::kDefaultBackupsKept, &progress);
+    m_panel->start(QStringLiteral("Копирование реестра…"), [table](registry::Progress& progress) {
+        const registry::BackedUp made = registry::backup(
+            table, registry::defaultBackupFolder(table), registry::kDefaultBackupsKept, &progress);
         QString message =
             QStringLiteral("Копия сделана: %1").arg(QDir::toNativeSeparators(made.path));
         if (!made.undated.isEmpty()) {
@@ -296,7 +295,7 @@ void BackupsPage::restoreChosen()
     // The counts the clerk weighs the restore by are read now, whatever the list shows.
     QString after;
     try {
-        after = records(tabletool::organizationCount(backup));
+        after = records(registry::organizationCount(backup));
     } catch (const std::exception& error) {
         showMessage(this, QMessageBox::Warning,
                     QStringLiteral("Копию от %1 нельзя восстановить: она не читается.\n%2")
@@ -310,7 +309,7 @@ void BackupsPage::restoreChosen()
     } else {
         try {
             now = QStringLiteral("В реестре сейчас %1, после восстановления будет %2.")
-                      .arg(records(tabletool::organizationCount(table)), after);
+                      .arg(records(registry::organizationCount(table)), after);
         } catch (const std::exception&) {
             now = QStringLiteral("Реестр сейчас не читается, после восстановления в нём будет %1.")
                       .arg(after);
@@ -329,9 +328,9 @@ void BackupsPage::restoreChosen()
     }
 
     m_task = Task::Restore;
-    m_panel->start(QStringLiteral("Восстановление реестра…"), [backup, table, made](
-                                                                  tabletool::Progress& progress) {
-        const tabletool::Restored restored = tabletool::restore(backup, table, &progress);
+    m_panel->start(QStringLiteral("Восстановление реестра…"), [backup, table,
+                                                               made](registry::Progress& progress) {
+        const registry::Restored restored = registry::restore(backup, table, &progress);
         QString message = QStringLiteral("Реестр восстановлен из копии от %1.").arg(made);
         message += restored.replacedKeptAs.isEmpty()
                        ? QStringLiteral(" Прежнего файла реестра не было.")

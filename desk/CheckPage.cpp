@@ -1,8 +1,8 @@
-#include "CheckPage.h"
+#include "desk/CheckPage.h"
 
-#include "Check.h"
-#include "Desk.h"
-#include "TaskPanel.h"
+#include "desk/Desk.h"
+#include "desk/TaskPanel.h"
+#include "registry/safety/Check.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -21,27 +21,27 @@ const QString kRestoreAdvice =
 
 // What the clerk can do about a finding, in the desk's words. When the file is damaged or its
 // columns changed, that is why the program would not open it, and those findings say what to do.
-QString advice(const tabletool::Finding& finding, bool causeFound)
+QString advice(const registry::Finding& finding, bool causeFound)
 {
     switch (finding.kind) {
-    case tabletool::FindingKind::Opening:
+    case registry::FindingKind::Opening:
         if (causeFound) {
             return QStringLiteral("Причина — в следующих замечаниях; сделайте, что сказано там.");
         }
         [[fallthrough]];
-    case tabletool::FindingKind::Unreadable:
+    case registry::FindingKind::Unreadable:
         return QStringLiteral("Lorven не сможет открыть реестр. Проверьте, что папка реестра "
                               "доступна (сетевой диск подключён, флешка вставлена) и файл "
                               "table.db на месте. Если файл есть, но испорчен, ") +
                kRestoreAdvice;
-    case tabletool::FindingKind::Integrity:
+    case registry::FindingKind::Integrity:
         return QStringLiteral("Файл реестра повреждён. Попросите всех закрыть Lorven и ") +
                kRestoreAdvice;
-    case tabletool::FindingKind::Format:
+    case registry::FindingKind::Format:
         return QStringLiteral("Таблицу изменила другая программа: её столбцы не такие, как "
                               "нужно Lorven. Не открывайте реестр другими программами и ") +
                kRestoreAdvice;
-    case tabletool::FindingKind::Record:
+    case registry::FindingKind::Record:
         return QStringLiteral("Откройте запись №%1 в Lorven и исправьте её: слишком длинное "
                               "поле Lorven покажет не целиком, а перевод строки без CR — "
                               "одной строкой.")
@@ -94,7 +94,7 @@ void CheckPage::check()
     m_findings->clear();
     m_findings->hide();
     const QString table = m_desk.tablePath();
-    auto found = std::make_shared<QList<tabletool::Finding>>();
+    auto found = std::make_shared<QList<registry::Finding>>();
     // Filled by the task's thread; read here once it has ended.
     connect(
         m_panel, &TaskPanel::finished, this,
@@ -109,11 +109,11 @@ void CheckPage::check()
             m_summary->setText(QStringLiteral("Замечаний: %1. Что делать с каждым — в списке.")
                                    .arg(found->size()));
             const bool causeFound =
-                std::any_of(found->cbegin(), found->cend(), [](const tabletool::Finding& finding) {
-                    return finding.kind == tabletool::FindingKind::Integrity ||
-                           finding.kind == tabletool::FindingKind::Format;
+                std::any_of(found->cbegin(), found->cend(), [](const registry::Finding& finding) {
+                    return finding.kind == registry::FindingKind::Integrity ||
+                           finding.kind == registry::FindingKind::Format;
                 });
-            for (const tabletool::Finding& finding : *found) {
+            for (const registry::Finding& finding : *found) {
                 const QString what = advice(finding, causeFound);
                 auto* item = new QTreeWidgetItem(m_findings, {finding.text, what});
                 item->setToolTip(0, finding.text);
@@ -123,8 +123,8 @@ void CheckPage::check()
         },
         Qt::SingleShotConnection);
     m_panel->start(
-        QStringLiteral("Проверка реестра…"), [table, found](tabletool::Progress& progress) {
-            *found = tabletool::checkFindings(table, &progress);
+        QStringLiteral("Проверка реестра…"), [table, found](registry::Progress& progress) {
+            *found = registry::checkFindings(table, &progress);
             // What was found, or that all is well, the summary under it says.
             return TaskPanel::Outcome{
                 QStringLiteral("Проверен реестр %1.").arg(QDir::toNativeSeparators(table)), {}};

@@ -1,6 +1,6 @@
-#include "DailyBackup.h"
+#include "desk/DailyBackup.h"
 
-#include "Desk.h"
+#include "desk/Desk.h"
 
 #include <QCoreApplication>
 #include <QDir>

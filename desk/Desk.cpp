@@ -1,6 +1,6 @@
-#include "Desk.h"
+#include "desk/Desk.h"
 
-#include "MessagesLocale.h"
+#include "registry/core/MessagesLocale.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -92,10 +92,10 @@ Desk::~Desk() = default;
 void Desk::speakRussian(QTranslator& qtCatalogue, QTranslator& toolCatalogue)
 {
     const QLocale russian(QLocale::Russian, QLocale::Russia);
-    if (tabletool::loadQtCatalogue(qtCatalogue, russian)) {
+    if (registry::loadQtCatalogue(qtCatalogue, russian)) {
         QCoreApplication::installTranslator(&qtCatalogue);
     }
-    if (tabletool::loadToolCatalogue(toolCatalogue, russian)) {
+    if (registry::loadToolCatalogue(toolCatalogue, russian)) {
         QCoreApplication::installTranslator(&toolCatalogue);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Launcher.h"
+#include "launcher/Launcher.h"
 
 #include <QObject>
 #include <QString>

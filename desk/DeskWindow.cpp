@@ -1,13 +1,13 @@
-#include "DeskWindow.h"
+#include "desk/DeskWindow.h"
 
-#include "BackupsPage.h"
-#include "CheckPage.h"
-#include "Desk.h"
-#include "ExportPage.h"
-#include "FindPage.h"
-#include "ImportPage.h"
-#include "PrintPage.h"
-#include "RegistryPage.h"
+#include "desk/BackupsPage.h"
+#include "desk/CheckPage.h"
+#include "desk/Desk.h"
+#include "desk/ExportPage.h"
+#include "desk/FindPage.h"
+#include "desk/ImportPage.h"
+#include "desk/PrintPage.h"
+#include "desk/RegistryPage.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

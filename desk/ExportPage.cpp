@@ -1,11 +1,11 @@
-#include "ExportPage.h"
+#include "desk/ExportPage.h"
 
-#include "CsvTransfer.h"
-#include "Desk.h"
-#include "Organization.h"
-#include "OutputFile.h"
-#include "TaskPanel.h"
-#include "XlsxExport.h"
+#include "desk/Desk.h"
+#include "desk/TaskPanel.h"
+#include "registry/core/Organization.h"
+#include "registry/core/OutputFile.h"
+#include "registry/exchange/CsvTransfer.h"
+#include "registry/exchange/XlsxExport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -46,9 +46,9 @@ ExportPage::ExportPage(Desk& desk, QWidget* parent)
                       QVariant::fromValue(static_cast<int>(ColumnHeader::Fields)));
 
     m_encoding->setObjectName(QStringLiteral("encoding"));
-    m_encoding->addItem(QStringLiteral("UTF-8"), static_cast<int>(tabletool::CsvEncoding::Utf8));
+    m_encoding->addItem(QStringLiteral("UTF-8"), static_cast<int>(registry::CsvEncoding::Utf8));
     m_encoding->addItem(QStringLiteral("windows-1251 (для старых программ)"),
-                        static_cast<int>(tabletool::CsvEncoding::Windows1251));
+                        static_cast<int>(registry::CsvEncoding::Windows1251));
     m_delimiter->setObjectName(QStringLiteral("delimiter"));
     m_delimiter->addItem(QStringLiteral("Точка с запятой ( ; )"), QString(u';'));
     m_delimiter->addItem(QStringLiteral("Запятая ( , )"), QString(u','));
@@ -104,18 +104,18 @@ void ExportPage::exportRegistry()
     }
 
     const auto header = static_cast<ColumnHeader>(m_header->currentData().toInt());
-    tabletool::CsvOptions csv;
+    registry::CsvOptions csv;
     csv.header = header;
-    csv.encoding = static_cast<tabletool::CsvEncoding>(m_encoding->currentData().toInt());
+    csv.encoding = static_cast<registry::CsvEncoding>(m_encoding->currentData().toInt());
     csv.delimiter = m_delimiter->currentData().toString().at(0);
     m_panel->start(
         QStringLiteral("Выгрузка реестра…"),
-        [table = m_desk.tablePath(), path, xlsx, header, csv](tabletool::Progress& progress) {
-            tabletool::OutputFile out(path, table);
+        [table = m_desk.tablePath(), path, xlsx, header, csv](registry::Progress& progress) {
+            registry::OutputFile out(path, table);
             if (xlsx) {
-                tabletool::exportXlsx(table, header, out, &progress);
+                registry::exportXlsx(table, header, out, &progress);
             } else {
-                tabletool::exportCsv(table, csv, out, &progress);
+                registry::exportCsv(table, csv, out, &progress);
             }
             out.commit();
             return TaskPanel::Outcome{

@@ -1,10 +1,10 @@
-#include "FindPage.h"
+#include "desk/FindPage.h"
 
-#include "Desk.h"
-#include "Find.h"
-#include "Progress.h"
-#include "TableTool.h"
-#include "TaskPanel.h"
+#include "desk/Desk.h"
+#include "desk/TaskPanel.h"
+#include "registry/core/Progress.h"
+#include "registry/core/Registry.h"
+#include "registry/find/Find.h"
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
@@ -212,8 +212,8 @@ void FindPage::search()
         return;
     }
     try {
-        [[maybe_unused]] const tabletool::OrganizationQuery check(words); // says it at once
-    } catch (const tabletool::TableToolError& error) {
+        [[maybe_unused]] const registry::OrganizationQuery check(words); // says it at once
+    } catch (const registry::RegistryError& error) {
         m_count->setText(QString::fromUtf8(error.what()));
         return;
     }
@@ -222,7 +222,7 @@ void FindPage::search()
     const quint64 search = ++m_search;
     const QPointer<FindPage> self(this);
     m_panel->start(QStringLiteral("Поиск…"), [self, search, words, table = m_desk.tablePath()](
-                                                 tabletool::Progress& progress) {
+                                                 registry::Progress& progress) {
         // Handed to the interface thread in batches, at most every 50 ms or 1,000 found:
         // one queued call per organization would flood it when most of 100,000 match.
         std::vector<Found> batch;
@@ -242,7 +242,7 @@ void FindPage::search()
             sinceSent.restart();
         };
         try {
-            tabletool::findOrganizations(
+            registry::findOrganizations(
                 table, words,
                 [&](qint64 recordNumber, const Organization& organization) {
                     batch.push_back({recordNumber, organization});
@@ -252,7 +252,7 @@ void FindPage::search()
                     }
                 },
                 &progress);
-        } catch (const tabletool::Cancelled&) {
+        } catch (const registry::Cancelled&) {
             send(); // what was found before the stop stays listed
             throw;
         }

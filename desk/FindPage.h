@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Organization.h"
+#include "registry/core/Organization.h"
 
 #include <QWidget>
 #include <vector>

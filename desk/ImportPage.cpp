@@ -1,8 +1,8 @@
-#include "ImportPage.h"
+#include "desk/ImportPage.h"
 
-#include "Backup.h"
-#include "Desk.h"
-#include "TaskPanel.h"
+#include "desk/Desk.h"
+#include "desk/TaskPanel.h"
+#include "registry/safety/Backup.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -89,14 +89,14 @@ void ImportPage::chooseFile()
     showSurvey();
 
     // A large file takes a while to read whole: off the interface thread, with Cancel.
-    m_reading = std::make_shared<std::unique_ptr<tabletool::ImportSurvey>>();
+    m_reading = std::make_shared<std::unique_ptr<registry::ImportSurvey>>();
     m_task = Task::Reading;
-    m_panel->start(QStringLiteral("Чтение файла…"), [path, reading = m_reading](
-                                                        tabletool::Progress& progress) {
-        *reading = std::make_unique<tabletool::ImportSurvey>(path, kPreviewRows, &progress);
-        return TaskPanel::Outcome{
-            QStringLiteral("Файл прочитан, строк в нём: %1.").arg((*reading)->rowCount()), {}};
-    });
+    m_panel->start(
+        QStringLiteral("Чтение файла…"), [path, reading = m_reading](registry::Progress& progress) {
+            *reading = std::make_unique<registry::ImportSurvey>(path, kPreviewRows, &progress);
+            return TaskPanel::Outcome{
+                QStringLiteral("Файл прочитан, строк в нём: %1.").arg((*reading)->rowCount()), {}};
+        });
 }
 
 void ImportPage::taskEnded(bool succeeded)
@@ -207,12 +207,12 @@ void ImportPage::judge()
     }
     const qint64 rows = m_survey->rowCount();
     m_count->setText(QStringLiteral("Записей к добавлению: %1").arg(rows));
-    const tabletool::ImportSurvey::Problems problems =
+    const registry::ImportSurvey::Problems problems =
         m_survey->problemsUnder(m_fields, kProblemsShown);
     m_problemsTitle->setText(problems.count == 0
                                  ? QStringLiteral("Проблем не найдено.")
                                  : QStringLiteral("Проблемы: %1").arg(problems.count));
-    for (const tabletool::RowProblem& problem : problems.first) {
+    for (const registry::RowProblem& problem : problems.first) {
         m_problems->addItem(QStringLiteral("Строка %1: %2").arg(problem.line).arg(problem.text));
     }
     m_problems->setVisible(problems.count > 0);
@@ -247,10 +247,10 @@ void ImportPage::load()
     m_panel->start(
         QStringLiteral("Загрузка записей…"),
         [table = m_desk.tablePath(), path = m_path, fields = m_fields,
-         rows = m_survey->rowCount()](tabletool::Progress& progress) {
-            const tabletool::BackedUp backedUp = tabletool::backup(
-                table, tabletool::defaultBackupFolder(table), tabletool::kDefaultBackupsKept);
-            const int added = tabletool::importRecords(table, path, fields, &progress, rows);
+         rows = m_survey->rowCount()](registry::Progress& progress) {
+            const registry::BackedUp backedUp = registry::backup(
+                table, registry::defaultBackupFolder(table), registry::kDefaultBackupsKept);
+            const int added = registry::importRecords(table, path, fields, &progress, rows);
             return TaskPanel::Outcome{
                 QStringLiteral("Добавлено записей: %1.\nРезервная копия реестра до загрузки: %2")
                     .arg(added)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImportSource.h"
+#include "registry/exchange/ImportSource.h"
 
 #include <QWidget>
 #include <memory>
@@ -56,8 +56,8 @@ private:
     Task m_task = Task::None;
     QString m_path;
     // Filled by the reading task's thread, read once it has ended.
-    std::shared_ptr<std::unique_ptr<tabletool::ImportSurvey>> m_reading;
-    std::unique_ptr<tabletool::ImportSurvey> m_survey;
-    tabletool::ColumnFields m_fields;
+    std::shared_ptr<std::unique_ptr<registry::ImportSurvey>> m_reading;
+    std::unique_ptr<registry::ImportSurvey> m_survey;
+    registry::ColumnFields m_fields;
     bool m_loaded = false; // the file shown was loaded: loading it again would double it
 };

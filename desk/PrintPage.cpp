@@ -1,9 +1,9 @@
-#include "PrintPage.h"
+#include "desk/PrintPage.h"
 
-#include "Desk.h"
-#include "RegistryPdf.h"
-#include "TableTool.h"
-#include "TaskPanel.h"
+#include "desk/Desk.h"
+#include "desk/TaskPanel.h"
+#include "registry/core/Registry.h"
+#include "registry/print/RegistryPdf.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,14 +81,14 @@ QString PrintPage::note() const
     return m_note->text();
 }
 
-tabletool::PdfLayout PrintPage::chosenLayout() const
+registry::PdfLayout PrintPage::chosenLayout() const
 {
-    return m_cards->isChecked() ? tabletool::PdfLayout::Cards : tabletool::PdfLayout::List;
+    return m_cards->isChecked() ? registry::PdfLayout::Cards : registry::PdfLayout::List;
 }
 
-tabletool::RecordOrder PrintPage::chosenOrder() const
+registry::RecordOrder PrintPage::chosenOrder() const
 {
-    return m_nameOrder->isChecked() ? tabletool::RecordOrder::Name : tabletool::RecordOrder::Table;
+    return m_nameOrder->isChecked() ? registry::RecordOrder::Name : registry::RecordOrder::Table;
 }
 
 std::shared_ptr<QPrinter> PrintPage::newPrinter() const
@@ -109,13 +109,13 @@ void PrintPage::print()
     if (!m_desk.seams().setUpPrinter(*printer, this)) {
         return;
     }
-    const tabletool::PdfLayout layout = chosenLayout();
-    const tabletool::RecordOrder order = chosenOrder();
+    const registry::PdfLayout layout = chosenLayout();
+    const registry::RecordOrder order = chosenOrder();
     // A QPrinter may be painted on another thread than the one that made it, as long as only
     // one paints it: the task has it to itself until it ends, and keeps it alive till then.
     m_panel->start(QStringLiteral("Печать реестра…"), [printer, table = m_desk.tablePath(), layout,
-                                                       order](tabletool::Progress& progress) {
-        tabletool::printRegistry(table, *printer, layout, order, &progress);
+                                                       order](registry::Progress& progress) {
+        registry::printRegistry(table, *printer, layout, order, &progress);
         const QString file =
             printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
         if (!file.isEmpty()) {
@@ -132,8 +132,8 @@ void PrintPage::preview()
 {
     m_note->clear();
     std::shared_ptr<QPrinter> printer = newPrinter();
-    const tabletool::PdfLayout layout = chosenLayout();
-    const tabletool::RecordOrder order = chosenOrder();
+    const registry::PdfLayout layout = chosenLayout();
+    const registry::RecordOrder order = chosenOrder();
     QString failure;
     // The preview asks for its pages and reads them as soon as the request returns, and its
     // window must not repaint meanwhile, so they are painted here, on the interface thread,
@@ -141,7 +141,7 @@ void PrintPage::preview()
     const bool printed = m_desk.seams().previewPrint(*printer, this, [&](QPrinter* target) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         try {
-            tabletool::printRegistry(m_desk.tablePath(), *target, layout, order);
+            registry::printRegistry(m_desk.tablePath(), *target, layout, order);
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -159,13 +159,13 @@ void PrintPage::saveAsPdf()
     m_note->clear();
     QDir().mkpath(m_desk.documentsFolder());
     const QString path = m_desk.datedFileInDocuments(kStem, QStringLiteral("pdf"));
-    const tabletool::PdfLayout layout = chosenLayout();
-    const tabletool::RecordOrder order = chosenOrder();
+    const registry::PdfLayout layout = chosenLayout();
+    const registry::RecordOrder order = chosenOrder();
     m_openWhenDone = true;
     m_panel->start(QStringLiteral("Сохранение реестра в PDF…"), [table = m_desk.tablePath(), path,
                                                                  layout, order](
-                                                                    tabletool::Progress& progress) {
-        tabletool::writePdf(table, path, layout, order, false, &progress);
+                                                                    registry::Progress& progress) {
+        registry::writePdf(table, path, layout, order, false, &progress);
         return TaskPanel::Outcome{
             QStringLiteral("Реестр сохранён в PDF:\n%1").arg(QDir::toNativeSeparators(path)), path};
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegistryPdf.h"
+#include "registry/print/RegistryPdf.h"
 
 #include <QWidget>
 #include <memory>
@@ -25,8 +25,8 @@ public:
     QString note() const;
 
 private:
-    tabletool::PdfLayout chosenLayout() const;
-    tabletool::RecordOrder chosenOrder() const;
+    registry::PdfLayout chosenLayout() const;
+    registry::RecordOrder chosenOrder() const;
     std::shared_ptr<QPrinter> newPrinter() const;
     void print();
     void preview();

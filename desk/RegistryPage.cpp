@@ -1,8 +1,8 @@
-#include "RegistryPage.h"
+#include "desk/RegistryPage.h"
 
-#include "Backup.h"
-#include "Desk.h"
-#include "TaskPanel.h"
+#include "desk/Desk.h"
+#include "desk/TaskPanel.h"
+#include "registry/safety/Backup.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -39,8 +39,8 @@ QString sizeText(qint64 bytes)
 // is none.
 QDateTime lastBackupTime(const QString& table)
 {
-    for (const tabletool::BackupFile& backup :
-         tabletool::listBackups(table, tabletool::defaultBackupFolder(table))) {
+    for (const registry::BackupFile& backup :
+         registry::listBackups(table, registry::defaultBackupFolder(table))) {
         if (backup.made.isValid()) {
             return backup.made; // listed newest first
         }
@@ -141,7 +141,7 @@ void RegistryPage::refresh()
         QString records;
         QString failure;
         try {
-            records = kRussian.toString(tabletool::organizationCount(table));
+            records = kRussian.toString(registry::organizationCount(table));
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }

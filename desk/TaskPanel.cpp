@@ -1,8 +1,8 @@
-#include "TaskPanel.h"
+#include "desk/TaskPanel.h"
 
-#include "Desk.h"
-#include "Progress.h"
-#include "TableTool.h"
+#include "desk/Desk.h"
+#include "registry/core/Progress.h"
+#include "registry/core/Registry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,7 +108,7 @@ void TaskPanel::start(const QString& what, Work work)
     // The progress reports from the task's thread reach the panel as queued calls; the
     // QPointer drops those that come after the panel is gone.
     QPointer<TaskPanel> self(this);
-    m_progress = std::make_shared<tabletool::Progress>([self](qint64 done, qint64 total) {
+    m_progress = std::make_shared<registry::Progress>([self](qint64 done, qint64 total) {
         QMetaObject::invokeMethod(
             self.data(),
             [self, done, total] {
@@ -125,7 +125,7 @@ void TaskPanel::start(const QString& what, Work work)
                                 failure = m_failure, cancelled = m_cancelled] {
         try {
             *outcome = work(*progress);
-        } catch (const tabletool::Cancelled&) {
+        } catch (const registry::Cancelled&) {
             *cancelled = true;
         } catch (const std::exception& error) {
             *failure = QString::fromStdString(error.what());

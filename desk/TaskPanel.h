@@ -12,7 +12,7 @@ class QProgressBar;
 class QPushButton;
 class QThread;
 
-namespace tabletool {
+namespace registry {
 class Progress;
 }
 
@@ -30,9 +30,9 @@ public:
         QString message; // what was done, in Russian, for the user
         QString file;    // the file made, if any: offered to open and to show
     };
-    // Runs on a thread of its own; reports through progress, and throws TableToolError (a
+    // Runs on a thread of its own; reports through progress, and throws RegistryError (a
     // failure, its message shown) or Cancelled through progress.advance().
-    using Work = std::function<Outcome(tabletool::Progress& progress)>;
+    using Work = std::function<Outcome(registry::Progress& progress)>;
 
     TaskPanel(Desk& desk, QWidget* parent = nullptr);
     ~TaskPanel() override; // a running task is cancelled and waited for
@@ -65,7 +65,7 @@ private:
     QPushButton* m_showFolder;
 
     QThread* m_thread = nullptr;
-    std::shared_ptr<tabletool::Progress> m_progress;
+    std::shared_ptr<registry::Progress> m_progress;
     // Written by the task's thread before it ends, read once it has.
     std::shared_ptr<Outcome> m_outcome;
     std::shared_ptr<QString> m_failure;

@@ -2,9 +2,9 @@
 // and their restore, the check and finding organizations, for the registry the menu's launcher
 // starts Lorven on.
 
-#include "Desk.h"
-#include "DeskWindow.h"
-#include "MenuProgram.h"
+#include "desk/Desk.h"
+#include "desk/DeskWindow.h"
+#include "launcher/MenuProgram.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,9 +1,9 @@
-#include "CsvInput.h"
+#include "fuzz/CsvInput.h"
 
-#include "Csv.h"
-#include "CsvTransfer.h"
-#include "TableTool.h"
-#include "TextEncoding.h"
+#include "registry/core/Registry.h"
+#include "registry/core/TextEncoding.h"
+#include "registry/exchange/Csv.h"
+#include "registry/exchange/CsvTransfer.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +26,7 @@ std::optional<int> imported(QByteArrayView bytes)
     const QString table = dir.filePath(QStringLiteral("table.db"));
     const QString csv = dir.filePath(QStringLiteral("in.csv"));
     if (!QFile::exists(empty))
-        tabletool::create(empty, 0, 1);
+        registry::create(empty, 0, 1);
     QFile::remove(table);
     QFile file(csv);
     if (!QFile::copy(empty, table) || !file.open(QIODevice::WriteOnly) ||
@@ -34,8 +34,8 @@ std::optional<int> imported(QByteArrayView bytes)
         throw std::runtime_error("cannot prepare the import");
     file.close();
     try {
-        return tabletool::importCsv(table, csv, [](const QString&) {});
-    } catch (const tabletool::TableToolError&) {
+        return registry::importCsv(table, csv, [](const QString&) {});
+    } catch (const registry::RegistryError&) {
         return std::nullopt; // import's answer to the file
     }
 }
@@ -71,7 +71,7 @@ void walkCsvText(QByteArrayView bytes)
         throw std::logic_error("import read another number of records than the whole parse");
     if (!records.empty()) {
         for (const QString& title : records.front().fields) {
-            const std::optional<int> field = tabletool::fieldNamedBy(title);
+            const std::optional<int> field = registry::fieldNamedBy(title);
             if (field && (*field < 0 || *field >= kOrganizationFieldCount))
                 throw std::logic_error("a header names a field that does not exist");
         }

@@ -1,8 +1,8 @@
-#include "TableInput.h"
+#include "fuzz/TableInput.h"
 
-#include "Exception.h"
-#include "PendingRecord.h"
-#include "Unit2.h"
+#include "store/Exception.h"
+#include "store/PendingRecord.h"
+#include "store/Unit2.h"
 
 #include <QDir>
 #include <QFile>

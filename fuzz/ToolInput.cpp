@@ -1,13 +1,13 @@
-#include "ToolInput.h"
+#include "fuzz/ToolInput.h"
 
-#include "Check.h"
-#include "CsvTransfer.h"
-#include "Find.h"
-#include "Organization.h"
-#include "OutputFile.h"
-#include "RegistryPdf.h"
-#include "TableTool.h"
-#include "XlsxExport.h"
+#include "registry/core/Organization.h"
+#include "registry/core/OutputFile.h"
+#include "registry/core/Registry.h"
+#include "registry/exchange/CsvTransfer.h"
+#include "registry/exchange/XlsxExport.h"
+#include "registry/find/Find.h"
+#include "registry/print/RegistryPdf.h"
+#include "registry/safety/Check.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,7 +20,7 @@ void answered(const std::function<void()>& command)
 {
     try {
         command();
-    } catch (const tabletool::TableToolError&) {
+    } catch (const registry::RegistryError&) {
         // The tool's answer to the file: expected.
     }
 }
@@ -40,26 +40,26 @@ void runReadingCommands(QByteArrayView bytes)
             file.write(bytes.data(), bytes.size()) != bytes.size())
             throw std::runtime_error("cannot write the table file");
     }
-    const auto toFile = [&](const std::function<void(tabletool::OutputFile&)>& write) {
+    const auto toFile = [&](const std::function<void(registry::OutputFile&)>& write) {
         answered([&] {
-            tabletool::OutputFile file(out, table);
+            registry::OutputFile file(out, table);
             write(file);
             file.commit();
         });
     };
-    toFile([&](tabletool::OutputFile& file) { tabletool::print(table, file); });
-    for (const tabletool::CsvEncoding encoding :
-         {tabletool::CsvEncoding::Utf8, tabletool::CsvEncoding::Windows1251}) {
-        tabletool::CsvOptions options;
+    toFile([&](registry::OutputFile& file) { registry::print(table, file); });
+    for (const registry::CsvEncoding encoding :
+         {registry::CsvEncoding::Utf8, registry::CsvEncoding::Windows1251}) {
+        registry::CsvOptions options;
         options.encoding = encoding;
-        toFile([&](tabletool::OutputFile& file) { tabletool::exportCsv(table, options, file); });
+        toFile([&](registry::OutputFile& file) { registry::exportCsv(table, options, file); });
     }
-    toFile([&](tabletool::OutputFile& file) {
-        tabletool::exportXlsx(table, ColumnHeader::Russian, file);
+    toFile([&](registry::OutputFile& file) {
+        registry::exportXlsx(table, ColumnHeader::Russian, file);
     });
     answered([&] {
         // A word, a legal form with quotes, and a telephone's digits.
-        tabletool::findOrganizations(
+        registry::findOrganizations(
             table, {QStringLiteral("а"), QStringLiteral("«ООО»"), QStringLiteral("8 (800)")},
             [](qint64 number, const Organization&) {
                 if (number < 1)
@@ -67,12 +67,12 @@ void runReadingCommands(QByteArrayView bytes)
             });
     });
     answered([&] {
-        for (const QString& finding : tabletool::check(table)) {
+        for (const QString& finding : registry::check(table)) {
             if (finding.isEmpty())
                 throw std::logic_error("check gave an empty finding");
         }
     });
     answered([&] {
-        tabletool::writePdf(table, out, tabletool::PdfLayout::List, tabletool::RecordOrder::Name);
+        registry::writePdf(table, out, registry::PdfLayout::List, registry::RecordOrder::Name);
     });
 }

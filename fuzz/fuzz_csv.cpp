@@ -1,5 +1,5 @@
 // libFuzzer entry: arbitrary bytes as a CSV file to import.
-#include "CsvInput.h"
+#include "fuzz/CsvInput.h"
 
 #include <cstddef>
 #include <cstdint>

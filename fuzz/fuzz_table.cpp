@@ -1,5 +1,5 @@
 // libFuzzer entry: arbitrary bytes as the table file.
-#include "TableInput.h"
+#include "fuzz/TableInput.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // libFuzzer entry: arbitrary bytes as the table file of lorven-table's reading commands.
-#include "ToolInput.h"
+#include "fuzz/ToolInput.h"
 
 #include <QGuiApplication>
 #include <cstddef>

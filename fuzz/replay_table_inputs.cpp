@@ -3,9 +3,9 @@
 // reading commands, or with --csv first the CSV reader's; a folder's README is its note, not an
 // input. Exit status 0 when each came through, 1 when one raised anything but the table's or the
 // engine's error, 2 when there was nothing to feed.
-#include "CsvInput.h"
-#include "TableInput.h"
-#include "ToolInput.h"
+#include "fuzz/CsvInput.h"
+#include "fuzz/TableInput.h"
+#include "fuzz/ToolInput.h"
 
 #include <QDirIterator>
 #include <QFile>

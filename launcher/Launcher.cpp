@@ -1,7 +1,7 @@
-#include "Launcher.h"
+#include "launcher/Launcher.h"
 
-#include "Backup.h"
-#include "TableTool.h"
+#include "registry/core/Registry.h"
+#include "registry/safety/Backup.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -200,7 +200,7 @@ bool Launcher::makeEmptyTable()
         // The same empty table the table tool makes; an existing file is never overwritten, and
         // one that is already there is simply used.
         if (!QFileInfo(table).isFile()) {
-            tabletool::create(table, 0, 1);
+            registry::create(table, 0, 1);
         }
     } catch (const std::exception& error) {
         showMessage(QMessageBox::Critical, QStringLiteral("Не удалось создать пустой реестр.\n\n%1")
@@ -260,7 +260,7 @@ int Launcher::backUpNow()
     }
     // Named here, so that the copy can be picked out of what the tool says in whatever language
     // the user's locale gives it.
-    const QString folder = tabletool::defaultBackupFolder(tablePath());
+    const QString folder = registry::defaultBackupFolder(tablePath());
     const ToolRun run = m_seams.runTool({QStringLiteral("backup"), tablePath(), folder});
     if (run.exitCode != 0) {
         showMessage(QMessageBox::Critical,

@@ -1,4 +1,4 @@
-#include "MenuProgram.h"
+#include "launcher/MenuProgram.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -2,9 +2,9 @@
 // registry's folder (asking first when there is no table.db there); --backup backs the
 // registry up now and --list shows its printed list.
 
-#include "Launcher.h"
-#include "MenuProgram.h"
-#include "MessagesLocale.h"
+#include "launcher/Launcher.h"
+#include "launcher/MenuProgram.h"
+#include "registry/core/MessagesLocale.h"
 
 #include <QCommandLineParser>
 #include <QSettings>
@@ -42,7 +42,7 @@ int main(int argc, char* argv[])
         argc, argv, arguments, [](QCommandLineParser& parser) { return describe(parser).help; });
     QCoreApplication::setApplicationName(QString::fromLatin1(menuprogram::kSettingsName));
     QTranslator qtCatalogue;
-    if (tabletool::loadQtCatalogue(qtCatalogue)) {
+    if (registry::loadQtCatalogue(qtCatalogue)) {
         QCoreApplication::installTranslator(&qtCatalogue);
     }
 

@@ -5,7 +5,7 @@
 // and those below it (scaled down smoothly), where the vector shapes' one-unit outlines would
 // fall between pixels and blur. Runs headless unless a platform is given.
 
-#include "Pictures.h"
+#include "ui/pictures/Pictures.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "ColumnCache.h"
+#include "store/ColumnCache.h"
 
-#include "StoredText.h"
+#include "store/StoredText.h"
 
 #include <algorithm>
 

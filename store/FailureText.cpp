@@ -1,4 +1,4 @@
-#include "FailureText.h"
+#include "store/FailureText.h"
 
 #include <QLocale>
 #include <sqlite3.h>

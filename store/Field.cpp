@@ -1,6 +1,6 @@
-#include "Field.h"
+#include "store/Field.h"
 
-#include "Table.h"
+#include "store/Table.h"
 
 namespace {
 

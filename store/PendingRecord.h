@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Table.h"
+#include "store/Table.h"
 
 // Scope of one add or save: the record begun by Insert or Edit is either committed by
 // commit() or, when the scope is left by a failure (a field write or the commit itself

@@ -1,4 +1,4 @@
-#include "RowidMark.h"
+#include "store/RowidMark.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "Table.h"
+#include "store/Table.h"
 
-#include "ColumnCache.h"
-#include "Exception.h"
-#include "StoredText.h"
-#include "TableFile.h"
+#include "store/ColumnCache.h"
+#include "store/Exception.h"
+#include "store/StoredText.h"
+#include "store/TableFile.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "TableFile.h"
+#include "store/TableFile.h"
 
-#include "FailureText.h"
-#include "RowidMark.h"
-#include "StatementReset.h"
-#include "StoredText.h"
-#include "Table.h"
-#include "TableOpener.h"
+#include "store/FailureText.h"
+#include "store/RowidMark.h"
+#include "store/StatementReset.h"
+#include "store/StoredText.h"
+#include "store/Table.h"
+#include "store/TableOpener.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ColumnCache.h"
-#include "Exception.h"
+#include "store/ColumnCache.h"
+#include "store/Exception.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TableOpener.h"
+#include "store/TableOpener.h"
 
 #include <QFileInfo>
 #include <SQLiteCpp/Statement.h>

@@ -1,4 +1,4 @@
-#include "Unit2.h"
+#include "store/Unit2.h"
 
 TDataModule2* DataModule2 = nullptr;
 

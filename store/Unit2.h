@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataModule.h"
-#include "Table.h"
+#include "store/DataModule.h"
+#include "store/Table.h"
 
 class TDataSource;
 

@@ -6,17 +6,17 @@
 // Only the pdf command starts a QGuiApplication (its fonts need one); the others stay with a
 // QCoreApplication and never load a platform plugin.
 
-#include "Backup.h"
-#include "Check.h"
-#include "CsvTransfer.h"
-#include "Find.h"
-#include "MessagesLocale.h"
-#include "Organization.h"
-#include "OutputFile.h"
-#include "RegistryPdf.h"
-#include "TableTool.h"
-#include "ToolText.h"
-#include "XlsxExport.h"
+#include "registry/core/MessagesLocale.h"
+#include "registry/core/Organization.h"
+#include "registry/core/OutputFile.h"
+#include "registry/core/Registry.h"
+#include "registry/core/ToolText.h"
+#include "registry/exchange/CsvTransfer.h"
+#include "registry/exchange/XlsxExport.h"
+#include "registry/find/Find.h"
+#include "registry/print/RegistryPdf.h"
+#include "registry/safety/Backup.h"
+#include "registry/safety/Check.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -47,12 +47,12 @@ struct Arguments
     QString output;  // export, pdf
     int fill = 0;
     std::uint64_t seed = 1;
-    tabletool::CsvOptions csv; // its header heads an XLSX export too
+    registry::CsvOptions csv; // its header heads an XLSX export too
     bool xlsx = false;
-    tabletool::PdfLayout pdfLayout = tabletool::PdfLayout::List;
-    tabletool::RecordOrder pdfOrder = tabletool::RecordOrder::Table;
+    registry::PdfLayout pdfLayout = registry::PdfLayout::List;
+    registry::RecordOrder pdfOrder = registry::RecordOrder::Table;
     QStringList operands; // every operand after the command
-    int keep = tabletool::kDefaultBackupsKept;
+    int keep = registry::kDefaultBackupsKept;
     bool full = false;
     bool force = false;
 };
@@ -66,12 +66,12 @@ void printError(const QString& message, const QString& command = {})
 
 // Says that committed work is done. The work stands whether or not this can be said, so a
 // failure to say it goes to standard error and does not fail the command.
-void reportDone(tabletool::OutputFile& out, const QString& said, const QString& command)
+void reportDone(registry::OutputFile& out, const QString& said, const QString& command)
 {
     try {
         out.write(said.toUtf8());
         out.commit();
-    } catch (const tabletool::TableToolError& e) {
+    } catch (const registry::RegistryError& e) {
         printError(QString::fromUtf8(e.what()), command);
     }
 }
@@ -90,8 +90,8 @@ QString tryHelp()
 
 void runCreate(const Arguments& arguments)
 {
-    tabletool::OutputFile out(QString(), arguments.path);
-    tabletool::create(arguments.path, arguments.fill, arguments.seed);
+    registry::OutputFile out(QString(), arguments.path);
+    registry::create(arguments.path, arguments.fill, arguments.seed);
     // One arg() call: a "%2" in the path stays as it is.
     reportDone(out,
                ToolText::tr("Created %1 with %2 organization(s).\n")
@@ -101,25 +101,25 @@ void runCreate(const Arguments& arguments)
 
 void runShow(const Arguments& arguments)
 {
-    tabletool::OutputFile out(QString(), arguments.path);
-    tabletool::print(arguments.path, out);
+    registry::OutputFile out(QString(), arguments.path);
+    registry::print(arguments.path, out);
     out.commit();
 }
 
 void runExport(const Arguments& arguments)
 {
-    tabletool::OutputFile out(arguments.output, arguments.path, arguments.force);
+    registry::OutputFile out(arguments.output, arguments.path, arguments.force);
     if (arguments.xlsx) {
-        tabletool::exportXlsx(arguments.path, arguments.csv.header, out);
+        registry::exportXlsx(arguments.path, arguments.csv.header, out);
     } else {
-        tabletool::exportCsv(arguments.path, arguments.csv, out);
+        registry::exportCsv(arguments.path, arguments.csv, out);
     }
     out.commit();
 }
 
 void runImport(const Arguments& arguments)
 {
-    tabletool::OutputFile out(QString(), arguments.path);
+    registry::OutputFile out(QString(), arguments.path);
     int warnings = 0;
     const auto sayMoreWarnings = [&] {
         if (warnings > kWarningsShown) {
@@ -130,7 +130,7 @@ void runImport(const Arguments& arguments)
     };
     auto saidOnFailure = qScopeGuard(sayMoreWarnings);
     const int count =
-        tabletool::importCsv(arguments.path, arguments.csvPath, [&](const QString& warning) {
+        registry::importCsv(arguments.path, arguments.csvPath, [&](const QString& warning) {
             if (++warnings <= kWarningsShown) {
                 printError(ToolText::tr("warning: %1").arg(warning), arguments.name);
             }
@@ -145,17 +145,17 @@ void runImport(const Arguments& arguments)
 
 void runPdf(const Arguments& arguments)
 {
-    tabletool::writePdf(arguments.path, arguments.output, arguments.pdfLayout, arguments.pdfOrder,
-                        arguments.force);
+    registry::writePdf(arguments.path, arguments.output, arguments.pdfLayout, arguments.pdfOrder,
+                       arguments.force);
 }
 
 void runBackup(const Arguments& arguments)
 {
-    tabletool::OutputFile out(QString(), arguments.path);
+    registry::OutputFile out(QString(), arguments.path);
     const QString folder = arguments.operands.size() > 1
                                ? arguments.operands[1]
-                               : tabletool::defaultBackupFolder(arguments.path);
-    const tabletool::BackedUp made = tabletool::backup(arguments.path, folder, arguments.keep);
+                               : registry::defaultBackupFolder(arguments.path);
+    const registry::BackedUp made = registry::backup(arguments.path, folder, arguments.keep);
     if (!made.undated.isEmpty()) {
         printError(ToolText::tr("warning: %1 backup(s) in %2 are named from a later time "
                                 "than now or from no real time (%3); they are kept and not "
@@ -170,9 +170,9 @@ void runBackup(const Arguments& arguments)
 
 void runRestore(const Arguments& arguments)
 {
-    tabletool::OutputFile out(QString(), arguments.path);
+    registry::OutputFile out(QString(), arguments.path);
     const QString& file = arguments.operands[1];
-    const tabletool::Restored restored = tabletool::restore(arguments.path, file);
+    const registry::Restored restored = registry::restore(arguments.path, file);
     QString said = ToolText::tr("Restored %1 from %2.\n").arg(file, arguments.path);
     if (!restored.replacedKeptAs.isEmpty()) {
         said += ToolText::tr("The replaced file is kept as %1.\n").arg(restored.replacedKeptAs);
@@ -182,15 +182,15 @@ void runRestore(const Arguments& arguments)
 
 void runCheck(const Arguments& arguments)
 {
-    tabletool::OutputFile out(QString(), arguments.path);
-    const QStringList findings = tabletool::check(arguments.path);
+    registry::OutputFile out(QString(), arguments.path);
+    const QStringList findings = registry::check(arguments.path);
     for (const QString& finding : findings) {
         out.write((finding + u'\n').toUtf8());
     }
     if (!findings.isEmpty()) {
         out.commit();
-        throw tabletool::TableToolError(ToolText::tr("%1: %2 finding(s)")
-                                            .arg(arguments.path, QString::number(findings.size())));
+        throw registry::RegistryError(ToolText::tr("%1: %2 finding(s)")
+                                          .arg(arguments.path, QString::number(findings.size())));
     }
     out.write(ToolText::tr("%1: all is well.\n").arg(arguments.path).toUtf8());
     out.commit();
@@ -198,16 +198,16 @@ void runCheck(const Arguments& arguments)
 
 void runFind(const Arguments& arguments)
 {
-    tabletool::OutputFile out(QString(), arguments.path);
+    registry::OutputFile out(QString(), arguments.path);
     int found = 0;
-    tabletool::findOrganizations(arguments.path, arguments.operands.sliced(1),
-                                 [&](qint64 recordNumber, const Organization& organization) {
-                                     QString line;
-                                     tabletool::printFound(line, recordNumber, organization,
-                                                           arguments.full);
-                                     out.write(line.toUtf8());
-                                     ++found;
-                                 });
+    registry::findOrganizations(arguments.path, arguments.operands.sliced(1),
+                                [&](qint64 recordNumber, const Organization& organization) {
+                                    QString line;
+                                    registry::printFound(line, recordNumber, organization,
+                                                         arguments.full);
+                                    out.write(line.toUtf8());
+                                    ++found;
+                                });
     if (found == 0) {
         out.write(ToolText::tr("No organization holds all the words.\n").toUtf8());
     }
@@ -514,7 +514,7 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, QString& rea
     if (isSet("encoding")) {
         const QString encoding = value("encoding").toLower();
         if (encoding == u"windows-1251") {
-            arguments.csv.encoding = tabletool::CsvEncoding::Windows1251;
+            arguments.csv.encoding = registry::CsvEncoding::Windows1251;
         } else if (encoding != u"utf-8") {
             return fail(ToolText::tr("--encoding wants utf-8 or windows-1251, not '%1'")
                             .arg(value("encoding")));
@@ -568,7 +568,7 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, QString& rea
     if (isSet("sort")) {
         const QString order = value("sort").toLower();
         if (order == u"name") {
-            arguments.pdfOrder = tabletool::RecordOrder::Name;
+            arguments.pdfOrder = registry::RecordOrder::Name;
         } else if (order != u"table") {
             return fail(ToolText::tr("--sort wants table or name, not '%1'").arg(value("sort")));
         }
@@ -583,7 +583,7 @@ std::optional<Arguments> validate(const QCommandLineParser& parser, QString& rea
     arguments.full = isSet("full");
     arguments.force = isSet("force");
     if (isSet("cards")) {
-        arguments.pdfLayout = tabletool::PdfLayout::Cards;
+        arguments.pdfLayout = registry::PdfLayout::Cards;
     }
     return arguments;
 }
@@ -714,10 +714,10 @@ class Translations
 public:
     Translations()
     {
-        if (tabletool::loadQtCatalogue(m_qt)) {
+        if (registry::loadQtCatalogue(m_qt)) {
             QCoreApplication::installTranslator(&m_qt);
         }
-        if (tabletool::loadToolCatalogue(m_tool)) {
+        if (registry::loadToolCatalogue(m_tool)) {
             QCoreApplication::installTranslator(&m_tool);
         }
     }

@@ -1,9 +1,9 @@
-#include "RecordView.h"
+#include "ui/RecordView.h"
 
-#include "kit/Button.h"
-#include "kit/Label.h"
-#include "kit/LabeledEdit.h"
-#include "kit/MemoEdit.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/LabeledEdit.h"
+#include "ui/kit/MemoEdit.h"
 
 namespace windows {
 

@@ -10,8 +10,8 @@
 // count follows within a tenth of a second. Timed in alternating pairs after one
 // untimed start of each (the table's pages then in the system's cache, as for a clerk who
 // works with it daily), judged by the median of the pairwise ratios.
-#include "BenchSupport.h"
-#include "TableTool.h"
+#include "bench/common/BenchSupport.h"
+#include "registry/core/Registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +78,7 @@ int main(int argc, char* argv[])
         if (!QDir().mkpath(backups)) {
             throw std::runtime_error("cannot make the registry's folder");
         }
-        tabletool::create(registry + QStringLiteral("/table.db"), Records, 1);
+        registry::create(registry + QStringLiteral("/table.db"), Records, 1);
         // A month of daily backups for the page to look through (their names only matter).
         for (int day = 1; day <= 30; ++day) {
             QFile backup(

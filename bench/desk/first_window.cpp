@@ -2,7 +2,7 @@
 // twice, linked as each program is (LORVEN_FIRST_WINDOW_DESK chooses the desk), it makes what
 // that program's main makes, with the settings read from the file named by its argument instead
 // of the user's, prints "shown" when its first window is exposed and ends there.
-#include "MessagesLocale.h"
+#include "registry/core/MessagesLocale.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,10 +13,10 @@
 #include <cstdlib>
 
 #ifdef LORVEN_FIRST_WINDOW_DESK
-#include "Desk.h"
-#include "DeskWindow.h"
+#include "desk/Desk.h"
+#include "desk/DeskWindow.h"
 #else
-#include "Launcher.h"
+#include "launcher/Launcher.h"
 #endif
 
 namespace {
@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
 #else
     QCoreApplication::setApplicationName(QStringLiteral("lorven-launcher"));
     QTranslator qtCatalogue;
-    if (tabletool::loadQtCatalogue(qtCatalogue)) {
+    if (registry::loadQtCatalogue(qtCatalogue)) {
         QCoreApplication::installTranslator(&qtCatalogue);
     }
     Launcher launcher(settings);

@@ -1,8 +1,8 @@
 // The table's speed against floors measured in the same run, on a table of 100,000 records:
 // the main window's listing (First, MoveBy(i), a field read, for every i) against one plain
 // SELECT of the names, and reaching the last record against reaching the first.
-#include "BenchSupport.h"
-#include "Unit2.h"
+#include "bench/common/BenchSupport.h"
+#include "store/Unit2.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -15,14 +15,14 @@
 // Every timed figure is taken in alternating pairs with its floor, so that both meet the same
 // moments of a busy machine, and judged by the median of the pairwise ratios.
 // `bench_tool find` measures the find figure only.
-#include "BenchSupport.h"
-#include "CsvTransfer.h"
-#include "Find.h"
-#include "Organization.h"
-#include "OutputFile.h"
-#include "RegistryPdf.h"
-#include "TableTool.h"
-#include "XlsxExport.h"
+#include "bench/common/BenchSupport.h"
+#include "registry/core/Organization.h"
+#include "registry/core/OutputFile.h"
+#include "registry/core/Registry.h"
+#include "registry/exchange/CsvTransfer.h"
+#include "registry/exchange/XlsxExport.h"
+#include "registry/find/Find.h"
+#include "registry/print/RegistryPdf.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +88,7 @@ Saves savingWhile(const QString& path, const std::function<void()>& run)
     std::atomic<bool> done = false;
     Saves saves;
     std::thread saver([&] {
-        SQLite::Database db(tabletool::nativePath(path), SQLite::OPEN_READWRITE, 2000);
+        SQLite::Database db(registry::nativePath(path), SQLite::OPEN_READWRITE, 2000);
         db.exec("PRAGMA synchronous = FULL");
         SQLite::Statement change(db, "UPDATE \"table\" SET Tel2 = ? WHERE rowid = 1");
         while (!done) {
@@ -147,7 +147,7 @@ void lockFigure(const char* name, int rounds, const QString& path, const std::fu
 
 void insertAll(const QString& path, const std::vector<Organization>& organizations)
 {
-    SQLite::Database db(tabletool::nativePath(path), SQLite::OPEN_READWRITE);
+    SQLite::Database db(registry::nativePath(path), SQLite::OPEN_READWRITE);
     SQLite::Transaction transaction(db);
     SQLite::Statement insert(db, "INSERT INTO \"table\" (Name, Adress, Rek, Tel1, Tel2, Prim) "
                                  "VALUES (?, ?, ?, ?, ?, ?)");
@@ -226,7 +226,7 @@ qint64 readAndDeflate(const QString& path)
         compressed += qCompress(text).size();
         text.clear();
     };
-    tabletool::readOrganizations(path, [&](const Organization& organization) {
+    registry::readOrganizations(path, [&](const Organization& organization) {
         for (int position = 0; position < kOrganizationFieldCount; ++position) {
             text += (organization.*kOrganizationFields[position]).toUtf8();
         }
@@ -240,8 +240,8 @@ qint64 readAndDeflate(const QString& path)
 // A table of one organization whose notes are text.
 void tableWithMemo(const QString& path, const QString& text)
 {
-    tabletool::create(path, 0, 1);
-    SQLite::Database db(tabletool::nativePath(path), SQLite::OPEN_READWRITE);
+    registry::create(path, 0, 1);
+    SQLite::Database db(registry::nativePath(path), SQLite::OPEN_READWRITE);
     SQLite::Statement insert(db, "INSERT INTO \"table\" (Name, Prim) VALUES ('ООО Память', ?)");
     insert.bind(1, text.toStdString());
     insert.exec();
@@ -251,7 +251,7 @@ void tableWithMemo(const QString& path, const QString& text)
 // interface: what one pass over the file costs at the least.
 qint64 selectAll(const QString& path)
 {
-    SQLite::Database db(tabletool::nativePath(path), SQLite::OPEN_READONLY);
+    SQLite::Database db(registry::nativePath(path), SQLite::OPEN_READONLY);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db.getHandle(),
                            "SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" "
@@ -288,7 +288,7 @@ Finding measureFind(const QString& table)
         selects.push_back(bench::elapsedMs([&] { finding.selected = selectAll(table); }));
         finds.push_back(bench::elapsedMs([&] {
             finding.found = 0;
-            tabletool::findOrganizations(
+            registry::findOrganizations(
                 table, {QStringLiteral("ООО"), QStringLiteral("ромашка"), QStringLiteral("495")},
                 [&](qint64, const Organization&) { ++finding.found; });
         }));
@@ -315,13 +315,13 @@ bool workbookImport(const QString& table, const QTemporaryDir& dir)
     const QString xlsx = dir.filePath(QStringLiteral("import.xlsx"));
     const QString target = dir.filePath(QStringLiteral("import.db"));
     {
-        tabletool::OutputFile out(csv);
-        tabletool::exportCsv(table, tabletool::CsvOptions(), out);
+        registry::OutputFile out(csv);
+        registry::exportCsv(table, registry::CsvOptions(), out);
         out.commit();
     }
     {
-        tabletool::OutputFile out(xlsx);
-        tabletool::exportXlsx(table, ColumnHeader::Fields, out);
+        registry::OutputFile out(xlsx);
+        registry::exportXlsx(table, ColumnHeader::Fields, out);
         out.commit();
     }
     std::vector<double> fromWorkbook;
@@ -330,9 +330,9 @@ bool workbookImport(const QString& table, const QTemporaryDir& dir)
     for (int pair = 0; pair < 5 && imported == Records; ++pair) {
         for (const QString& file : {csv, xlsx}) {
             QFile::remove(target);
-            tabletool::create(target, 0, 1);
+            registry::create(target, 0, 1);
             (file == csv ? fromCsv : fromWorkbook).push_back(bench::elapsedMs([&] {
-                imported = tabletool::importCsv(target, file, [](const QString&) {});
+                imported = registry::importCsv(target, file, [](const QString&) {});
             }));
         }
     }
@@ -371,25 +371,25 @@ int main(int argc, char* argv[])
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
     const auto freshTarget = [&] {
         QFile::remove(target);
-        tabletool::create(target, 0, 1);
+        registry::create(target, 0, 1);
     };
     try {
         // "bench_tool find": that figure alone, to weigh a change to find.
         if (argc > 1 && qstrcmp(argv[1], "find") == 0) {
-            tabletool::create(table, Records, 1);
+            registry::create(table, Records, 1);
             std::printf("%d records\n", Records);
             printFind(measureFind(table));
             return 0;
         }
         // Measured first, while this process has waited for no other child.
         const QString small = dir.filePath(QStringLiteral("small.db"));
-        tabletool::create(small, Records / 10, 1);
+        registry::create(small, Records / 10, 1);
         if (!runTool({QStringLiteral("export"), small, QStringLiteral("-o"), csv})) {
             std::fprintf(stderr, "lorven-table export failed\n");
             return 1;
         }
         const long smallPeak = childrenPeakKib();
-        tabletool::create(table, Records, 1);
+        registry::create(table, Records, 1);
         if (!runTool({QStringLiteral("export"), table, QStringLiteral("-o"), csv})) {
             std::fprintf(stderr, "lorven-table export failed\n");
             return 1;
@@ -412,31 +412,31 @@ int main(int argc, char* argv[])
         tableWithMemo(oneLine, memo);
         tableWithMemo(broken, lines);
         const bench::Paired longLine = alternate(
-            3, [] {}, [&] { tabletool::writePdf(broken, pdf, tabletool::PdfLayout::Cards); },
-            [&] { tabletool::writePdf(oneLine, pdf, tabletool::PdfLayout::Cards); });
+            3, [] {}, [&] { registry::writePdf(broken, pdf, registry::PdfLayout::Cards); },
+            [&] { registry::writePdf(oneLine, pdf, registry::PdfLayout::Cards); });
 
         std::vector<Organization> organizations;
-        tabletool::readOrganizations(table, [&](const Organization& organization) {
+        registry::readOrganizations(table, [&](const Organization& organization) {
             organizations.push_back(organization);
         });
         std::vector<Organization> reread;
         const bench::Paired exported = alternate(
             5, [&] { reread.clear(); },
             [&] {
-                tabletool::readOrganizations(table, [&](const Organization& organization) {
+                registry::readOrganizations(table, [&](const Organization& organization) {
                     reread.push_back(organization);
                 });
             },
             [&] {
-                tabletool::OutputFile out(csv);
-                tabletool::exportCsv(table, tabletool::CsvOptions(), out);
+                registry::OutputFile out(csv);
+                registry::exportCsv(table, registry::CsvOptions(), out);
                 out.commit();
             });
 
         int imported = 0;
         const bench::Paired importing = alternate(
             5, freshTarget, [&] { insertAll(target, organizations); },
-            [&] { imported = tabletool::importCsv(target, csv, [](const QString&) {}); });
+            [&] { imported = registry::importCsv(target, csv, [](const QString&) {}); });
         if (imported != Records) {
             std::fprintf(stderr, "imported %d records of %d\n", imported, Records);
             return 1;
@@ -451,16 +451,16 @@ int main(int argc, char* argv[])
                 drawPlain(pdf, organizations, {0, 1, 3, 4});
             }));
             lists.push_back(bench::elapsedMs(
-                [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::List); }));
+                [&] { registry::writePdf(table, pdf, registry::PdfLayout::List); }));
             byNames.push_back(bench::elapsedMs([&] {
-                tabletool::writePdf(table, pdf, tabletool::PdfLayout::List,
-                                    tabletool::RecordOrder::Name);
+                registry::writePdf(table, pdf, registry::PdfLayout::List,
+                                   registry::RecordOrder::Name);
             }));
             cardsFloors.push_back(bench::elapsedMs([&] {
                 drawPlain(pdf, organizations, {0, 1, 3, 4, 2, 5});
             }));
             cardsRuns.push_back(bench::elapsedMs(
-                [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::Cards); }));
+                [&] { registry::writePdf(table, pdf, registry::PdfLayout::Cards); }));
         }
 
         const Finding finding = measureFind(table);
@@ -472,8 +472,8 @@ int main(int argc, char* argv[])
         for (int pair = 0; pair < 5; ++pair) {
             deflating.push_back(bench::elapsedMs([&] { deflated = readAndDeflate(table); }));
             xlsxExports.push_back(bench::elapsedMs([&] {
-                tabletool::OutputFile out(xlsx);
-                tabletool::exportXlsx(table, ColumnHeader::Fields, out);
+                registry::OutputFile out(xlsx);
+                registry::exportXlsx(table, ColumnHeader::Fields, out);
                 out.commit();
             }));
         }
@@ -508,10 +508,10 @@ int main(int argc, char* argv[])
         bench::figure("xlsx-memory", static_cast<double>(xlsxLargePeak) / xlsxSmallPeak, 1.5);
 
         lockFigure("pdf-lock", 3, table,
-                   [&] { tabletool::writePdf(table, pdf, tabletool::PdfLayout::List); });
+                   [&] { registry::writePdf(table, pdf, registry::PdfLayout::List); });
         lockFigure("export-lock", 3, table, [&] {
-            tabletool::OutputFile out(csv);
-            tabletool::exportCsv(table, tabletool::CsvOptions(), out);
+            registry::OutputFile out(csv);
+            registry::exportCsv(table, registry::CsvOptions(), out);
             out.commit();
         });
         if (!workbookImport(table, dir)) {

@@ -23,15 +23,15 @@
 // Start-up and memory are measured in child processes of this program run in the table's
 // directory: `bench_ui --start-up` prints "shown" at the main window's first Show event,
 // `--memory` and `--memory-floor` print the peak resident size after listing.
-#include "Application.h"
-#include "BenchSupport.h"
-#include "TableTool.h"
-#include "Unit1.h"
-#include "Unit5.h"
-#include "kit/Button.h"
-#include "kit/LabeledEdit.h"
-#include "kit/ListBox.h"
-#include "kit/StatusBar.h"
+#include "app/Application.h"
+#include "bench/common/BenchSupport.h"
+#include "registry/core/Registry.h"
+#include "ui/dialogs/Unit5.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/LabeledEdit.h"
+#include "ui/kit/ListBox.h"
+#include "ui/kit/StatusBar.h"
+#include "ui/main/Unit1.h"
 
 #include <QApplication>
 #include <QDir>
@@ -260,7 +260,7 @@ unsigned engineScan(SQLite::Database& db)
 Listing listingCommands(const QString& tablePath, int records, int rounds, bool listingOnly)
 {
     kit::ListBox& list = *Form1->ListBox1;
-    SQLite::Database db(tabletool::nativePath(tablePath), SQLite::OPEN_READONLY);
+    SQLite::Database db(registry::nativePath(tablePath), SQLite::OPEN_READONLY);
     // Keeps in `times` the time that `run` and what it leaves to paint have taken.
     const auto time = [](std::vector<double>& times, auto&& run) {
         times.push_back(bench::elapsedMs([&] {
@@ -576,7 +576,7 @@ int benchMain()
     QTemporaryDir oneRecord;
     if (!oneRecord.isValid())
         fail(QStringLiteral("no temporary directory"));
-    tabletool::create(oneRecord.filePath(QStringLiteral("table.db")), 1, Seed);
+    registry::create(oneRecord.filePath(QStringLiteral("table.db")), 1, Seed);
 
     const QByteArray kept = qgetenv("LORVEN_BENCH_TABLES");
     for (std::size_t s = 0; s < Sizes.size(); ++s) {
@@ -594,7 +594,7 @@ int benchMain()
         }
         const QString table = QDir(directory).filePath(QStringLiteral("table.db"));
         if (kept.isEmpty() || !QFile::exists(table))
-            tabletool::create(table, records, Seed);
+            registry::create(table, records, Seed);
         {
             const Session session(directory);
             const Listing listing = listingCommands(table, records, rounds, openBaseOnly);

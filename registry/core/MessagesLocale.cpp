@@ -1,10 +1,10 @@
-#include "MessagesLocale.h"
+#include "registry/core/MessagesLocale.h"
 
 #include <QLibraryInfo>
 #include <QString>
 #include <QTranslator>
 
-namespace tabletool {
+namespace registry {
 
 // The locale's variables as Qt reads them (LC_ALL, LC_MESSAGES, LANG, and LANGUAGE before
 // them), except that a C or POSIX locale keeps the English of the source whatever LANGUAGE
@@ -33,4 +33,4 @@ bool loadToolCatalogue(QTranslator& translator, const QLocale& locale)
                            QStringLiteral(":/i18n"));
 }
 
-} // namespace tabletool
+} // namespace registry

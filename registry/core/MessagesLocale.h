@@ -5,7 +5,7 @@
 class QTranslator;
 
 // The language the user's messages are in, shared by lorven-table and the launcher.
-namespace tabletool {
+namespace registry {
 
 // The user's locale for messages: C and POSIX mean English, whatever LANGUAGE says.
 QLocale messagesLocale();
@@ -19,4 +19,4 @@ bool loadQtCatalogue(QTranslator& translator, const QLocale& locale = messagesLo
 // into the library. False for English, the language of the source.
 bool loadToolCatalogue(QTranslator& translator, const QLocale& locale = messagesLocale());
 
-} // namespace tabletool
+} // namespace registry

@@ -1,4 +1,4 @@
-#include "OrganizationGenerator.h"
+#include "registry/core/OrganizationGenerator.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "OutputFile.h"
+#include "registry/core/OutputFile.h"
 
-#include "TableTool.h"
-#include "ToolText.h"
+#include "registry/core/Registry.h"
+#include "registry/core/ToolText.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace tabletool {
+namespace registry {
 
 namespace {
 
@@ -91,9 +91,9 @@ void OutputFile::commit()
 
 void OutputFile::fail(const QString& reason) const
 {
-    throw TableToolError(toStandardOutput()
-                             ? ToolText::tr("cannot write to standard output: %1").arg(reason)
-                             : ToolText::tr("cannot write %1: %2").arg(m_path, reason));
+    throw RegistryError(toStandardOutput()
+                            ? ToolText::tr("cannot write to standard output: %1").arg(reason)
+                            : ToolText::tr("cannot write %1: %2").arg(m_path, reason));
 }
 
-} // namespace tabletool
+} // namespace registry

@@ -5,7 +5,7 @@
 #include <QSaveFile>
 #include <QString>
 
-namespace tabletool {
+namespace registry {
 
 // Where a command's output goes: a regular file that appears only whole (written to a
 // temporary file beside it and renamed over it at commit), or standard output for an empty
@@ -13,7 +13,7 @@ namespace tabletool {
 // refused: renaming over it would replace it. So is the table file the command reads, through
 // whatever path, symlink or hard link it is named (an output never replaces its own input),
 // and, unless `replaceDatabase`, an existing SQLite database (another table file, perhaps).
-// Every write is checked; a failure throws TableToolError naming the output. Not committed, a
+// Every write is checked; a failure throws RegistryError naming the output. Not committed, a
 // file leaves nothing behind.
 class OutputFile
 {
@@ -41,4 +41,4 @@ private:
     QFile m_stdout;
 };
 
-} // namespace tabletool
+} // namespace registry

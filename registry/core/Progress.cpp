@@ -1,8 +1,8 @@
-#include "Progress.h"
+#include "registry/core/Progress.h"
 
 #include <algorithm>
 
-namespace tabletool {
+namespace registry {
 
 void Progress::advance(qint64 done, qint64 total)
 {
@@ -23,4 +23,4 @@ void Progress::advance(qint64 done, qint64 total)
     }
 }
 
-} // namespace tabletool
+} // namespace registry

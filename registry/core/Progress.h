@@ -9,7 +9,7 @@
 // thread it runs on; any thread may call cancel(). After cancel() the next advance() throws
 // Cancelled, which the task lets pass, undoing what it had begun: a cancelled task leaves
 // nothing half done.
-namespace tabletool {
+namespace registry {
 
 class Cancelled : public std::exception
 {
@@ -49,4 +49,4 @@ inline void advance(Progress* progress, qint64 done, qint64 total)
     }
 }
 
-} // namespace tabletool
+} // namespace registry

@@ -1,4 +1,4 @@
-#include "TextEncoding.h"
+#include "registry/core/TextEncoding.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "Csv.h"
+#include "registry/exchange/Csv.h"
 
-#include "ToolText.h"
+#include "registry/core/ToolText.h"
 
 #include <algorithm>
 #include <array>

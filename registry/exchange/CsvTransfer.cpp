@@ -1,17 +1,17 @@
-#include "CsvTransfer.h"
+#include "registry/exchange/CsvTransfer.h"
 
-#include "Csv.h"
-#include "Organization.h"
-#include "OutputFile.h"
-#include "Progress.h"
-#include "TableTool.h"
-#include "TextEncoding.h"
-#include "ToolText.h"
+#include "registry/core/Organization.h"
+#include "registry/core/OutputFile.h"
+#include "registry/core/Progress.h"
+#include "registry/core/Registry.h"
+#include "registry/core/TextEncoding.h"
+#include "registry/core/ToolText.h"
+#include "registry/exchange/Csv.h"
 
 #include <array>
 #include <optional>
 
-namespace tabletool {
+namespace registry {
 
 namespace {
 
@@ -93,7 +93,7 @@ void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& 
                 scratch.clear();
                 if (textencoding::appendWindows1251(organization.*kOrganizationFields[position],
                                                     scratch) >= 0) {
-                    throw TableToolError(
+                    throw RegistryError(
                         ToolText::tr("cannot export %1 in windows-1251: record %2 \"%3\": %4. "
                                      "Export it in UTF-8.")
                             .arg(tablePath, QString::number(recordNumber), organization.Name,
@@ -140,4 +140,4 @@ void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& 
     out.write(chunk);
 }
 
-} // namespace tabletool
+} // namespace registry

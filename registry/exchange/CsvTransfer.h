@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Organization.h"
+#include "registry/core/Organization.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -9,8 +9,8 @@
 #include <optional>
 
 // Moving the organization table to and from the CSV files an office's spreadsheet opens.
-// Failures throw tabletool::TableToolError with a message naming the file and the reason.
-namespace tabletool {
+// Failures throw registry::RegistryError with a message naming the file and the reason.
+namespace registry {
 
 enum class CsvEncoding
 {
@@ -52,4 +52,4 @@ int importCsv(const QString& tablePath, const QString& csvPath,
 // caption for it, ignoring case, blanks, "№" and a trailing ":" ("ТЕЛЕФОН № 1" names Tel1).
 std::optional<int> fieldNamedBy(QStringView header);
 
-} // namespace tabletool
+} // namespace registry

@@ -1,14 +1,14 @@
-#include "ImportSource.h"
+#include "registry/exchange/ImportSource.h"
 
-#include "CsvTransfer.h"
-#include "Progress.h"
-#include "RowidMark.h"
-#include "TableOpen.h"
-#include "TableOpener.h"
-#include "TableTool.h"
-#include "TextEncoding.h"
-#include "ToolText.h"
-#include "WorkbookReader.h"
+#include "registry/core/Progress.h"
+#include "registry/core/Registry.h"
+#include "registry/core/TableSnapshot.h"
+#include "registry/core/TextEncoding.h"
+#include "registry/core/ToolText.h"
+#include "registry/exchange/CsvTransfer.h"
+#include "registry/exchange/WorkbookReader.h"
+#include "store/RowidMark.h"
+#include "store/TableOpener.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +20,7 @@
 #include <array>
 #include <utility>
 
-namespace tabletool {
+namespace registry {
 
 namespace {
 
@@ -92,9 +92,9 @@ public:
             keepStandardInput();
         } else if (const QFileInfo file(path); file.exists() && !file.isFile()) {
             // A pipe or a device would be read for ever, or not at all.
-            throw TableToolError(ToolText::tr("cannot read %1: it is not a regular file; give "
-                                              "what a pipe carries as - (standard input)")
-                                     .arg(path));
+            throw RegistryError(ToolText::tr("cannot read %1: it is not a regular file; give "
+                                             "what a pipe carries as - (standard input)")
+                                    .arg(path));
         } else {
             m_file.setFileName(path);
         }
@@ -140,14 +140,14 @@ public:
 private:
     [[noreturn]] void fail() const
     {
-        throw TableToolError(ToolText::tr("cannot read %1: %2").arg(m_path, m_file.errorString()));
+        throw RegistryError(ToolText::tr("cannot read %1: %2").arg(m_path, m_file.errorString()));
     }
 
     // Standard input is read once, whole, into a private file, which is then read as any other.
     void keepStandardInput()
     {
         const auto failWith = [&](const QString& reason) {
-            throw TableToolError(ToolText::tr("cannot read %1: %2").arg(m_path, reason));
+            throw RegistryError(ToolText::tr("cannot read %1: %2").arg(m_path, reason));
         };
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly))
@@ -320,21 +320,21 @@ int importWith(const QString& tablePath, const QString& path,
         // Pages the engine finds damaged would take the records in and lose them later.
         if (const std::string checked = db.execAndGet("PRAGMA quick_check(1)").getString();
             checked != "ok") {
-            throw TableToolError(ToolText::tr("cannot import into %1: the table file is damaged "
-                                              "(%2); restore it from a backup. Nothing was "
-                                              "imported.")
-                                     .arg(tablePath, QString::fromStdString(checked)
-                                                         .split(u'\n', Qt::SkipEmptyParts)
-                                                         .join(QStringLiteral("; "))));
+            throw RegistryError(ToolText::tr("cannot import into %1: the table file is damaged "
+                                             "(%2); restore it from a backup. Nothing was "
+                                             "imported.")
+                                    .arg(tablePath, QString::fromStdString(checked)
+                                                        .split(u'\n', Qt::SkipEmptyParts)
+                                                        .join(QStringLiteral("; "))));
         }
         std::optional<SQLite::Statement> insert;
         try {
             insert.emplace(db, kInsert);
         } catch (const SQLite::Exception& e) {
             // The schema is read: only a missing table or column fails here.
-            throw TableToolError(ToolText::tr("%1 has no organization table \"table\" with the "
-                                              "columns %2 (%3)")
-                                     .arg(tablePath, columnList(), engineText(e)));
+            throw RegistryError(ToolText::tr("%1 has no organization table \"table\" with the "
+                                             "columns %2 (%3)")
+                                    .arg(tablePath, columnList(), engineText(e)));
         }
         // A total only while the count stays within it: past it, or unknown, the bar is busy.
         const auto total = [expectedRows](qint64 done) {
@@ -363,13 +363,13 @@ int importWith(const QString& tablePath, const QString& path,
             rowids.store();
             transaction.commit();
         } catch (const csv::ParseError& e) {
-            throw TableToolError(ToolText::tr("%1, line %2: %3. Nothing was imported.")
-                                     .arg(path, QString::number(e.line()), e.reason()));
+            throw RegistryError(ToolText::tr("%1, line %2: %3. Nothing was imported.")
+                                    .arg(path, QString::number(e.line()), e.reason()));
         }
         return count;
     } catch (const SQLite::Exception& e) {
-        throw TableToolError(ToolText::tr("cannot import into %1: %2. Nothing was imported.")
-                                 .arg(tablePath, engineText(e)));
+        throw RegistryError(ToolText::tr("cannot import into %1: %2. Nothing was imported.")
+                                .arg(tablePath, engineText(e)));
     }
 }
 
@@ -483,7 +483,7 @@ ImportSurvey::ImportSurvey(const QString& path, int keptRows, Progress* progress
             advance(progress, m_rowCount, 0);
         }
     } catch (const csv::ParseError& e) {
-        throw TableToolError(
+        throw RegistryError(
             ToolText::tr("%1, line %2: %3").arg(path, QString::number(e.line()), e.reason()));
     }
 }
@@ -558,4 +558,4 @@ int importRecords(const QString& tablePath, const QString& path, const ColumnFie
         progress, expectedRows);
 }
 
-} // namespace tabletool
+} // namespace registry

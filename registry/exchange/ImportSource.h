@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Csv.h"
-#include "Organization.h"
+#include "registry/core/Organization.h"
+#include "registry/exchange/Csv.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@
 // an XLSX or ODS workbook. The command line's import matches the header to fields by itself;
 // the desk lets the user look at the rows and choose each column's field first. Both read and
 // judge the rows through the same code here.
-namespace tabletool {
+namespace registry {
 
 class Progress;
 
@@ -24,7 +24,7 @@ using ColumnFields = std::vector<std::optional<int>>;
 
 // The rows of a file to import: a CSV file, its encoding and delimiter detected, or an XLSX or
 // ODS workbook's first sheet (see WorkbookReader), recognised by content. The first row, the
-// header, is read on opening. A fault of the file throws TableToolError, one of its text or of
+// header, is read on opening. A fault of the file throws RegistryError, one of its text or of
 // a row csv::ParseError with the row's line.
 class ImportSource
 {
@@ -73,7 +73,7 @@ class ImportSurvey
 {
 public:
     // Reads the file at path, keeping its first keptRows rows; advances progress row by row
-    // (the total not known). A fault of the file throws TableToolError naming the file and the
+    // (the total not known). A fault of the file throws RegistryError naming the file and the
     // line.
     ImportSurvey(const QString& path, int keptRows, Progress* progress = nullptr);
 
@@ -121,4 +121,4 @@ private:
 int importRecords(const QString& tablePath, const QString& path, const ColumnFields& fields,
                   Progress* progress = nullptr, qint64 expectedRows = 0);
 
-} // namespace tabletool
+} // namespace registry

@@ -1,4 +1,4 @@
-#include "NumberFormat.h"
+#include "registry/exchange/NumberFormat.h"
 
 #include <QDate>
 #include <QLocale>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-namespace tabletool {
+namespace registry {
 
 namespace {
 
@@ -416,4 +416,4 @@ QString shownNumber(double value, QStringView formatCode, bool date1904)
     return shownDigits(std::fabs(value), tokens, ownSign);
 }
 
-} // namespace tabletool
+} // namespace registry

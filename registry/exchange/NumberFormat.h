@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace tabletool {
+namespace registry {
 
 // A number as a spreadsheet in a Russian office shows it in a cell of the XLSX number format
 // formatCode: General (integers whole up to 15 digits, otherwise 15 significant digits),
@@ -13,4 +13,4 @@ namespace tabletool {
 // Russian locale has them.
 QString shownNumber(double value, QStringView formatCode, bool date1904 = false);
 
-} // namespace tabletool
+} // namespace registry

@@ -1,8 +1,8 @@
-#include "WorkbookReader.h"
+#include "registry/exchange/WorkbookReader.h"
 
-#include "NumberFormat.h"
-#include "TableTool.h"
-#include "ToolText.h"
+#include "registry/core/Registry.h"
+#include "registry/core/ToolText.h"
+#include "registry/exchange/NumberFormat.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +12,7 @@
 #include <minizip/unzip.h>
 #include <vector>
 
-namespace tabletool {
+namespace registry {
 
 namespace {
 
@@ -25,7 +25,7 @@ const QString kOdsMimeType = QStringLiteral("application/vnd.oasis.opendocument.
 
 [[noreturn]] void refuse(const QString& path, const QString& reason)
 {
-    throw TableToolError(ToolText::tr("cannot read %1: %2").arg(path, reason));
+    throw RegistryError(ToolText::tr("cannot read %1: %2").arg(path, reason));
 }
 
 // "C" for column 3 (1-based), as cell references name columns.
@@ -1011,4 +1011,4 @@ std::optional<csv::Record> WorkbookReader::next()
     return csv::Record{line, std::move(row->cells)};
 }
 
-} // namespace tabletool
+} // namespace registry

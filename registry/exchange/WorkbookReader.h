@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Csv.h"
+#include "registry/exchange/Csv.h"
 
 #include <QString>
 #include <QStringView>
@@ -12,9 +12,9 @@
 // with no office suite: the zip archive through minizip, its XML through QXmlStreamReader.
 // A workbook is untrusted input: every part's unpacked size is capped before and while it is
 // read, and a part that declares a document type (the way to entity tricks) is refused.
-// Failures throw tabletool::TableToolError naming the file, or csv::ParseError for a fault in
+// Failures throw registry::RegistryError naming the file, or csv::ParseError for a fault in
 // a row, with the sheet's row number as its line.
-namespace tabletool {
+namespace registry {
 
 enum class WorkbookKind
 {
@@ -61,4 +61,4 @@ private:
     qsizetype m_width = -1; // the header's, once read
 };
 
-} // namespace tabletool
+} // namespace registry

@@ -1,9 +1,9 @@
-#include "XlsxExport.h"
+#include "registry/exchange/XlsxExport.h"
 
-#include "OutputFile.h"
-#include "Progress.h"
-#include "TableTool.h"
-#include "ToolText.h"
+#include "registry/core/OutputFile.h"
+#include "registry/core/Progress.h"
+#include "registry/core/Registry.h"
+#include "registry/core/ToolText.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,7 @@
 #include <memory>
 #include <xlsxwriter.h>
 
-namespace tabletool {
+namespace registry {
 
 namespace {
 
@@ -88,7 +88,7 @@ QString xlsxText(QStringView value)
 void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out, Progress* progress)
 {
     const auto fail = [&](const QString& reason) {
-        throw TableToolError(ToolText::tr("cannot export %1 to XLSX: %2").arg(tablePath, reason));
+        throw RegistryError(ToolText::tr("cannot export %1 to XLSX: %2").arg(tablePath, reason));
     };
     const auto check = [&](lxw_error error) {
         if (error != LXW_NO_ERROR) {
@@ -209,4 +209,4 @@ void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out, 
     }
 }
 
-} // namespace tabletool
+} // namespace registry

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Organization.h"
+#include "registry/core/Organization.h"
 
 #include <QString>
 
 // The organization table as an XLSX workbook, for the spreadsheet of an office that prefers one
-// to CSV. Failures throw tabletool::TableToolError naming the table and the reason.
-namespace tabletool {
+// to CSV. Failures throw registry::RegistryError naming the table and the reason.
+namespace registry {
 
 class OutputFile;
 class Progress;
@@ -24,4 +24,4 @@ inline constexpr qsizetype kXlsxCellLength = 32767;
 void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out,
                 Progress* progress = nullptr);
 
-} // namespace tabletool
+} // namespace registry

@@ -1,11 +1,11 @@
-#include "Find.h"
+#include "registry/find/Find.h"
 
-#include "Organization.h"
-#include "Progress.h"
-#include "StoredText.h"
-#include "TableOpen.h"
-#include "TableTool.h"
-#include "ToolText.h"
+#include "registry/core/Organization.h"
+#include "registry/core/Progress.h"
+#include "registry/core/Registry.h"
+#include "registry/core/TableSnapshot.h"
+#include "registry/core/ToolText.h"
+#include "store/StoredText.h"
 
 #include <QScopeGuard>
 #include <SQLiteCpp/Transaction.h>
@@ -14,7 +14,7 @@
 #include <memory>
 #include <sqlite3.h>
 
-namespace tabletool {
+namespace registry {
 
 namespace {
 
@@ -222,8 +222,8 @@ OrganizationQuery::OrganizationQuery(const QStringList& words)
         }
     }
     if (m_words.empty()) {
-        throw TableToolError(ToolText::tr("nothing to find: legal forms (ООО, ЗАО, ОАО, ПАО, "
-                                          "АО, ИП) and quotes are ignored"));
+        throw RegistryError(ToolText::tr("nothing to find: legal forms (ООО, ЗАО, ОАО, ПАО, "
+                                         "АО, ИП) and quotes are ignored"));
     }
 }
 
@@ -251,9 +251,9 @@ constexpr qint64 kFoundHeldBytes = 8 * 1024 * 1024;
 
 using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
-TableToolError readFailure(const QString& path, sqlite3* handle)
+RegistryError readFailure(const QString& path, sqlite3* handle)
 {
-    return TableToolError(
+    return RegistryError(
         ToolText::tr("cannot read %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(handle))));
 }
 
@@ -456,4 +456,4 @@ void printFound(QString& out, qint64 recordNumber, const Organization& organizat
     out += u'\n';
 }
 
-} // namespace tabletool
+} // namespace registry

@@ -11,14 +11,14 @@
 
 struct Organization;
 
-namespace tabletool {
+namespace registry {
 class Progress;
 }
 
 // Finding organizations by words anywhere in their record, as an office clerk remembers
 // them: letter case (Cyrillic included), the legal form and quotes do not matter, and a
 // telephone is compared by its digits only.
-namespace tabletool {
+namespace registry {
 
 // Appends UTF-8 text as searching compares it: case-folded, quotes turned into spaces and
 // the legal forms (ООО, ЗАО, ОАО, ПАО, АО, ИП) dropped where they stand as words. Works on
@@ -37,7 +37,7 @@ void appendDigits(std::string& out, std::string_view utf8);
 class OrganizationQuery
 {
 public:
-    // Throws TableToolError when no word is left once legal forms and quotes are dropped.
+    // Throws RegistryError when no word is left once legal forms and quotes are dropped.
     explicit OrganizationQuery(const QStringList& words);
 
     // Whether the record holds every word: in any field as searchable text, or, for a word
@@ -70,4 +70,4 @@ void findOrganizations(const QString& path, const QStringList& words,
 // line, or with `full` the whole record, as show prints it.
 void printFound(QString& out, qint64 recordNumber, const Organization& organization, bool full);
 
-} // namespace tabletool
+} // namespace registry

@@ -1,10 +1,10 @@
-#include "RegistryPdf.h"
+#include "registry/print/RegistryPdf.h"
 
-#include "Organization.h"
-#include "OutputFile.h"
-#include "Progress.h"
-#include "TableTool.h"
-#include "ToolText.h"
+#include "registry/core/Organization.h"
+#include "registry/core/OutputFile.h"
+#include "registry/core/Progress.h"
+#include "registry/core/Registry.h"
+#include "registry/core/ToolText.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace tabletool {
+namespace registry {
 
 namespace {
 
@@ -262,10 +262,10 @@ public:
         if (painting()) {
             if (!m_painter.begin(&target.device)) {
                 const auto* printer = dynamic_cast<const QPrinter*>(&target.device);
-                throw TableToolError(printer && printer->outputFormat() == QPrinter::NativeFormat
-                                         ? ToolText::tr("the printer %1 cannot start printing")
-                                               .arg(printer->printerName())
-                                         : ToolText::tr("cannot start writing the PDF"));
+                throw RegistryError(printer && printer->outputFormat() == QPrinter::NativeFormat
+                                        ? ToolText::tr("the printer %1 cannot start printing")
+                                              .arg(printer->printerName())
+                                        : ToolText::tr("cannot start writing the PDF"));
             }
             m_painter.scale(target.scaleX(), target.scaleY());
         }
@@ -291,7 +291,7 @@ public:
     void finish()
     {
         if (painting() && !m_painter.end()) {
-            throw TableToolError(ToolText::tr("cannot finish writing the PDF"));
+            throw RegistryError(ToolText::tr("cannot finish writing the PDF"));
         }
     }
 
@@ -464,7 +464,7 @@ private:
     void newPage()
     {
         if (painting() && m_page > 0 && !m_target.device.newPage()) {
-            throw TableToolError(ToolText::tr("cannot start page %1").arg(m_page + 1));
+            throw RegistryError(ToolText::tr("cannot start page %1").arg(m_page + 1));
         }
         ++m_page;
         m_y = 0;
@@ -577,7 +577,7 @@ void composeCards(PageComposer& composer, OrganizationPasses& records)
 void requireFont()
 {
     if (!QFontDatabase::families().contains(kFamily)) {
-        throw TableToolError(
+        throw RegistryError(
             ToolText::tr("the font %1 is missing (Debian package fonts-dejavu-core)").arg(kFamily));
     }
 }
@@ -659,4 +659,4 @@ void printRegistry(const QString& tablePath, QPagedPaintDevice& device, PdfLayou
                  progress);
 }
 
-} // namespace tabletool
+} // namespace registry

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TableTool.h"
+#include "registry/core/Registry.h"
 
 #include <QString>
 
@@ -8,8 +8,8 @@ class QPagedPaintDevice;
 
 // The registry printed: an A4 PDF with the fonts embedded, so its text is selectable and
 // searchable. Needs a QGuiApplication (any platform, offscreen included) for its fonts.
-// Failures throw tabletool::TableToolError.
-namespace tabletool {
+// Failures throw registry::RegistryError.
+namespace registry {
 
 class Progress;
 
@@ -41,4 +41,4 @@ void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout
 void printRegistry(const QString& tablePath, QPagedPaintDevice& device, PdfLayout layout,
                    RecordOrder order = RecordOrder::Table, Progress* progress = nullptr);
 
-} // namespace tabletool
+} // namespace registry

@@ -1,12 +1,12 @@
-#include "Backup.h"
+#include "registry/safety/Backup.h"
 
-#include "Check.h"
-#include "Organization.h"
-#include "Progress.h"
-#include "TableOpen.h"
-#include "TableOpener.h"
-#include "TableTool.h"
-#include "ToolText.h"
+#include "registry/core/Organization.h"
+#include "registry/core/Progress.h"
+#include "registry/core/Registry.h"
+#include "registry/core/TableSnapshot.h"
+#include "registry/core/ToolText.h"
+#include "registry/safety/Check.h"
+#include "store/TableOpener.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,7 +19,7 @@
 #include <sqlite3.h>
 #include <tuple>
 
-namespace tabletool {
+namespace registry {
 
 namespace {
 
@@ -92,7 +92,7 @@ QStringList unfitness(const QString& path, SQLite::Database& db)
             return {
                 ToolText::tr("Lorven could not add an organization to it: %1").arg(engineText(e))};
         }
-    } catch (const TableToolError& e) {
+    } catch (const RegistryError& e) {
         return {QString::fromUtf8(e.what())};
     }
     return {};
@@ -103,12 +103,12 @@ QString keepCopy(const QString& file)
 {
     const QString folder = defaultBackupFolder(file);
     if (!QDir().mkpath(folder)) {
-        throw TableToolError(ToolText::tr("cannot make the folder %1").arg(folder));
+        throw RegistryError(ToolText::tr("cannot make the folder %1").arg(folder));
     }
     const QString path = freshBackupPath(file, folder);
     if (!QFile::copy(file, path)) {
         QFile::remove(path);
-        throw TableToolError(ToolText::tr("cannot keep %1 as %2").arg(file, path));
+        throw RegistryError(ToolText::tr("cannot keep %1 as %2").arg(file, path));
     }
     return path;
 }
@@ -125,7 +125,7 @@ BackedUp backup(const QString& file, const QString& folder, int keep, Progress* 
     advance(progress, 0, 0);
     const std::unique_ptr<SQLite::Database> source = openTableWaiting(file);
     if (!QDir().mkpath(folder)) {
-        throw TableToolError(ToolText::tr("cannot make the folder %1").arg(folder));
+        throw RegistryError(ToolText::tr("cannot make the folder %1").arg(folder));
     }
     // Written under a name of its own, claimed exclusively so that two backups at once never
     // share it, and renamed only once whole and checked.
@@ -139,7 +139,7 @@ BackedUp backup(const QString& file, const QString& folder, int keep, Progress* 
             break;
         }
         if (tries == 10) {
-            throw TableToolError(
+            throw RegistryError(
                 ToolText::tr("cannot write %1: %2").arg(partial, claim.errorString()));
         }
     }
@@ -153,15 +153,15 @@ BackedUp backup(const QString& file, const QString& folder, int keep, Progress* 
                      ToolText::tr("cannot back up %1").arg(file), true);
         const QStringList damage = integrityFindings(copy);
         if (!damage.isEmpty()) {
-            throw TableToolError(ToolText::tr("cannot back up %1: the table file is damaged "
-                                              "(%2)")
-                                     .arg(file, damage.constFirst()));
+            throw RegistryError(ToolText::tr("cannot back up %1: the table file is damaged "
+                                             "(%2)")
+                                    .arg(file, damage.constFirst()));
         }
     }
     // The last moment a cancel leaves nothing: the partial copy goes with the guard.
     advance(progress, 1, 1);
     if (!QFile::rename(partial, path)) {
-        throw TableToolError(ToolText::tr("cannot name the backup %1").arg(path));
+        throw RegistryError(ToolText::tr("cannot name the backup %1").arg(path));
     }
     removePartial.dismiss();
 
@@ -208,7 +208,7 @@ qint64 organizationCount(const QString& path)
         db->exec("PRAGMA query_only = ON");
         return db->execAndGet("SELECT count(*) FROM \"table\"").getInt64();
     } catch (const SQLite::Exception& e) {
-        throw TableToolError(ToolText::tr("cannot read %1: %2").arg(path, engineText(e)));
+        throw RegistryError(ToolText::tr("cannot read %1: %2").arg(path, engineText(e)));
     }
 }
 
@@ -217,19 +217,19 @@ Restored restore(const QString& backupFile, const QString& file, Progress* progr
     advance(progress, 0, 0);
     if (QFileInfo::exists(file) &&
         QFileInfo(backupFile).canonicalFilePath() == QFileInfo(file).canonicalFilePath()) {
-        throw TableToolError(ToolText::tr("cannot restore %1 onto itself").arg(file));
+        throw RegistryError(ToolText::tr("cannot restore %1 onto itself").arg(file));
     }
     std::unique_ptr<SQLite::Database> source;
     try {
         source = std::make_unique<SQLite::Database>(openTableFile(backupFile, kTableName));
     } catch (const SQLite::Exception& e) {
-        throw TableToolError(ToolText::tr("cannot restore from %1: it is no sound table file (%2)")
-                                 .arg(backupFile, engineText(e)));
+        throw RegistryError(ToolText::tr("cannot restore from %1: it is no sound table file (%2)")
+                                .arg(backupFile, engineText(e)));
     }
     if (const QStringList unfit = unfitness(backupFile, *source); !unfit.isEmpty()) {
-        throw TableToolError(ToolText::tr("cannot restore from %1: it is no sound table file "
-                                          "(%2)")
-                                 .arg(backupFile, unfit.join(QStringLiteral("; "))));
+        throw RegistryError(ToolText::tr("cannot restore from %1: it is no sound table file "
+                                         "(%2)")
+                                .arg(backupFile, unfit.join(QStringLiteral("; "))));
     }
     // The backup's checks took the time; from here on the table is written, past cancelling.
     advance(progress, 1, 1);
@@ -245,7 +245,7 @@ Restored restore(const QString& backupFile, const QString& file, Progress* progr
     });
     if (QFileInfo::exists(file)) {
         if (!QFileInfo(file).isFile()) {
-            throw TableToolError(
+            throw RegistryError(
                 ToolText::tr("cannot restore %1: it is not a regular file").arg(file));
         }
         // Under the exclusive lock nobody else writes, so the replaced file is kept exactly as
@@ -258,9 +258,9 @@ Restored restore(const QString& backupFile, const QString& file, Progress* progr
         } catch (const SQLite::Exception& e) {
             const int code = e.getErrorCode() & 0xff;
             if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-                throw TableToolError(ToolText::tr("cannot restore %1: another program holds "
-                                                  "the table (%2); nothing was changed")
-                                         .arg(file, engineText(e)));
+                throw RegistryError(ToolText::tr("cannot restore %1: another program holds "
+                                                 "the table (%2); nothing was changed")
+                                        .arg(file, engineText(e)));
             }
             readable = false; // no database the engine can read: nobody can work on it
         }
@@ -271,7 +271,7 @@ Restored restore(const QString& backupFile, const QString& file, Progress* progr
             // The engine takes an empty file for an empty database to copy into.
             target.reset();
             if (!QFile::resize(file, 0)) {
-                throw TableToolError(
+                throw RegistryError(
                     ToolText::tr("cannot restore %1: it cannot be written").arg(file));
             }
             target = openTable(file);
@@ -280,7 +280,7 @@ Restored restore(const QString& backupFile, const QString& file, Progress* progr
         // Never created by the program, but a lost registry may be restored in its place.
         QFile empty(file);
         if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            throw TableToolError(
+            throw RegistryError(
                 ToolText::tr("cannot create %1: %2").arg(file, empty.errorString()));
         }
         empty.close();
@@ -293,4 +293,4 @@ Restored restore(const QString& backupFile, const QString& file, Progress* progr
     return restored;
 }
 
-} // namespace tabletool
+} // namespace registry

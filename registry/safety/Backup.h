@@ -6,8 +6,8 @@
 #include <QStringList>
 
 // Backing the table file up while copies of the program work on it, and putting a backup
-// back. Failures throw TableToolError with a message fit for the user.
-namespace tabletool {
+// back. Failures throw RegistryError with a message fit for the user.
+namespace registry {
 
 class Progress;
 
@@ -41,7 +41,7 @@ struct BackupFile
 QList<BackupFile> listBackups(const QString& file, const QString& folder);
 
 // How many organizations the table file at path holds, read through the opener without writing
-// anything. Throws TableToolError naming the file when it cannot be read.
+// anything. Throws RegistryError naming the file when it cannot be read.
 qint64 organizationCount(const QString& path);
 
 struct Restored
@@ -56,4 +56,4 @@ struct Restored
 // holds a lock on the table, or when progress is cancelled while the backup is checked.
 Restored restore(const QString& backupFile, const QString& file, Progress* progress = nullptr);
 
-} // namespace tabletool
+} // namespace registry

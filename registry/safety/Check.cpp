@@ -1,13 +1,13 @@
-#include "Check.h"
+#include "registry/safety/Check.h"
 
-#include "Exception.h"
-#include "Organization.h"
-#include "Progress.h"
-#include "TableOpen.h"
-#include "TableOpener.h"
-#include "TableTool.h"
-#include "ToolText.h"
-#include "Unit2.h"
+#include "registry/core/Organization.h"
+#include "registry/core/Progress.h"
+#include "registry/core/Registry.h"
+#include "registry/core/TableSnapshot.h"
+#include "registry/core/ToolText.h"
+#include "store/Exception.h"
+#include "store/TableOpener.h"
+#include "store/Unit2.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +17,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <filesystem>
 
-namespace tabletool {
+namespace registry {
 
 namespace {
 
@@ -220,7 +220,7 @@ QList<Finding> checkFindings(const QString& path, Progress* progress)
         // The opener reads the schema: a file the engine cannot read at all fails here. The
         // checks read a copy, so that Lorven's saves never wait for them.
         snapshot = std::make_unique<TableSnapshot>(path);
-    } catch (const TableToolError& e) {
+    } catch (const RegistryError& e) {
         // The program's own words say it already, when it has any.
         if (findings.isEmpty()) {
             const QString text =
@@ -254,4 +254,4 @@ QStringList check(const QString& path)
     return texts;
 }
 
-} // namespace tabletool
+} // namespace registry

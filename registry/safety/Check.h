@@ -11,7 +11,7 @@ class Database;
 // Checking a table file: what the program would say on opening it, the engine's integrity
 // check, the columns against the format the program binds to, and the records the program
 // would show oddly. Each finding is one line of text; none means all is well.
-namespace tabletool {
+namespace registry {
 
 class Progress;
 
@@ -50,4 +50,4 @@ QStringList integrityFindings(SQLite::Database& db);
 // The organization table against the columns the program binds to (kind and size).
 QStringList formatFindings(SQLite::Database& db);
 
-} // namespace tabletool
+} // namespace registry

@@ -1,4 +1,4 @@
-#include "DeskFixture.h"
+#include "tests/desk/DeskFixture.h"
 
 #include <QDir>
 #include <QPrinter>

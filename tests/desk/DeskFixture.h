@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Desk.h"
-#include "DeskWindow.h"
-#include "TaskPanel.h"
+#include "desk/Desk.h"
+#include "desk/DeskWindow.h"
+#include "desk/TaskPanel.h"
 
 #include <QSettings>
 #include <QStringList>

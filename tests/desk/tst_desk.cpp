@@ -1,7 +1,7 @@
 // The desk's window: its tasks listed, each page shown by a click.
 
-#include "DeskFixture.h"
-#include "ToolFixture.h"
+#include "tests/desk/DeskFixture.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QListWidget>
 #include <QStackedWidget>

@@ -2,17 +2,17 @@
 // a workbook by openpyxl, a CSV byte for byte, PDFs by poppler's pdftotext and pdftoppm. Also
 // the library's progress and Cancel under them.
 
-#include "BoxAnswers.h"
-#include "CsvTransfer.h"
-#include "DeskFixture.h"
-#include "ExportPage.h"
-#include "OutputFile.h"
-#include "PrintPage.h"
-#include "Progress.h"
-#include "RegistryPdf.h"
-#include "TextEncoding.h"
-#include "ToolFixture.h"
-#include "XlsxExport.h"
+#include "desk/ExportPage.h"
+#include "desk/PrintPage.h"
+#include "registry/core/OutputFile.h"
+#include "registry/core/Progress.h"
+#include "registry/core/TextEncoding.h"
+#include "registry/exchange/CsvTransfer.h"
+#include "registry/exchange/XlsxExport.h"
+#include "registry/print/RegistryPdf.h"
+#include "tests/desk/DeskFixture.h"
+#include "tests/support/BoxAnswers.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -316,21 +316,21 @@ void TestDeskExchange::progressCountsTheRecordsRead()
     const QString table = dir.filePath("table.db");
     writeTable(table, pagesOfRows());
     QList<std::pair<qint64, qint64>> reports;
-    tabletool::Progress progress(
+    registry::Progress progress(
         [&](qint64 done, qint64 total) { reports << std::pair(done, total); });
     const QString file = dir.filePath("out." + task);
     if (task == u"pdf") {
-        tabletool::writePdf(table, file, tabletool::PdfLayout::Cards, tabletool::RecordOrder::Name,
-                            false, &progress);
+        registry::writePdf(table, file, registry::PdfLayout::Cards, registry::RecordOrder::Name,
+                           false, &progress);
     } else {
-        tabletool::OutputFile out(file, table);
+        registry::OutputFile out(file, table);
         if (task == u"xlsx") {
-            tabletool::exportXlsx(table, ColumnHeader::Fields, out, &progress);
+            registry::exportXlsx(table, ColumnHeader::Fields, out, &progress);
         } else {
-            tabletool::CsvOptions options;
-            options.encoding = task == u"utf8" ? tabletool::CsvEncoding::Utf8
-                                               : tabletool::CsvEncoding::Windows1251;
-            tabletool::exportCsv(table, options, out, &progress);
+            registry::CsvOptions options;
+            options.encoding =
+                task == u"utf8" ? registry::CsvEncoding::Utf8 : registry::CsvEncoding::Windows1251;
+            registry::exportCsv(table, options, out, &progress);
         }
         out.commit();
     }
@@ -382,9 +382,9 @@ void TestDeskExchange::printsAsTheToolsPdfLooks()
     // Line for line and page for page what lorven-table's pdf makes.
     const QString made = fixture.path("made.pdf");
     const bool cards = layout.startsWith(QStringLiteral("Карточки"));
-    tabletool::writePdf(fixture.tablePath(), made,
-                        cards ? tabletool::PdfLayout::Cards : tabletool::PdfLayout::List,
-                        tabletool::RecordOrder::Name);
+    registry::writePdf(fixture.tablePath(), made,
+                       cards ? registry::PdfLayout::Cards : registry::PdfLayout::List,
+                       registry::RecordOrder::Name);
     const QString text = pdfText(printed);
     QVERIFY(text.contains(QStringLiteral("стр. 2 из ")));
     QVERIFY(text.indexOf(QStringLiteral("Альфа; Бета")) <
@@ -418,8 +418,8 @@ void TestDeskExchange::aCancelledPrintoutIsNeverCutShort()
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("printed.pdf"));
     printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter); // the PDF's
-    tabletool::Progress* cancellable = nullptr;
-    tabletool::Progress progress([&](qint64 done, qint64 total) {
+    registry::Progress* cancellable = nullptr;
+    registry::Progress progress([&](qint64 done, qint64 total) {
         // The first half of the records counts the measuring, the second the painting.
         if (total > 0 && done >= (whilePainted ? total * 3 / 4 : total / 4)) {
             cancellable->cancel();
@@ -428,16 +428,16 @@ void TestDeskExchange::aCancelledPrintoutIsNeverCutShort()
     cancellable = &progress;
     bool cancelled = false;
     try {
-        tabletool::printRegistry(table, printer, tabletool::PdfLayout::List,
-                                 tabletool::RecordOrder::Table, &progress);
-    } catch (const tabletool::Cancelled&) {
+        registry::printRegistry(table, printer, registry::PdfLayout::List,
+                                registry::RecordOrder::Table, &progress);
+    } catch (const registry::Cancelled&) {
         cancelled = true;
     }
     QVERIFY(progress.cancelled());
     QCOMPARE(cancelled, !whilePainted);
     QCOMPARE(QFileInfo::exists(dir.filePath("printed.pdf")), whilePainted);
     if (whilePainted) {
-        tabletool::writePdf(table, dir.filePath("made.pdf"), tabletool::PdfLayout::List);
+        registry::writePdf(table, dir.filePath("made.pdf"), registry::PdfLayout::List);
         QCOMPARE(pdfText(dir.filePath("printed.pdf")), pdfText(dir.filePath("made.pdf")));
     }
 }

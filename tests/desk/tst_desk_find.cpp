@@ -1,11 +1,11 @@
 // The desk's find page: words and telephone digits found off the interface thread, the whole
 // record shown on a click, a search stopped by «Отмена».
 
-#include "DeskFixture.h"
-#include "FindPage.h"
-#include "TableTool.h"
-#include "TaskPanel.h"
-#include "ToolFixture.h"
+#include "desk/FindPage.h"
+#include "desk/TaskPanel.h"
+#include "registry/core/Registry.h"
+#include "tests/desk/DeskFixture.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QAbstractItemModel>
 #include <QClipboard>
@@ -185,7 +185,7 @@ void TestDeskFind::showsTheWholeRecordOnAClick()
 void TestDeskFind::cancelStopsTheSearch()
 {
     DeskFixture fixture;
-    tabletool::create(fixture.tablePath(), 20000, 7);
+    registry::create(fixture.tablePath(), 20000, 7);
     Page find = findPage(fixture);
     typeText(find.words, QStringLiteral("1"));
     QTest::mouseClick(find.find, Qt::LeftButton);

@@ -2,9 +2,9 @@
 // columns' fields shown and chosen over a preview, its problems told by row, and its records
 // loaded after a backup, all or none.
 
-#include "DeskFixture.h"
-#include "ImportPage.h"
-#include "ToolFixture.h"
+#include "desk/ImportPage.h"
+#include "tests/desk/DeskFixture.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,12 +1,12 @@
 // The desk's registry page: what it tells of the registry, starting Lorven in its folder, and
 // pointing the desk at another table.db.
 
-#include "BoxAnswers.h"
-#include "DeskFixture.h"
-#include "FindPage.h"
-#include "RegistryPage.h"
-#include "TaskPanel.h"
-#include "ToolFixture.h"
+#include "desk/FindPage.h"
+#include "desk/RegistryPage.h"
+#include "desk/TaskPanel.h"
+#include "tests/desk/DeskFixture.h"
+#include "tests/support/BoxAnswers.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QDir>
 #include <QLabel>

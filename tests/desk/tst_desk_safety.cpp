@@ -1,13 +1,13 @@
 // The desk's safety pages by clicks: backups made, listed and put back, the daily copy switched
 // on and off with the user's systemd or cron, the check's findings with what to do.
 
-#include "Backup.h"
-#include "BackupsPage.h"
-#include "BoxAnswers.h"
-#include "CheckPage.h"
-#include "DeskFixture.h"
-#include "Progress.h"
-#include "ToolFixture.h"
+#include "desk/BackupsPage.h"
+#include "desk/CheckPage.h"
+#include "registry/core/Progress.h"
+#include "registry/safety/Backup.h"
+#include "tests/desk/DeskFixture.h"
+#include "tests/support/BoxAnswers.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -181,26 +181,25 @@ void TestDeskSafety::cancelledCopyOrRestoreLeavesNothing()
     QFETCH(bool, late);
     QTemporaryDir dir;
     const QString table = dir.filePath(QStringLiteral("table.db"));
-    const QString folder = tabletool::defaultBackupFolder(table);
+    const QString folder = registry::defaultBackupFolder(table);
     toolfixture::writeTable(table, {named("Альфа")});
-    const QString backup = tabletool::backup(table, folder, 0).path;
+    const QString backup = registry::backup(table, folder, 0).path;
     toolfixture::appendRows(table, {named("Бета")});
     const QByteArray before = read(table);
     const QStringList backups = QDir(folder).entryList(QDir::Files);
 
     // Late: the first report, as the work begins, cancels.
-    tabletool::Progress* self = nullptr;
-    tabletool::Progress progress([&self](qint64, qint64) { self->cancel(); });
+    registry::Progress* self = nullptr;
+    registry::Progress progress([&self](qint64, qint64) { self->cancel(); });
     self = &progress;
     if (!late) {
         progress.cancel();
     }
     if (restore) {
-        QVERIFY_THROWS_EXCEPTION(tabletool::Cancelled,
-                                 tabletool::restore(backup, table, &progress));
+        QVERIFY_THROWS_EXCEPTION(registry::Cancelled, registry::restore(backup, table, &progress));
     } else {
-        QVERIFY_THROWS_EXCEPTION(tabletool::Cancelled,
-                                 tabletool::backup(table, folder, 0, &progress));
+        QVERIFY_THROWS_EXCEPTION(registry::Cancelled,
+                                 registry::backup(table, folder, 0, &progress));
     }
     QCOMPARE(read(table), before);
     QCOMPARE(QDir(folder).entryList(QDir::Files), backups);

@@ -1,9 +1,9 @@
-#include "KitFixture.h"
-#include "kit/DatePicker.h"
-#include "kit/Fonts.h"
-#include "kit/Label.h"
-#include "kit/LabeledEdit.h"
-#include "kit/MemoEdit.h"
+#include "tests/support/KitFixture.h"
+#include "ui/kit/DatePicker.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/LabeledEdit.h"
+#include "ui/kit/MemoEdit.h"
 
 #include <QClipboard>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
-#include "Exception.h"
-#include "KitFixture.h"
-#include "kit/Button.h"
-#include "kit/DialogForm.h"
-#include "kit/LabeledEdit.h"
-#include "kit/MainForm.h"
-#include "kit/MenuItem.h"
-#include "kit/MessageBoxes.h"
-#include "kit/ShortcutRouter.h"
-#include "kit/StatusBar.h"
+#include "store/Exception.h"
+#include "tests/support/KitFixture.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/DialogForm.h"
+#include "ui/kit/LabeledEdit.h"
+#include "ui/kit/MainForm.h"
+#include "ui/kit/MenuItem.h"
+#include "ui/kit/MessageBoxes.h"
+#include "ui/kit/ShortcutRouter.h"
+#include "ui/kit/StatusBar.h"
 
 #include <QMenuBar>
 #include <QScreen>

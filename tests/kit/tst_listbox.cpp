@@ -1,7 +1,7 @@
-#include "KitFixture.h"
-#include "kit/EStringListError.h"
-#include "kit/ListBox.h"
-#include "kit/NameMatcher.h"
+#include "tests/support/KitFixture.h"
+#include "ui/kit/EStringListError.h"
+#include "ui/kit/ListBox.h"
+#include "ui/kit/NameMatcher.h"
 
 #include <QMenu>
 #include <QScrollBar>

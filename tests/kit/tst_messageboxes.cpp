@@ -1,7 +1,7 @@
-#include "Exception.h"
-#include "KitFixture.h"
-#include "kit/EventEntry.h"
-#include "kit/MessageBoxes.h"
+#include "store/Exception.h"
+#include "tests/support/KitFixture.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/MessageBoxes.h"
 
 #include <QPushButton>
 #include <QtTest>

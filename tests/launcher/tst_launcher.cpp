@@ -1,9 +1,9 @@
 // The launcher's first start: with a table.db it starts Lorven at once; without one it asks,
 // and each answer is given by a real click or key on the real message box.
 
-#include "BoxAnswers.h"
-#include "Launcher.h"
-#include "ToolFixture.h"
+#include "launcher/Launcher.h"
+#include "tests/support/BoxAnswers.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QApplication>
 #include <QDate>

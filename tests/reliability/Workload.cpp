@@ -1,6 +1,6 @@
-#include "Workload.h"
+#include "tests/reliability/Workload.h"
 
-#include "TableFixture.h"
+#include "tests/support/TableFixture.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PendingRecord.h"
-#include "Table.h"
+#include "store/PendingRecord.h"
+#include "store/Table.h"
 
 #include <QStringList>
 

@@ -20,8 +20,8 @@
 //     operation
 //
 // New records are named PREFIX-N; the values of a record follow from its name.
-#include "TableFixture.h"
-#include "Workload.h"
+#include "tests/reliability/Workload.h"
+#include "tests/support/TableFixture.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -3,9 +3,9 @@
 // succeeds. First on a real small file system filled up, where the journal or the table
 // cannot be written; then under limits that stand in for one where no file system can be
 // mounted.
-#include "ConnectionSpy.h"
-#include "TableFixture.h"
-#include "Workload.h"
+#include "tests/reliability/ConnectionSpy.h"
+#include "tests/reliability/Workload.h"
+#include "tests/support/TableFixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // A table file from an untrusted source: the connection runs no code that the file's schema
 // carries and allows no write that could damage the file; the program and every command of
 // lorven-table open it the same way.
-#include "ConnectionSpy.h"
-#include "TableFixture.h"
-#include "TableOpener.h"
-#include "ToolFixture.h"
-#include "Workload.h"
+#include "store/TableOpener.h"
+#include "tests/reliability/ConnectionSpy.h"
+#include "tests/reliability/Workload.h"
+#include "tests/support/TableFixture.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>

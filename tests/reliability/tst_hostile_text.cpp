@@ -2,8 +2,8 @@
 // characters outside the Basic Multilingual Plane, control characters, and memos of many
 // megabytes written by another program. The store keeps each exactly, cuts string fields at
 // 50 characters (code points) only, and lists names without reading the memos.
-#include "TableFixture.h"
-#include "Workload.h"
+#include "tests/reliability/Workload.h"
+#include "tests/support/TableFixture.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -3,17 +3,17 @@
 // memos of many megabytes. The windows show each as plain text, exactly as stored, and a
 // save writes it back exactly, cutting a string field only where the store does (after 50
 // code points).
-#include "KitFixture.h"
-#include "UiFixture.h"
-#include "Unit1.h"
-#include "Workload.h"
-#include "kit/Button.h"
-#include "kit/LabeledEdit.h"
-#include "kit/ListBox.h"
-#include "kit/MemoEdit.h"
-#include "kit/MessageBoxes.h"
-#include "kit/PlainText.h"
-#include "kit/StatusBar.h"
+#include "tests/reliability/Workload.h"
+#include "tests/support/KitFixture.h"
+#include "tests/ui/UiFixture.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/LabeledEdit.h"
+#include "ui/kit/ListBox.h"
+#include "ui/kit/MemoEdit.h"
+#include "ui/kit/MessageBoxes.h"
+#include "ui/kit/PlainText.h"
+#include "ui/kit/StatusBar.h"
+#include "ui/main/Unit1.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

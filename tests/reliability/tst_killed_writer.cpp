@@ -1,7 +1,7 @@
 // A program killed in the middle of its writes: nothing it reported done is lost, nothing
 // half-written remains, and the next program opens the file as if nothing had happened.
-#include "TableFixture.h"
-#include "Workload.h"
+#include "tests/reliability/Workload.h"
+#include "tests/support/TableFixture.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,8 +1,8 @@
 // Several programs writing the same file at once, while yet another takes it for itself now
 // and then: each operation either does what it reports or is refused with the engine's lock
 // error within the engine's wait; none hangs, and the file stays whole.
-#include "TableFixture.h"
-#include "Workload.h"
+#include "tests/reliability/Workload.h"
+#include "tests/support/TableFixture.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

@@ -4,9 +4,9 @@
 // record that the other program deleted or changed, or made while another program holds the
 // file, is refused through the error report, writes nothing and leaves the program working;
 // so is one after a click that could not read the record, which empties the record view.
-#include "Application.h"
-#include "TableFixture.h"
-#include "UiFixture.h"
+#include "app/Application.h"
+#include "tests/support/TableFixture.h"
+#include "tests/ui/UiFixture.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

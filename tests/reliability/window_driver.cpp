@@ -20,15 +20,15 @@
 // answered during the command (the last one), "ms" counted from the command's start; "boxes" the
 // texts of all it answered. A start-up that fails, or a command it does not know, gives
 // {"failure": TEXT}. Commands that arrive while one runs wait their turn.
-#include "Application.h"
-#include "KitFixture.h"
-#include "UiFixture.h"
-#include "Unit1.h"
-#include "kit/Button.h"
-#include "kit/Label.h"
-#include "kit/ListBox.h"
-#include "kit/MessageBoxes.h"
-#include "kit/StatusBar.h"
+#include "app/Application.h"
+#include "tests/support/KitFixture.h"
+#include "tests/ui/UiFixture.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/ListBox.h"
+#include "ui/kit/MessageBoxes.h"
+#include "ui/kit/StatusBar.h"
+#include "ui/main/Unit1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Run by tst_table_open as a user who may read but not write the table file: reports, one
 // "key=value" per line (line breaks in values written as "\n"), what the table allows.
-#include "TableFixture.h"
+#include "tests/support/TableFixture.h"
 
 #include <QCoreApplication>
 #include <QFile>

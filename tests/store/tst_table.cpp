@@ -1,5 +1,5 @@
 // Navigation, modes, field values, delete and close of one table on its own file.
-#include "TableFixture.h"
+#include "tests/support/TableFixture.h"
 
 #include <QTest>
 #include <SQLiteCpp/Database.h>

@@ -1,7 +1,7 @@
 // Opening a table file: the engine's refusals, field binding, the data module, and a file
 // that may only be read.
-#include "TableFixture.h"
-#include "Unit2.h"
+#include "store/Unit2.h"
+#include "tests/support/TableFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Two connections on one file: another program's changes, deletions and locks. Between two
 // counts positions hold still; values are fresh for each user action; a save or delete over
 // another program's change is refused, and so is one of a record this program never read.
-#include "CsvTransfer.h"
-#include "FailureText.h"
-#include "TableFixture.h"
+#include "registry/exchange/CsvTransfer.h"
+#include "store/FailureText.h"
+#include "tests/support/TableFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -443,7 +443,7 @@ void TestTableShared::writeActsOnWhatWasShown()
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("Name;Adress;Rek;Tel1;Tel2;Prim\r\nnew;;;;;\r\n");
             file.close();
-            QCOMPARE(tabletool::importCsv(path, csv, [](const QString&) {}), 1);
+            QCOMPARE(registry::importCsv(path, csv, [](const QString&) {}), 1);
         } else {
             add(*openTable(path), "new"); // opened after the delete: it never saw "c"
         }

@@ -1,8 +1,8 @@
 // Runs the built lorven-table as a process, as a user would, and checks the files it makes
 // with SQLite directly.
 
-#include "ToolFixture.h"
-#include "Unit2.h"
+#include "store/Unit2.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QDir>
 #include <QFile>

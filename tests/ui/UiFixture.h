@@ -2,13 +2,13 @@
 
 // Runs the program's start-up in-process on a table made for the test.
 
-#include "Application.h"
-#include "KitFixture.h"
-#include "TableFixture.h"
-#include "Unit1.h"
-#include "kit/LabeledEdit.h"
-#include "kit/ListBox.h"
-#include "kit/MemoEdit.h"
+#include "app/Application.h"
+#include "tests/support/KitFixture.h"
+#include "tests/support/TableFixture.h"
+#include "ui/kit/LabeledEdit.h"
+#include "ui/kit/ListBox.h"
+#include "ui/kit/MemoEdit.h"
+#include "ui/main/Unit1.h"
 
 #include <QDir>
 #include <QStringDecoder>

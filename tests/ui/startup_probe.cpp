@@ -3,8 +3,8 @@
 // loop runs it writes the main window's state as one line of JSON on standard output and
 // closes the window with its close box; a failed start-up writes the last-chance report's
 // text instead of showing its box. The exit status is the program's own.
-#include "Unit1.h"
-#include "kit/MessageBoxes.h"
+#include "ui/kit/MessageBoxes.h"
+#include "ui/main/Unit1.h"
 
 #include <QApplication>
 #include <QJsonArray>

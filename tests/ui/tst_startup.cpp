@@ -1,11 +1,11 @@
-#include "UiFixture.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "kit/DatePicker.h"
-#include "kit/Label.h"
-#include "kit/ListBox.h"
-#include "kit/MessageBoxes.h"
-#include "kit/StatusBar.h"
+#include "store/Unit2.h"
+#include "tests/ui/UiFixture.h"
+#include "ui/kit/DatePicker.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/ListBox.h"
+#include "ui/kit/MessageBoxes.h"
+#include "ui/kit/StatusBar.h"
+#include "ui/main/Unit1.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,15 +1,15 @@
-#include "Unit3.h"
+#include "ui/dialogs/Unit3.h"
 
-#include "Pictures.h"
-#include "RecordView.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "kit/Button.h"
-#include "kit/Label.h"
-#include "kit/LabeledEdit.h"
-#include "kit/MemoEdit.h"
-#include "kit/MessageBoxes.h"
-#include "kit/StatusBar.h"
+#include "store/Unit2.h"
+#include "ui/RecordView.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/LabeledEdit.h"
+#include "ui/kit/MemoEdit.h"
+#include "ui/kit/MessageBoxes.h"
+#include "ui/kit/StatusBar.h"
+#include "ui/main/Unit1.h"
+#include "ui/pictures/Pictures.h"
 
 TForm3* Form3 = nullptr;
 

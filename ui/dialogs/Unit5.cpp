@@ -1,11 +1,11 @@
-#include "Unit5.h"
+#include "ui/dialogs/Unit5.h"
 
-#include "Unit1.h"
-#include "kit/Button.h"
-#include "kit/EventEntry.h"
-#include "kit/Label.h"
-#include "kit/ListBox.h"
-#include "kit/NameMatcher.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/ListBox.h"
+#include "ui/kit/NameMatcher.h"
+#include "ui/main/Unit1.h"
 
 #include <QLineEdit>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/DialogForm.h"
+#include "ui/kit/DialogForm.h"
 
 #include <cstdint>
 

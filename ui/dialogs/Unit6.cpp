@@ -1,11 +1,11 @@
-#include "Unit6.h"
+#include "ui/dialogs/Unit6.h"
 
-#include "Pictures.h"
-#include "kit/Button.h"
-#include "kit/EventEntry.h"
-#include "kit/Fonts.h"
-#include "kit/Label.h"
-#include "kit/MemoEdit.h"
+#include "ui/kit/Button.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/MemoEdit.h"
+#include "ui/pictures/Pictures.h"
 
 #include <QDesktopServices>
 #include <QFrame>

@@ -1,8 +1,8 @@
-#include "kit/Button.h"
+#include "ui/kit/Button.h"
 
-#include "kit/EventEntry.h"
-#include "kit/Fonts.h"
-#include "kit/Picture.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Picture.h"
 
 #include <QIcon>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "kit/DatePicker.h"
+#include "ui/kit/DatePicker.h"
 
-#include "kit/Fonts.h"
+#include "ui/kit/Fonts.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
-#include "kit/DialogForm.h"
+#include "ui/kit/DialogForm.h"
 
-#include "kit/Fonts.h"
-#include "kit/FramePlacement.h"
-#include "kit/MainForm.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/FramePlacement.h"
+#include "ui/kit/MainForm.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

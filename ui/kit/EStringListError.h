@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "store/Exception.h"
 
 namespace kit {
 

@@ -1,7 +1,7 @@
-#include "kit/EventEntry.h"
+#include "ui/kit/EventEntry.h"
 
-#include "Exception.h"
-#include "kit/MessageBoxes.h"
+#include "store/Exception.h"
+#include "ui/kit/MessageBoxes.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "kit/Fonts.h"
+#include "ui/kit/Fonts.h"
 
 #include <QApplication>
 

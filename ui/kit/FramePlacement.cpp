@@ -1,6 +1,6 @@
-#include "kit/FramePlacement.h"
+#include "ui/kit/FramePlacement.h"
 
-#include "kit/MainForm.h"
+#include "ui/kit/MainForm.h"
 
 #include <QEvent>
 #include <QMargins>

@@ -1,6 +1,6 @@
-#include "kit/Label.h"
+#include "ui/kit/Label.h"
 
-#include "kit/Fonts.h"
+#include "ui/kit/Fonts.h"
 
 namespace kit {
 

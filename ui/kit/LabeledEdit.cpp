@@ -1,8 +1,8 @@
-#include "kit/LabeledEdit.h"
+#include "ui/kit/LabeledEdit.h"
 
-#include "kit/Fonts.h"
-#include "kit/Label.h"
-#include "kit/PlainText.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/PlainText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
-#include "kit/ListBox.h"
+#include "ui/kit/ListBox.h"
 
-#include "StoredText.h"
-#include "kit/EStringListError.h"
-#include "kit/EventEntry.h"
-#include "kit/Fonts.h"
-#include "kit/NameMatcher.h"
-#include "kit/PlainText.h"
+#include "store/StoredText.h"
+#include "ui/kit/EStringListError.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/NameMatcher.h"
+#include "ui/kit/PlainText.h"
 
 #include <QAbstractListModel>
 #include <QContextMenuEvent>

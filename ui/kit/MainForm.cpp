@@ -1,8 +1,8 @@
-#include "kit/MainForm.h"
+#include "ui/kit/MainForm.h"
 
-#include "kit/Fonts.h"
-#include "kit/FramePlacement.h"
-#include "kit/StatusBar.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/FramePlacement.h"
+#include "ui/kit/StatusBar.h"
 
 #include <QGuiApplication>
 #include <QLayout>

@@ -1,7 +1,7 @@
-#include "kit/MemoEdit.h"
+#include "ui/kit/MemoEdit.h"
 
-#include "kit/Fonts.h"
-#include "kit/PlainText.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/PlainText.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

@@ -1,7 +1,7 @@
-#include "kit/MenuItem.h"
+#include "ui/kit/MenuItem.h"
 
-#include "kit/EventEntry.h"
-#include "kit/Picture.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/Picture.h"
 
 #include <QIcon>
 

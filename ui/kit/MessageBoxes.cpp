@@ -1,8 +1,8 @@
-#include "kit/MessageBoxes.h"
+#include "ui/kit/MessageBoxes.h"
 
-#include "kit/DialogForm.h"
-#include "kit/FramePlacement.h"
-#include "kit/PlainText.h"
+#include "ui/kit/DialogForm.h"
+#include "ui/kit/FramePlacement.h"
+#include "ui/kit/PlainText.h"
 
 #include <QApplication>
 #include <QDialog>

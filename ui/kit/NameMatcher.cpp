@@ -1,6 +1,6 @@
-#include "kit/NameMatcher.h"
+#include "ui/kit/NameMatcher.h"
 
-#include "StoredText.h"
+#include "store/StoredText.h"
 
 namespace kit {
 

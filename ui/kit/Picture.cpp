@@ -1,4 +1,4 @@
-#include "kit/Picture.h"
+#include "ui/kit/Picture.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "kit/PlainText.h"
+#include "ui/kit/PlainText.h"
 
 namespace kit {
 

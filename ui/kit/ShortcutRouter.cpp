@@ -1,6 +1,6 @@
-#include "kit/ShortcutRouter.h"
+#include "ui/kit/ShortcutRouter.h"
 
-#include "kit/EventEntry.h"
+#include "ui/kit/EventEntry.h"
 
 #include <QApplication>
 #include <QKeyEvent>

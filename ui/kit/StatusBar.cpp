@@ -1,4 +1,4 @@
-#include "kit/StatusBar.h"
+#include "ui/kit/StatusBar.h"
 
 #include <QLabel>
 

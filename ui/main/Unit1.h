@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/MainForm.h"
+#include "ui/kit/MainForm.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 // Helpers for driving the kit's widgets as a user would.
 
-#include "kit/DialogForm.h"
+#include "ui/kit/DialogForm.h"
 
 #include <QApplication>
 #include <QDialog>

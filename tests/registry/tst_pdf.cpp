@@ -1,7 +1,7 @@
 // lorven-table pdf, run headless as a user would, its output read back by a real PDF reader
 // (poppler's pdftotext, pdfinfo and pdffonts).
 
-#include "ToolFixture.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,13 +1,13 @@
-#include "TableTool.h"
+#include "registry/core/Registry.h"
 
-#include "Find.h"
-#include "OrganizationGenerator.h"
-#include "OutputFile.h"
-#include "RowidMark.h"
-#include "StoredText.h"
-#include "TableOpen.h"
-#include "TableOpener.h"
-#include "ToolText.h"
+#include "registry/core/OrganizationGenerator.h"
+#include "registry/core/OutputFile.h"
+#include "registry/core/TableSnapshot.h"
+#include "registry/core/ToolText.h"
+#include "registry/find/Find.h"
+#include "store/RowidMark.h"
+#include "store/StoredText.h"
+#include "store/TableOpener.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tabletool {
+namespace registry {
 
 namespace {
 
@@ -73,9 +73,9 @@ QString columnText(const SQLite::Column& column)
     return storedText(QByteArrayView(text, column.getBytes()));
 }
 
-TableToolError readError(const QString& path, const SQLite::Exception& e)
+RegistryError readError(const QString& path, const SQLite::Exception& e)
 {
-    return TableToolError(ToolText::tr("cannot read %1: %2").arg(path, engineText(e)));
+    return RegistryError(ToolText::tr("cannot read %1: %2").arg(path, engineText(e)));
 }
 
 constexpr const char* kSelectFields = "SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\"";
@@ -105,14 +105,14 @@ void create(const QString& path, int count, std::uint64_t seed)
             QFileInfo::exists(path)
                 ? ToolText::tr("the file already exists (it is never overwritten)")
                 : file.errorString();
-        throw TableToolError(ToolText::tr("cannot create %1: %2").arg(path, reason));
+        throw RegistryError(ToolText::tr("cannot create %1: %2").arg(path, reason));
     }
     file.close();
     try {
         fill(path, count, seed);
     } catch (const std::exception& e) {
         QFile::remove(path);
-        throw TableToolError(
+        throw RegistryError(
             ToolText::tr("cannot create %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
 }
@@ -224,4 +224,4 @@ void OrganizationPasses::read(const std::function<void(const Organization&)>& vi
     }
 }
 
-} // namespace tabletool
+} // namespace registry

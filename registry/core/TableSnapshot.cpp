@@ -1,9 +1,9 @@
-#include "TableOpen.h"
+#include "registry/core/TableSnapshot.h"
 
-#include "Organization.h"
-#include "TableOpener.h"
-#include "TableTool.h"
-#include "ToolText.h"
+#include "registry/core/Organization.h"
+#include "registry/core/Registry.h"
+#include "registry/core/ToolText.h"
+#include "store/TableOpener.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
-namespace tabletool {
+namespace registry {
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr const char* kCopyCacheSize = "PRAGMA cache_size = 64";
 
 [[noreturn]] void cannotOpen(const QString& path, const SQLite::Exception& e)
 {
-    throw TableToolError(ToolText::tr("cannot open %1: %2").arg(path, engineText(e)));
+    throw RegistryError(ToolText::tr("cannot open %1: %2").arg(path, engineText(e)));
 }
 
 // The program binds its fields to stored columns; a generated one is computed at every read.
@@ -33,10 +33,10 @@ void refuseGeneratedColumns(SQLite::Database& db, const QString& path)
     columns.bind(1, kTableName.toStdString());
     while (columns.executeStep()) {
         if (columns.getColumn(1).getInt() != 0) {
-            throw TableToolError(ToolText::tr("cannot open %1: its column %2 is generated or "
-                                              "hidden, not stored; Lorven reads stored columns "
-                                              "only")
-                                     .arg(path, QString::fromUtf8(columns.getColumn(0).getText())));
+            throw RegistryError(ToolText::tr("cannot open %1: its column %2 is generated or "
+                                             "hidden, not stored; Lorven reads stored columns "
+                                             "only")
+                                    .arg(path, QString::fromUtf8(columns.getColumn(0).getText())));
         }
     }
 }
@@ -84,7 +84,7 @@ void copyDatabase(sqlite3* to, sqlite3* from, const QString& what, bool inSteps)
 {
     sqlite3_backup* copy = sqlite3_backup_init(to, "main", from, "main");
     if (!copy) {
-        throw TableToolError(
+        throw RegistryError(
             QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(to))));
     }
     const QDeadlineTimer deadline(kLockWaitMs);
@@ -110,12 +110,12 @@ void copyDatabase(sqlite3* to, sqlite3* from, const QString& what, bool inSteps)
     }
     sqlite3_backup_finish(copy);
     if (isLocked(stepped)) {
-        throw TableToolError(ToolText::tr("%1: another program holds a lock on the table; try "
-                                          "again when it is done")
-                                 .arg(what));
+        throw RegistryError(ToolText::tr("%1: another program holds a lock on the table; try "
+                                         "again when it is done")
+                                .arg(what));
     }
     if (stepped != SQLITE_DONE) {
-        throw TableToolError(
+        throw RegistryError(
             QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errstr(stepped))));
     }
 }
@@ -124,9 +124,9 @@ TableSnapshot::TableSnapshot(const QString& path)
     : m_folder(QDir::temp().filePath(QStringLiteral("lorven-table-XXXXXX")))
 {
     if (!m_folder.isValid()) {
-        throw TableToolError(ToolText::tr("cannot read %1: no temporary folder for its copy "
-                                          "(%2)")
-                                 .arg(path, m_folder.errorString()));
+        throw RegistryError(ToolText::tr("cannot read %1: no temporary folder for its copy "
+                                         "(%2)")
+                                .arg(path, m_folder.errorString()));
     }
     const QString copyPath = m_folder.filePath(QStringLiteral("snapshot.db"));
     {
@@ -144,8 +144,8 @@ TableSnapshot::TableSnapshot(const QString& path)
             copyDatabase(copy.getHandle(), source->getHandle(),
                          ToolText::tr("cannot read %1").arg(path), true);
         } catch (const SQLite::Exception& e) {
-            throw TableToolError(ToolText::tr("cannot read %1: its copy in %2 failed: %3")
-                                     .arg(path, m_folder.path(), engineText(e)));
+            throw RegistryError(ToolText::tr("cannot read %1: its copy in %2 failed: %3")
+                                    .arg(path, m_folder.path(), engineText(e)));
         }
     }
     try {
@@ -163,4 +163,4 @@ TableSnapshot::~TableSnapshot()
     m_db.reset(); // closed before its folder goes
 }
 
-} // namespace tabletool
+} // namespace registry

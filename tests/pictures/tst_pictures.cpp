@@ -1,7 +1,7 @@
 // The drawn pictures: the sizes the buttons and windows lay out for, and a background the
 // buttons can key out without punching holes into the drawing.
 
-#include "Pictures.h"
+#include "ui/pictures/Pictures.h"
 
 #include <QImage>
 #include <QSet>

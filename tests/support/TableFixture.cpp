@@ -1,4 +1,4 @@
-#include "TableFixture.h"
+#include "tests/support/TableFixture.h"
 
 #include <QStringDecoder>
 #include <SQLiteCpp/Database.h>

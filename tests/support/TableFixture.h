@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Exception.h"
-#include "Table.h"
+#include "store/Exception.h"
+#include "store/Table.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -11,17 +11,17 @@
 struct Organization;
 
 // Making and reading the organization table file the program works on, opened the program's
-// own way (openTableFile). Failures throw TableToolError with a message fit for the user (file
+// own way (openTableFile). Failures throw RegistryError with a message fit for the user (file
 // name and reason).
-namespace tabletool {
+namespace registry {
 
 class OutputFile;
 class TableSnapshot;
 
-class TableToolError : public std::runtime_error
+class RegistryError : public std::runtime_error
 {
 public:
-    explicit TableToolError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit RegistryError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 // Creates a new table file at path holding the empty organization table, then `count`
@@ -74,4 +74,4 @@ void printField(QString& out, const QString& name, const QString& value);
 // The file name as SQLite wants it.
 std::string nativePath(const QString& path);
 
-} // namespace tabletool
+} // namespace registry

@@ -2,11 +2,11 @@
 // table file read with SQLite directly; XLSX workbooks read back cell by cell from their XML;
 // XLSX and ODS workbooks made by other writers imported.
 
-#include "CsvTransfer.h"
-#include "NumberFormat.h"
-#include "TextEncoding.h"
-#include "ToolFixture.h"
-#include "WorkbookReader.h"
+#include "registry/core/TextEncoding.h"
+#include "registry/exchange/CsvTransfer.h"
+#include "registry/exchange/NumberFormat.h"
+#include "registry/exchange/WorkbookReader.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
-#include <sys/stat.h>
 #include <minizip/zip.h>
+#include <sys/stat.h>
 
 using namespace toolfixture;
 
@@ -745,7 +745,7 @@ void TestCsv::headerNamesAField()
 {
     QFETCH(QString, header);
     QFETCH(int, field);
-    QCOMPARE(tabletool::fieldNamedBy(header).value_or(-1), field);
+    QCOMPARE(registry::fieldNamedBy(header).value_or(-1), field);
 }
 
 void TestCsv::importMakesMemoLineBreaksCrLf_data()
@@ -1147,7 +1147,7 @@ void TestCsv::numberShowsAsTheSpreadsheetShowsIt()
     QFETCH(double, value);
     QFETCH(QString, format);
     QFETCH(QString, shown);
-    QCOMPARE(tabletool::shownNumber(value, format), shown);
+    QCOMPARE(registry::shownNumber(value, format), shown);
 }
 
 QTEST_GUILESS_MAIN(TestCsv)

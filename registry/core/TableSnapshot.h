@@ -7,7 +7,7 @@
 
 struct sqlite3;
 
-namespace tabletool {
+namespace registry {
 
 // The longest value, in bytes, a command reads or writes (SQLite's length limit on the
 // tool's connections): far beyond any record the program keeps, and short enough that no
@@ -18,7 +18,7 @@ inline constexpr int kLongestValueBytes = 16 * 1024 * 1024;
 // file only, never created, nothing the file's schema carries run, the engine's short busy
 // wait, bounded work. Values are capped at kLongestValueBytes, and an organization table with
 // a generated column is refused, naming it: the program binds stored columns only, and a
-// computed one could cost any amount of work per row. Throws TableToolError naming the file.
+// computed one could cost any amount of work per row. Throws RegistryError naming the file.
 // Every command opens its table files through this function or TableSnapshot.
 std::unique_ptr<SQLite::Database> openTable(const QString& path);
 
@@ -60,4 +60,4 @@ private:
     std::unique_ptr<SQLite::Database> m_db;
 };
 
-} // namespace tabletool
+} // namespace registry

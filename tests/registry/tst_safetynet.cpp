@@ -2,7 +2,7 @@
 // another program writes, rotation, restore and its refusals, check on damaged and odd files,
 // and find.
 
-#include "ToolFixture.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ToolFixture.h"
+#include "tests/support/ToolFixture.h"
 
-#include "TableTool.h"
+#include "registry/core/Registry.h"
 
 #include <QFile>
 #include <QProcess>
@@ -86,7 +86,7 @@ std::optional<Run> runUnprivileged(const QString& program, const QStringList& ar
 
 void writeTable(const QString& path, const QList<Row>& rows)
 {
-    tabletool::create(path, 0, 1);
+    registry::create(path, 0, 1);
     appendRows(path, rows);
 }
 

@@ -1,7 +1,7 @@
 // Where lorven-table writes: an -o target that is not a regular file, or is the table itself,
 // is never replaced, a failed write leaves no file, and a failed write to standard output fails
 // the command whose output is the work, but not one whose work is committed.
-#include "ToolFixture.h"
+#include "tests/support/ToolFixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>

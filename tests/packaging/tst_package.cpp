@@ -2,8 +2,8 @@
 // a temporary root and checked there: its files, its metadata, the desktop entry, the icons and
 // the manual pages; lintian, which runs meanwhile, finds no error and no warning in it.
 
-#include "Pictures.h"
-#include "ToolFixture.h"
+#include "tests/support/ToolFixture.h"
+#include "ui/pictures/Pictures.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
