@@ -116,6 +116,8 @@ private slots:
     void metadataNamesThePackageAndItsDependencies();
     void desktopEntryIsValidAndStartsLorvenInTheHomeFolder();
     void deskEntryIsValidAndTheDeskRuns();
+    void metainfoIsValidAndNamesTheEntries_data();
+    void metainfoIsValidAndNamesTheEntries();
     void iconsAreTheProgramsIconAtEachSize();
     void scalableIconRendersTheLargerSizesSharp();
     void manualPagesAreCompressedAndWellFormed_data();
@@ -166,6 +168,8 @@ void TestPackage::holdsExactlyTheProgramsFiles()
                          "usr/bin/lorven-desk",
                          "usr/share/applications/lorven.desktop",
                          "usr/share/applications/lorven-desk.desktop",
+                         "usr/share/metainfo/org.example.lorven.metainfo.xml",
+                         "usr/share/metainfo/org.example.lorven.desk.metainfo.xml",
                          "usr/share/man/man1/lorven.1.gz",
                          "usr/share/man/man1/lorven-table.1.gz",
                          "usr/share/man/man1/lorven-launcher.1.gz",
@@ -206,6 +210,10 @@ void TestPackage::metadataNamesThePackageAndItsDependencies()
          {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libqt6printsupport6", "libsqlite3-0",
           "libxlsxwriter4", "qt6-qpa-plugins", "fonts-dejavu-core", "qt6-translations-l10n"}) {
         QVERIFY2(depends.contains(package), qPrintable(depends));
+    }
+    const QString recommends = m_control.value("Recommends");
+    for (const char* package : {"xdg-utils", "pdf-viewer", "cron"}) {
+        QVERIFY2(recommends.contains(package), qPrintable(recommends));
     }
 }
 
@@ -271,6 +279,38 @@ void TestPackage::deskEntryIsValidAndTheDeskRuns()
     QCOMPARE(help.exitCode, 0);
     QVERIFY2(QString::fromUtf8(help.out).contains(QStringLiteral("Обслуживание реестра")),
              qPrintable(QString::fromUtf8(help.out)));
+}
+
+void TestPackage::metainfoIsValidAndNamesTheEntries_data()
+{
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("entry");
+    QTest::addRow("Lorven") << "org.example.lorven"
+                            << "lorven.desktop";
+    QTest::addRow("the desk") << "org.example.lorven.desk"
+                              << "lorven-desk.desktop";
+}
+
+// Software centres show a program from its metainfo: valid by AppStream's own validator (no
+// network: the screenshots' addresses are not fetched), launching an entry the package holds.
+void TestPackage::metainfoIsValidAndNamesTheEntries()
+{
+    QFETCH(QString, component);
+    QFETCH(QString, entry);
+    QVERIFY2(!QStandardPaths::findExecutable("appstreamcli").isEmpty(),
+             "appstreamcli is missing: run scripts/bootstrap");
+    const QString file = root("usr/share/metainfo/" + component + ".metainfo.xml");
+    const Run validated =
+        runProgram("appstreamcli", {"validate", "--no-net", "--pedantic", file}, {});
+    // Not even a pedantic remark.
+    static const QRegularExpression remark("^[EWIP]: ", QRegularExpression::MultilineOption);
+    const QString said = QString::fromUtf8(validated.out) + validated.err;
+    QVERIFY2(validated.exitCode == 0 && !said.contains(remark), qPrintable(said));
+    const QString text = QString::fromUtf8(readFile(file));
+    QVERIFY(text.contains("<id>" + component + "</id>"));
+    QVERIFY(text.contains("<launchable type=\"desktop-id\">" + entry + "</launchable>"));
+    QVERIFY(QFileInfo::exists(root("usr/share/applications/" + entry)));
+    QVERIFY2(text.contains(QStringLiteral("xml:lang=\"ru\"")), "no Russian texts");
 }
 
 void TestPackage::iconsAreTheProgramsIconAtEachSize()
