@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "store/NumericLocale.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argv[0], nullptr}; // argv[0] is null when argc is 0
     QApplication qtApplication(qtArgc, qtArgv);
+    keepNumericLocaleC();
     Application application;
     return application.run();
 }

@@ -1,5 +1,7 @@
 #include "launcher/MenuProgram.h"
 
+#include "store/NumericLocale.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 
@@ -25,6 +27,7 @@ application(int& argc, char* argv[], const QStringList& arguments,
     std::unique_ptr<QCoreApplication> started = textOnly
                                                     ? std::make_unique<QCoreApplication>(argc, argv)
                                                     : std::make_unique<QApplication>(argc, argv);
+    keepNumericLocaleC();
     QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganization));
     return started;
 }

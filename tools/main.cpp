@@ -17,6 +17,7 @@
 #include "registry/print/RegistryPdf.h"
 #include "registry/safety/Backup.h"
 #include "registry/safety/Check.h"
+#include "store/NumericLocale.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -752,6 +753,7 @@ int main(int argc, char* argv[])
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
+    keepNumericLocaleC();
     const Translations translations;
 
     const Request request = understand(argumentList);

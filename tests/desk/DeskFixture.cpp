@@ -1,10 +1,13 @@
 #include "tests/desk/DeskFixture.h"
 
+#include "store/NumericLocale.h"
+
 #include <QDir>
 #include <QPrinter>
 
 DeskFixture::DeskFixture()
 {
+    keepNumericLocaleC(); // as the desk's start does, after the test's application object
     if (!m_dir.isValid() || !QDir().mkpath(path(QStringLiteral("registry"))) ||
         !QDir().mkpath(documents())) {
         qFatal("cannot make the desk's folders");
