@@ -1,0 +1,74 @@
+// create FILE [--fill N] [--seed S]: a new table file, perhaps filled with demo organizations.
+
+#include "registry/core/OutputFile.h"
+#include "registry/core/Registry.h"
+#include "registry/core/ToolText.h"
+#include "tools/Command.h"
+
+namespace tool {
+namespace {
+
+class CreateCommand final : public Command
+{
+public:
+    CreateCommand()
+        : Command(
+              {.name = u"create",
+               .summary =
+                   QT_TRANSLATE_NOOP("ToolText", "make a new table file (never overwrites one)"),
+               .details = QT_TRANSLATE_NOOP("ToolText", "Makes a new table file; an existing "
+                                                        "file is never overwritten."),
+               .usage = {{"FILE", kTableFile}},
+               .operands = kOneFile,
+               .operandCount = 1,
+               .maxOperandCount = 0,
+               .options = {
+                   {"fill", "N", QT_TRANSLATE_NOOP("ToolText", "Add <N> generated organizations.")},
+                   {"seed", "S",
+                    QT_TRANSLATE_NOOP("ToolText", "Seed of the generated organizations (default "
+                                                  "1); the same seed gives the same table.")}}})
+    {}
+
+    void validate(const CommandLine& line) override
+    {
+        m_path = line.operands()[0];
+        bool ok = true;
+        if (line.isSet("fill")) {
+            m_fill = line.value("fill").toInt(&ok);
+            if (!ok || m_fill < 0) {
+                throw Refusal{ToolText::tr("--fill wants a whole number from 0 up, not '%1'")
+                                  .arg(line.value("fill"))};
+            }
+        }
+        if (line.isSet("seed")) {
+            m_seed = line.value("seed").toULongLong(&ok);
+            if (!ok) {
+                throw Refusal{ToolText::tr("--seed wants a whole number from 0 up, not '%1'")
+                                  .arg(line.value("seed"))};
+            }
+        }
+    }
+
+    void run() override
+    {
+        registry::OutputFile out(QString(), m_path);
+        registry::create(m_path, m_fill, m_seed);
+        // One arg() call: a "%2" in the path stays as it is.
+        reportDone(out, ToolText::tr("Created %1 with %2 organization(s).\n")
+                            .arg(m_path, QString::number(m_fill)));
+    }
+
+private:
+    QString m_path;
+    int m_fill = 0;
+    std::uint64_t m_seed = 1;
+};
+
+} // namespace
+
+std::unique_ptr<Command> makeCreateCommand()
+{
+    return std::make_unique<CreateCommand>();
+}
+
+} // namespace tool

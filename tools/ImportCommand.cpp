@@ -1,0 +1,77 @@
+// import FILE CSV: the records of a CSV file or a workbook added to a table file, all or none.
+
+#include "registry/core/OutputFile.h"
+#include "registry/core/ToolText.h"
+#include "registry/exchange/CsvTransfer.h"
+#include "tools/Command.h"
+
+#include <QScopeGuard>
+
+namespace tool {
+namespace {
+
+// A header of many unknown columns would bury the command's own lines under its warnings:
+// the first few are said, then how many more there were.
+constexpr int kWarningsShown = 5;
+
+class ImportCommand final : public Command
+{
+public:
+    ImportCommand()
+        : Command({.name = u"import",
+                   .summary = QT_TRANSLATE_NOOP(
+                       "ToolText", "add the records of a CSV file or a workbook to a table file"),
+                   .details = QT_TRANSLATE_NOOP("ToolText",
+                                                "Adds the records of a CSV file, or of an XLSX or "
+                                                "ODS workbook, to an existing table file, all or "
+                                                "none."),
+                   .usage = {{"FILE", kTableFile},
+                             {"CSV", QT_TRANSLATE_NOOP("ToolText", "The CSV file or workbook to "
+                                                                   "add; - is standard input.")}},
+                   .operands = QT_TRANSLATE_NOOP("ToolText", "a table file and a CSV file"),
+                   .operandCount = 2,
+                   .maxOperandCount = 0,
+                   .options = {}})
+    {}
+
+    void validate(const CommandLine& line) override
+    {
+        m_path = line.operands()[0];
+        m_source = line.operands()[1];
+    }
+
+    void run() override
+    {
+        registry::OutputFile out(QString(), m_path);
+        int warnings = 0;
+        const auto sayMoreWarnings = [&] {
+            if (warnings > kWarningsShown) {
+                printError(ToolText::tr("warning: %1 more warning(s) like these")
+                               .arg(warnings - kWarningsShown));
+            }
+        };
+        auto saidOnFailure = qScopeGuard(sayMoreWarnings);
+        const int count = registry::importCsv(m_path, m_source, [&](const QString& warning) {
+            if (++warnings <= kWarningsShown) {
+                printError(ToolText::tr("warning: %1").arg(warning));
+            }
+        });
+        saidOnFailure.dismiss();
+        sayMoreWarnings();
+        reportDone(out, ToolText::tr("Imported %1 organization(s) into %2.\n")
+                            .arg(QString::number(count), m_path));
+    }
+
+private:
+    QString m_path;
+    QString m_source; // the CSV file or workbook; "-" is standard input
+};
+
+} // namespace
+
+std::unique_ptr<Command> makeImportCommand()
+{
+    return std::make_unique<ImportCommand>();
+}
+
+} // namespace tool
