@@ -57,8 +57,8 @@ QByteArrayView TField::AsUtf8() const
 
 void TField::setAsString(const QString& text)
 {
-    m_table.setFieldValue(m_index,
-                          m_type == TFieldType::ftString ? leftCharacters(text, m_size) : text);
+    const bool cut = m_type == TFieldType::ftString && !m_table.heldAsRead(m_index, text);
+    m_table.setFieldValue(m_index, cut ? leftCharacters(text, m_size) : text);
 }
 
 void TField::Assign(const QString& lines)

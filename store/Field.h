@@ -40,8 +40,10 @@ public:
     // The same value as UTF-8, as the file holds it, so that a listing of many names builds
     // no string per name; valid until the table next moves, reads or changes.
     QByteArrayView AsUtf8() const;
-    // Writes into the pending record; a string field keeps its first Size() characters.
-    // Fails outside insert and edit mode.
+    // Writes into the pending record; a string field keeps its first Size() characters,
+    // except that a text the record under edit held when this program read it is written
+    // back whole: another program may store longer values, and writing one back unchanged
+    // must not cut it. Fails outside insert and edit mode.
     void setAsString(const QString& text);
     // Writes a multi-line edit's whole text (lines joined by CR LF) into the pending record.
     void Assign(const QString& lines);

@@ -713,3 +713,12 @@ void TTable::setFieldValue(int index, const QString& value)
     d.m_pending[index] = value;
     d.m_modified = true;
 }
+
+bool TTable::heldAsRead(int index, const QString& text) const
+{
+    const Impl& d = *m_impl;
+    if (d.m_state != TDataSetState::dsEdit)
+        return false;
+    const std::optional<QString>& read = d.m_pendingRead.at(static_cast<std::size_t>(index));
+    return read && *read == text;
+}

@@ -98,6 +98,9 @@ private:
     QString fieldValue(int index) const;
     QByteArrayView fieldUtf8(int index) const;
     void setFieldValue(int index, const QString& value);
+    // Whether, in edit mode, field `index` of the record under edit read as `text` when this
+    // program last read it (what the user was shown, or what Edit found).
+    bool heldAsRead(int index, const QString& text) const;
 
     class Impl;
     std::unique_ptr<Impl> m_impl;

@@ -44,14 +44,6 @@ QStringList hostileRecord(const QString& value)
     return {value, value, memo, value, value, memo};
 }
 
-// What a save stores of `values`: string fields cut after 50 code points, memos whole.
-QStringList storedOf(QStringList values)
-{
-    for (const int stringField : {0, 1, 3, 4})
-        values[stringField] = first50(values[stringField]);
-    return values;
-}
-
 // Makes the file refuse a record whose Tel2 reads "refuse", through a constraint named
 // `name`: the engine's refusal then quotes a text of the file's own. The rowids stay.
 void refuseThroughConstraint(const QString& path, const QString& name)
@@ -112,8 +104,8 @@ void TestHostileWindows::shownPlainAndSavedExactly_data()
 }
 
 // Listed, shown in the record view, quoted by the delete question and by the error report
-// exactly and as plain text; a select and a save write it back unchanged but for the store's
-// cut.
+// exactly and as plain text; a select and a save write it back unchanged, and a field changed
+// takes the store's cut.
 void TestHostileWindows::shownPlainAndSavedExactly()
 {
     QFETCH(QString, value);
@@ -159,7 +151,16 @@ void TestHostileWindows::shownPlainAndSavedExactly()
     clickName(1);
     pressCtrlS();
     QCOMPARE(Form1->StatusBar1->panelText(), saved);
-    QCOMPARE(storedRecords(path).at(1), storedOf(values));
+    QCOMPARE(storedRecords(path).at(1), values);
+
+    // The name loses its last character: a changed field takes the store's cut.
+    Form1->LabeledEdit1->setFocus();
+    QTest::keyClick(Form1->LabeledEdit1, Qt::Key_End);
+    QTest::keyClick(Form1->LabeledEdit1, Qt::Key_Backspace);
+    QStringList expected = values;
+    expected[0] = first50(Form1->LabeledEdit1->text());
+    pressCtrlS();
+    QCOMPARE(storedRecords(path).at(1), expected);
 }
 
 // A memo of 10 MB from another program fills Memo1 whole when its record is selected and

@@ -465,6 +465,63 @@ private slots:
                  QList<QStringList>({recordFor(three[0]), beta, recordFor(three[2])}));
     }
 
+    // Another program stored values no control gives back as they are (longer than a field
+    // takes, memo lines split by a bare LF or CR): a save writes back as stored what the user
+    // did not change, and a changed field by the program's own rules.
+    void saveKeepsWhatWasNotChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("Телефон №1 retyped") << "tel1";
+        QTest::newRow("name shortened by one") << "name";
+        QTest::newRow("requisites retyped") << "memo";
+        QTest::newRow("nothing") << QString();
+    }
+
+    void saveKeepsWhatWasNotChanged()
+    {
+        QFETCH(QString, change);
+        Session session(three);
+        QVERIFY(session.started);
+        const QString name = QStringLiteral("Ф") + QString(67, u'и');  // 68 characters
+        const QString address = QString(45, u'д') + QString(45, u'a'); // 90
+        QStringList beta = {name,
+                            address,
+                            QStringLiteral("банк\nсчёт"),
+                            QStringLiteral("1"),
+                            QStringLiteral("2"),
+                            QStringLiteral("раз\rдва\u00a0три")};
+        {
+            SQLite::Database db(session.table.path().toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Statement write(db, R"(UPDATE "table" SET Name = ?1, Adress = ?2, Rek = ?3, )"
+                                        R"(Tel1 = ?4, Tel2 = ?5, Prim = ?6 WHERE rowid = 2)");
+            for (int i = 0; i < beta.size(); ++i)
+                write.bind(i + 1, beta[i].toStdString());
+            write.exec();
+        }
+        listAndSelect(1);
+        QCOMPARE(Form1->LabeledEdit1->text(), name); // shown whole
+        QCOMPARE(Form1->LabeledEdit2->text(), address);
+        if (change == u"tel1") {
+            retype(Form1->LabeledEdit4, QStringLiteral("111"));
+            beta[3] = QStringLiteral("111");
+        } else if (change == u"name") {
+            Form1->LabeledEdit1->setFocus();
+            QTest::keyClick(Form1->LabeledEdit1, Qt::Key_End);
+            QTest::keyClick(Form1->LabeledEdit1, Qt::Key_Backspace);
+            beta[0] = name.left(50);
+        } else if (change == u"memo") {
+            retype(Form1->Memo1, QStringLiteral("банк\nсчёт 2"));
+            beta[2] = QStringLiteral("банк\r\nсчёт 2");
+        }
+        const NoBoxExpected noBox;
+
+        pressKey(Form1->LabeledEdit4, Qt::Key_S, Qt::ControlModifier);
+
+        QCOMPARE(Form1->StatusBar1->panelText(), saved);
+        QCOMPARE(storedRecords(session.table.path()),
+                 QList<QStringList>({recordFor(three[0]), beta, recordFor(three[2])}));
+    }
+
     void saveAfterClearing()
     {
         Session session(three);

@@ -282,7 +282,7 @@ void TForm1::BitBtn4Click()
     TTable& table = *DataModule2->Table1;
     table.setActive(true);
     table.Edit();
-    windows::storeRecordView(*this, table);
+    windows::storeRecordView(*this, table, &m_shown);
     StatusBar1->setPanelText(QStringLiteral("Изменения в базе сохранены."));
 }
 
@@ -338,15 +338,21 @@ void TForm1::select()
         Label4->setCaption(QString());
         BitBtn7Click();
     });
+    m_shown.clear();
     TTable& table = *DataModule2->Table1;
     table.First();
     table.MoveBy(position);
-    LabeledEdit1->setText(table.Fields[0].AsString());
-    LabeledEdit2->setText(table.Fields[1].AsString());
-    Memo1->setText(table.Fields[2].AsString());
-    LabeledEdit4->setText(table.Fields[3].AsString());
-    LabeledEdit3->setText(table.Fields[4].AsString());
-    Memo2->setText(table.Fields[5].AsString());
+    const auto show = [&](int field, auto* control) {
+        const QString value = table.Fields[field].AsString();
+        control->setText(value);
+        m_shown.note(field, value, control->text());
+    };
+    show(0, LabeledEdit1);
+    show(1, LabeledEdit2);
+    show(2, Memo1);
+    show(3, LabeledEdit4);
+    show(4, LabeledEdit3);
+    show(5, Memo2);
 }
 
 void TForm1::BitBtn6Click()
@@ -362,6 +368,7 @@ void TForm1::N6Click()
 void TForm1::BitBtn7Click()
 {
     windows::clearRecordView(*this);
+    m_shown.clear();
 }
 
 void TForm1::FormCreate()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/RecordView.h"
 #include "ui/kit/MainForm.h"
 
 #include <cstdint>
@@ -111,6 +112,9 @@ private:
     void buildMenus();
     void buildListAndLabels();
     void orderTabs();
+
+    // What select last showed, so that a save leaves alone what the user did not change.
+    windows::ShownRecord m_shown;
 };
 
 extern TForm1* Form1;
