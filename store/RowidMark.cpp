@@ -29,9 +29,14 @@ qint64 RowidMark::take()
     return ++m_highest;
 }
 
+qint64 RowidMark::storable(qint64 mark)
+{
+    return std::clamp<qint64>(mark, 0, MarkLimit);
+}
+
 void RowidMark::store()
 {
-    const qint64 mark = std::min(m_highest, MarkLimit);
+    const qint64 mark = storable(m_highest);
     if (mark <= m_stored)
         return;
     // A pragma takes no parameters; the number is ours, never text from the file or the user.

@@ -2,6 +2,7 @@
 
 #include "store/ColumnCache.h"
 #include "store/Exception.h"
+#include "store/RowidMark.h"
 #include "store/StoredText.h"
 #include "store/TableFile.h"
 
@@ -61,6 +62,7 @@ public:
     void listAll();
     void checkFile() const;
     void reopen() const;
+    void keepRowidMark() const;
     void noteRead(qint64 rowid, int index, const QString& value) const;
     void noteWhole(qint64 rowid, const Row& values) const;
     void lostSight() const noexcept;
@@ -119,6 +121,7 @@ public:
     mutable qint64 m_listedVersion = 0;
     mutable qint64 m_cachedVersion = 0;
     mutable bool m_checkDue = false; // a user action began since the file was checked
+    mutable bool m_markDue = false;  // the file's rowid mark is to be raised to m_highestRowid
     // The values of one record as this program last read them through its fields, which is
     // what the user was shown: a save or delete of that record requires them still stored.
     mutable std::optional<qint64> m_readRowid;
@@ -170,6 +173,7 @@ void TTable::Impl::close()
     m_sightLost = false;
     m_utf8ReadField = -1;
     m_checkDue = false;
+    m_markDue = false;
     m_pos = -1;
     m_bof = m_eof = false;
     m_modified = false;
@@ -262,11 +266,32 @@ void TTable::Impl::checkFile() const
         }
         return;
     }
-    if (version == m_cachedVersion)
+    if (version == m_cachedVersion) {
+        if (m_markDue)
+            keepRowidMark();
         return;
+    }
     for (ColumnCache& column : m_cache)
         column.clear();
     m_cachedVersion = version;
+    keepRowidMark();
+}
+
+// Another program's commit, or a file put in place of this one, may have brought back a lower
+// rowid mark (a backup restored or copied over the file): the highest rowid this copy has seen
+// goes back into the file, so that no other copy hands out a rowid this one still lists. A file
+// that cannot be written at once is tried again at the next action.
+void TTable::Impl::keepRowidMark() const
+{
+    m_markDue = false;
+    if (m_file->readOnly())
+        return;
+    try {
+        if (m_file->rowidMark() < RowidMark::storable(m_highestRowid))
+            m_markDue = !m_file->keepRowidMark(m_highestRowid);
+    } catch (const EDBEngineError&) {
+        m_markDue = true; // the action's own read meets the failure, if it lasts
+    }
 }
 
 // A new connection in place of one that may hold pages of another file: every cached value
@@ -283,6 +308,7 @@ void TTable::Impl::reopen() const
     m_cachedVersion = m_file->dataVersion();
     m_listedVersion = -1;
     m_checkDue = false;
+    keepRowidMark();
 }
 
 void TTable::Impl::noteRead(qint64 rowid, int index, const QString& value) const

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <cstdint>
@@ -365,6 +366,30 @@ Row TableFile::update(qint64 rowid, const Row& values, const ReadValues& read)
         m_update->exec();
         return readRow(rowid).value_or(values);
     });
+}
+
+qint64 TableFile::rowidMark()
+{
+    return guarded(
+        [&] { return static_cast<qint64>(m_db.execAndGet("PRAGMA user_version").getInt64()); });
+}
+
+bool TableFile::keepRowidMark(qint64 seen)
+{
+    if (m_readOnly)
+        return false;
+    sqlite3* handle = m_db.getHandle();
+    sqlite3_busy_timeout(handle, 0);
+    const auto wait = qScopeGuard([&] { sqlite3_busy_timeout(handle, TableBusyTimeoutMs); });
+    try {
+        inWriteTransaction([&] {
+            RowidMark(m_db, m_table, seen).store();
+            return 0;
+        });
+    } catch (const EDBEngineError&) {
+        return false;
+    }
+    return true;
 }
 
 void TableFile::remove(qint64 rowid, const ReadValues& read, bool wholeRead)

@@ -63,6 +63,11 @@ public:
     // changing while no commit (`version`, just taken from dataVersion) came in. Our own
     // commits are accounted for. One file-system look-up.
     bool replaced(qint64 version);
+    // The rowid mark the file holds (RowidMark).
+    qint64 rowidMark();
+    // Raises the file's rowid mark to `seen` where it is lower, in a write of its own that does
+    // not wait for a lock held elsewhere; false when the file could not be written now.
+    bool keepRowidMark(qint64 seen);
     // Whether the file was deleted, renamed or replaced by a rename since it was opened.
     bool moved() const;
     // Whether a failure of the file itself (damaged, unreadable, gone, its schema lost) has

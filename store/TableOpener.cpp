@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int BusyTimeoutMs = 2000;
 // SQLite's heap, temporary storage included, stays below this; process-wide.
 constexpr sqlite3_int64 HeapLimitBytes = sqlite3_int64{1} << 30;
 // A statement is stopped when it takes this many checks, each after StepsPerCheck steps of
@@ -58,7 +57,7 @@ SQLite::Database openTableFile(const QString& path, const QString& tableName)
     // it only; the resolved name is no symlink, and one put there since is refused.
     SQLite::Database db(resolved.toStdString(),
                         SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                        BusyTimeoutMs);
+                        TableBusyTimeoutMs);
     sqlite3* handle = db.getHandle();
     configure(handle, SQLITE_DBCONFIG_DEFENSIVE, 1);
     configure(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0);

@@ -22,6 +22,7 @@
 // no database, is damaged or is locked fails here. Failures throw SQLite::Exception with the
 // engine's text, or one as short for what the engine never sees.
 // `tableName` is the organization table's.
+inline constexpr int TableBusyTimeoutMs = 2000;
 SQLite::Database openTableFile(const QString& path, const QString& tableName);
 
 // The text of an engine failure for a message; an interrupted statement says why.

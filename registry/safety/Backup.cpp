@@ -6,6 +6,7 @@
 #include "registry/core/TableSnapshot.h"
 #include "registry/core/ToolText.h"
 #include "registry/safety/Check.h"
+#include "store/RowidMark.h"
 #include "store/TableOpener.h"
 
 #include <QDateTime>
@@ -14,16 +15,25 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace registry {
 
 namespace {
 
 constexpr const char* kStampFormat = "yyyy-MM-dd_HH-mm-ss";
+
+const QString kQuotedTable = QStringLiteral("\"table\"");
 
 struct Found
 {
@@ -98,19 +108,155 @@ QStringList unfitness(const QString& path, SQLite::Database& db)
     return {};
 }
 
-// Copies the file's bytes as one more of its backups in the default folder.
-QString keepCopy(const QString& file)
+// The rowid mark (store/RowidMark) a table file's header holds, read from its bytes: a file the
+// engine cannot read, or one another connection has locked, still tells it. 0 for none.
+qint64 headerMark(QFile& file)
+{
+    constexpr qsizetype kHeaderBytes = 100;
+    constexpr qsizetype kMarkOffset = 60; // PRAGMA user_version, big-endian
+    if (!file.isOpen() || !file.seek(0)) {
+        return 0;
+    }
+    const QByteArray header = file.read(kHeaderBytes);
+    if (header.size() < kHeaderBytes ||
+        !header.startsWith(QByteArrayView("SQLite format 3\0", 16))) {
+        return 0;
+    }
+    return std::max<qint64>(0, qFromBigEndian<qint32>(header.constData() + kMarkOffset));
+}
+
+// The highest rowid mark among the file's backups in its default folder: each was the
+// registry's once, and a restore may put back an older one.
+qint64 backupsMark(const QString& file)
+{
+    qint64 mark = 0;
+    for (const BackupFile& backup : listBackups(file, defaultBackupFolder(file))) {
+        QFile copy(backup.path);
+        if (copy.open(QIODevice::ReadOnly)) {
+            mark = std::max(mark, headerMark(copy));
+        }
+    }
+    return mark;
+}
+
+// Copies the bytes of `held`, the file `file` open for reading, as one more of its backups in
+// the default folder, on disk when it returns. Read through a descriptor opened before any lock
+// was taken: closing another one on the file would drop the engine's locks on it.
+QString keepCopy(QFile& held, const QString& file)
 {
     const QString folder = defaultBackupFolder(file);
     if (!QDir().mkpath(folder)) {
         throw RegistryError(ToolText::tr("cannot make the folder %1").arg(folder));
     }
     const QString path = freshBackupPath(file, folder);
-    if (!QFile::copy(file, path)) {
-        QFile::remove(path);
-        throw RegistryError(ToolText::tr("cannot keep %1 as %2").arg(file, path));
+    QFile kept(path);
+    const auto cannotKeep = [&](const QString& reason) {
+        return RegistryError(ToolText::tr("cannot keep %1 as %2: %3").arg(file, path, reason));
+    };
+    if (!kept.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        throw cannotKeep(kept.errorString());
     }
+    auto removeKept = qScopeGuard([&] {
+        kept.close();
+        QFile::remove(path);
+    });
+    if (!held.seek(0)) {
+        throw cannotKeep(held.errorString());
+    }
+    for (;;) {
+        const QByteArray block = held.read(1 << 20);
+        if (block.isEmpty()) {
+            if (held.error() != QFileDevice::NoError) {
+                throw cannotKeep(held.errorString());
+            }
+            break;
+        }
+        // Written by hand: the system's reason of a short write is what the user must hear.
+        for (qsizetype done = 0; done < block.size();) {
+            const ssize_t wrote = ::write(kept.handle(), block.constData() + done,
+                                          static_cast<std::size_t>(block.size() - done));
+            if (wrote < 0 && errno == EINTR) {
+                continue;
+            }
+            if (wrote <= 0) {
+                throw cannotKeep(QString::fromLocal8Bit(std::strerror(wrote < 0 ? errno : ENOSPC)));
+            }
+            done += wrote;
+        }
+    }
+    if (::fsync(kept.handle()) != 0) {
+        throw cannotKeep(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    kept.close();
+    removeKept.dismiss();
     return path;
+}
+
+// SQLite's text for a copy into `to` that failed with `code`, and the system's reason: a full
+// disk, or the error of the write or read that failed.
+QString copyFailure(sqlite3* to, int code)
+{
+    QString text = QString::fromUtf8(sqlite3_errstr(code));
+    int system = sqlite3_system_errno(to);
+    if (system == 0 && (code & 0xff) == SQLITE_FULL) {
+        system = ENOSPC; // the engine's word for the system's "no space left"
+    }
+    if (system != 0) {
+        text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(system)));
+    }
+    return text;
+}
+
+// Copies `stage` over the table file `to`, whose bytes `held` reads, as one commit that carries
+// a rowid mark no lower than the file's own: the mark is read from the file while the copy holds
+// its lock, so a record another program added a moment before counts too; when that mark is
+// higher than the one staged, the copy is rolled back, the stage's mark raised and the copy made
+// again. Retries while another program holds a lock, for up to kLockWaitMs.
+void copyKeepingMark(sqlite3* to, QFile& held, SQLite::Database& stage, qint64 mark,
+                     const QString& what)
+{
+    const auto raise = [&](qint64 atLeast) {
+        SQLite::Transaction transaction(stage);
+        RowidMark(stage, kQuotedTable, atLeast).store();
+        transaction.commit();
+    };
+    raise(mark);
+    const QDeadlineTimer deadline(kLockWaitMs);
+    for (;;) {
+        sqlite3_backup* copy = sqlite3_backup_init(to, "main", stage.getHandle(), "main");
+        if (!copy) {
+            throw RegistryError(
+                QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(to))));
+        }
+        // One page takes the file's lock and writes nothing to it yet.
+        int stepped = sqlite3_backup_step(copy, 1);
+        qint64 found = 0;
+        if (stepped == SQLITE_OK) {
+            found = headerMark(held);
+            if (found <= mark) {
+                stepped = sqlite3_backup_step(copy, -1);
+            }
+        }
+        sqlite3_backup_finish(copy);
+        if (stepped == SQLITE_DONE) {
+            return;
+        }
+        if (stepped == SQLITE_OK) { // rolled back: the file holds a higher mark
+            mark = found;
+            raise(mark);
+            continue;
+        }
+        const int code = stepped & 0xff;
+        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || deadline.hasExpired()) {
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+                throw RegistryError(ToolText::tr("%1: another program holds a lock on the table; "
+                                                 "try again when it is done")
+                                        .arg(what));
+            }
+            throw RegistryError(QStringLiteral("%1: %2").arg(what, copyFailure(to, stepped)));
+        }
+        QThread::msleep(20);
+    }
 }
 
 } // namespace
@@ -234,12 +380,30 @@ Restored restore(const QString& backupFile, const QString& file, Progress* progr
     // The backup's checks took the time; from here on the table is written, past cancelling.
     advance(progress, 1, 1);
 
+    // The backup file itself is never written: its content goes through a private copy whose
+    // rowid mark can be raised. A restore must not lower the mark below any this registry has
+    // held, or a rowid a running copy still shows would be handed out again.
+    const QTemporaryDir stageFolder;
+    if (!stageFolder.isValid()) {
+        throw RegistryError(ToolText::tr("cannot make the folder %1").arg(QDir::tempPath()));
+    }
+    SQLite::Database stage(nativePath(stageFolder.filePath(QStringLiteral("stage.db"))),
+                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    copyDatabase(stage.getHandle(), source->getHandle(),
+                 ToolText::tr("cannot restore %1").arg(file), false);
+    source.reset();
+
     Restored restored;
+    qint64 mark = backupsMark(file);
+    // Opened before the engine locks the file and closed after it let go: the bytes of the
+    // replaced file and its mark are read through it.
+    QFile held(file);
     std::unique_ptr<SQLite::Database> target;
     bool made = false;
     auto removeMade = qScopeGuard([&] {
         if (made) {
             target.reset();
+            held.close();
             QFile::remove(file);
         }
     });
@@ -247,6 +411,9 @@ Restored restore(const QString& backupFile, const QString& file, Progress* progr
         if (!QFileInfo(file).isFile()) {
             throw RegistryError(
                 ToolText::tr("cannot restore %1: it is not a regular file").arg(file));
+        }
+        if (!held.open(QIODevice::ReadOnly)) {
+            throw RegistryError(ToolText::tr("cannot read %1: %2").arg(file, held.errorString()));
         }
         // Under the exclusive lock nobody else writes, so the replaced file is kept exactly as
         // it was, damaged or not, byte for byte. A lock held elsewhere refuses the restore
@@ -264,7 +431,15 @@ Restored restore(const QString& backupFile, const QString& file, Progress* progr
             }
             readable = false; // no database the engine can read: nobody can work on it
         }
-        restored.replacedKeptAs = keepCopy(file);
+        mark = std::max(mark, headerMark(held));
+        if (readable) {
+            try {
+                mark = std::max(mark, RowidMark(*target, kQuotedTable).highest());
+            } catch (const SQLite::Exception&) {
+                // No organization table to read: the header's mark stands.
+            }
+        }
+        restored.replacedKeptAs = keepCopy(held, file);
         if (readable) {
             target->exec("COMMIT");
         } else {
@@ -286,9 +461,14 @@ Restored restore(const QString& backupFile, const QString& file, Progress* progr
         empty.close();
         made = true;
         target = openTable(file);
+        if (!held.open(QIODevice::ReadOnly)) {
+            throw RegistryError(ToolText::tr("cannot read %1: %2").arg(file, held.errorString()));
+        }
     }
-    copyDatabase(target->getHandle(), source->getHandle(),
-                 ToolText::tr("cannot restore %1").arg(file), false);
+    copyKeepingMark(target->getHandle(), held, stage, mark,
+                    ToolText::tr("cannot restore %1").arg(file));
+    target.reset(); // before the descriptor that read the file closes
+    held.close();
     removeMade.dismiss();
     return restored;
 }

@@ -52,7 +52,10 @@ struct Restored
 // Checks `backupFile` (the engine's integrity check and the program's columns), keeps the
 // current `file` as a backup in its default folder, then writes the backup's content into
 // `file` under the engine's exclusive lock, so programs that have it open see the change at
-// their next read. Refuses, changing nothing, when the backup is unfit or another program
+// their next read. The restored file's rowid mark (store/RowidMark) is the highest of the
+// backup's, the replaced file's and those of the file's backups in its default folder: no
+// rowid handed out since the backup was made is handed out again. The backup file is never
+// written. Refuses, changing nothing, when the backup is unfit or another program
 // holds a lock on the table, or when progress is cancelled while the backup is checked.
 Restored restore(const QString& backupFile, const QString& file, Progress* progress = nullptr);
 

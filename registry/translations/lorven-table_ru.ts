@@ -12,10 +12,6 @@
         <translation>не удалось создать папку %1</translation>
     </message>
     <message>
-        <source>cannot keep %1 as %2</source>
-        <translation>не удалось сохранить %1 как %2</translation>
-    </message>
-    <message>
         <source>cannot write %1: %2</source>
         <translation>не удалось записать %1: %2</translation>
     </message>
@@ -696,6 +692,10 @@
     <message>
         <source>%1, line %2: %3</source>
         <translation>%1, строка %2: %3</translation>
+    </message>
+    <message>
+        <source>cannot keep %1 as %2: %3</source>
+        <translation>не удалось сохранить %1 как %2: %3</translation>
     </message>
 </context>
 </TS>

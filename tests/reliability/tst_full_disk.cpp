@@ -3,6 +3,8 @@
 // succeeds. First on a real small file system filled up, where the journal or the table
 // cannot be written; then under limits that stand in for one where no file system can be
 // mounted.
+#include "registry/core/Registry.h"
+#include "registry/safety/Backup.h"
 #include "tests/reliability/ConnectionSpy.h"
 #include "tests/reliability/Workload.h"
 #include "tests/support/TableFixture.h"
@@ -13,7 +15,9 @@
 #include <QTest>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -256,6 +260,8 @@ private slots:
     void realDiskFillsUp();
     void failedCommitKeepsEverything_data();
     void failedCommitKeepsEverything();
+    void restoreOnAFullDiskSaysWhyAndLeavesTheFile_data();
+    void restoreOnAFullDiskSaysWhyAndLeavesTheFile();
 };
 
 void TestFullDisk::failedCommitKeepsEverything_data()
@@ -368,6 +374,55 @@ void TestFullDisk::realDiskFillsUp()
     write(*table, command); // room is back: the same command now succeeds
     QCOMPARE(recordsThroughTable(path), written(before, command));
     QCOMPARE(integrityCheck(path), QStringLiteral("ok"));
+}
+
+void TestFullDisk::restoreOnAFullDiskSaysWhyAndLeavesTheFile_data()
+{
+    QTest::addColumn<bool>("fileThere"); // else a lost registry is restored in its place
+    QTest::addColumn<QString>("said");   // the message begins so
+    QTest::newRow("onto the registry: its copy cannot be kept") << true << "cannot keep ";
+    QTest::newRow("onto a lost registry: the copy cannot be made") << false << "cannot restore ";
+}
+
+// A restore that meets a full disk says so in the system's words, and leaves the registry as it
+// was: the file there unchanged, or no file where there was none (an empty one would open as an
+// empty registry).
+void TestFullDisk::restoreOnAFullDiskSaysWhyAndLeavesTheFile()
+{
+    QFETCH(bool, fileThere);
+    QFETCH(QString, said);
+    SmallFileSystem disk(4 * 1024 * 1024);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.reason()));
+    // The backup lies elsewhere and is larger than the room left.
+    const QTemporaryDir elsewhere;
+    const QString backup = elsewhere.filePath("table-2026-01-01_00-00-00.db");
+    createTableFile(backup, names(2000));
+    const QString path = disk.filePath("table.db");
+    if (fileThere)
+        createTableFile(path, names(1000));
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    disk.fill(16 * 1024);
+
+    try {
+        registry::restore(backup, path);
+        QFAIL("the restore succeeded on a full disk");
+    } catch (const registry::RegistryError& error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.startsWith(said), qPrintable(message));
+        QVERIFY2(message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+                 qPrintable(message));
+    }
+    QCOMPARE(QFileInfo::exists(path), fileThere);
+    if (fileThere) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+    QCOMPARE(QDir(disk.filePath("backups")).entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFullDisk)

@@ -2,6 +2,7 @@
 // counts positions hold still; values are fresh for each user action; a save or delete over
 // another program's change is refused, and so is one of a record this program never read.
 #include "registry/exchange/CsvTransfer.h"
+#include "registry/safety/Backup.h"
 #include "store/FailureText.h"
 #include "tests/support/TableFixture.h"
 
@@ -12,7 +13,10 @@
 #include <QTest>
 #include <QThread>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -106,6 +110,28 @@ void setJournalMode(const QString& path, const QString& mode)
     db.exec(QStringLiteral("PRAGMA journal_mode = %1").arg(mode).toStdString());
 }
 
+// The rowid of the record named `name`, read past the store.
+qint64 rowidOf(const QString& path, const QString& name)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement select(db, R"(SELECT rowid FROM "table" WHERE Name = ?1)");
+    select.bind(1, name.toStdString());
+    return select.executeStep() ? select.getColumn(0).getInt64() : -1;
+}
+
+// The table tool's import of one record per name.
+void import(const QString& path, const QStringList& names)
+{
+    const QString csv = path + ".csv";
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Name;Adress;Rek;Tel1;Tel2;Prim\r\n");
+    for (const QString& name : names)
+        file.write((name + ";;;;;\r\n").toUtf8());
+    file.close();
+    QCOMPARE(registry::importCsv(path, csv, [](const QString&) {}), names.size());
+}
+
 } // namespace
 
 class TestTableShared : public QObject
@@ -131,6 +157,9 @@ private slots:
     void fileDamagedUnderTheTable_data();
     void fileDamagedUnderTheTable();
     void pendingEditHoldsNoLock();
+    void rowidsNeverHandedOutAgainWhenAnOlderFileComesBack_data();
+    void rowidsNeverHandedOutAgainWhenAnOlderFileComesBack();
+    void rowidMarkBeyondTheHeadersBits();
     void lockHeldElsewhereFailsPost();
 };
 
@@ -674,6 +703,107 @@ void TestTableShared::lockHeldElsewhereFailsPost()
     }
     table->ApplyRange();
     QCOMPARE(storedNames(fixture.path()), QStringList({"a", "waiting"}));
+}
+
+void TestTableShared::rowidsNeverHandedOutAgainWhenAnOlderFileComesBack_data()
+{
+    QTest::addColumn<QString>("adder");     // "copy": a running copy adds; else the tool imports
+    QTest::addColumn<QString>("comesBack"); // how the backup made before the adds comes back
+    QTest::addColumn<bool>("copyActs");     // the running copy acts before the next add
+    QTest::newRow("import, restore, import") << "import"
+                                             << "restore" << false;
+    QTest::newRow("copy adds, restore, another copy adds") << "copy"
+                                                           << "restore" << false;
+    QTest::newRow("copy adds, file lost and restored") << "copy"
+                                                       << "lost and restored" << true;
+    QTest::newRow("copy adds, backup copied over in place") << "copy"
+                                                            << "copied over" << true;
+    QTest::newRow("copy adds, backup renamed over") << "copy"
+                                                    << "renamed over" << true;
+}
+
+// A backup put back, however it comes back, never makes a rowid handed out since count as free:
+// another copy would show or save another organization under a listed name.
+void TestTableShared::rowidsNeverHandedOutAgainWhenAnOlderFileComesBack()
+{
+    QFETCH(QString, adder);
+    QFETCH(QString, comesBack);
+    QFETCH(bool, copyActs);
+    QStringList names;
+    for (int i = 1; i <= 50; ++i)
+        names << QStringLiteral("r%1").arg(i);
+    TableFixture fixture(names);
+    const QString path = fixture.path();
+    const QString backup = registry::backup(path, registry::defaultBackupFolder(path), 0).path;
+
+    auto running = openTable(path);
+    QCOMPARE(listing(*running).size(), 50);
+    const QStringList firstAdds =
+        adder == "copy" ? QStringList{"mine"} : QStringList{"i1", "i2", "i3", "i4", "i5"};
+    if (adder == "copy")
+        add(*running, "mine");
+    else
+        import(path, firstAdds);
+    qint64 handedOut = 0;
+    for (const QString& name : firstAdds)
+        handedOut = std::max(handedOut, rowidOf(path, name));
+    QCOMPARE(handedOut, 50 + firstAdds.size());
+
+    if (comesBack == "restore") {
+        registry::restore(backup, path);
+    } else if (comesBack == "lost and restored") {
+        QVERIFY(QFile::remove(path));
+        registry::restore(backup, path);
+    } else if (comesBack == "copied over") {
+        QThread::msleep(20); // file times are coarse; a user's copy comes later still
+        overwriteInPlace(path, contents(backup));
+    } else {
+        QVERIFY(QFile::copy(backup, path + ".new"));
+        QVERIFY(std::rename(qPrintable(path + ".new"), qPrintable(path)) == 0);
+    }
+    QCOMPARE(storedNames(path), names);
+    if (copyActs) {
+        running->beginUserAction();
+        QCOMPARE(nameAt(*running, 0), "r1");
+    }
+
+    const QStringList nextAdds =
+        adder == "copy" ? QStringList{"theirs"} : QStringList{"j1", "j2", "j3", "j4", "j5"};
+    if (adder == "copy")
+        add(*openTable(path), "theirs");
+    else
+        import(path, nextAdds);
+    for (const QString& name : nextAdds)
+        QVERIFY2(rowidOf(path, name) > handedOut, qPrintable(name));
+    if (adder != "copy")
+        return;
+
+    // The running copy's own record is gone; its save never lands on the newcomer.
+    running->beginUserAction();
+    QCOMPARE(nameAt(*running, 50), GoneMark);
+    const QList<QStringList> before = storedRecords(path);
+    running->beginUserAction();
+    const Raised failure = raised([&] { saveOrDelete(*running, true); });
+    QCOMPARE(failure.kind, "EDBEngineError");
+    QCOMPARE(storedRecords(path), before);
+}
+
+// The file's header keeps 32 bits of the mark: once a rowid beyond them is deleted, a new
+// record still goes above every rowid the header can name.
+void TestTableShared::rowidMarkBeyondTheHeadersBits()
+{
+    TableFixture fixture({"a"});
+    elsewhere(fixture.path(), R"(INSERT INTO "table" (rowid, Name) VALUES (3000000000, 'far'))");
+    {
+        auto table = openTable(fixture.path());
+        QCOMPARE(listing(*table), QStringList({"a", "far"}));
+        table->First();
+        table->MoveBy(1);
+        QCOMPARE(table->Fields[0].AsString(), "far");
+        table->Delete();
+    }
+    add(*openTable(fixture.path()), "next");
+    QVERIFY(rowidOf(fixture.path(), "next") > std::numeric_limits<qint32>::max());
 }
 
 QTEST_GUILESS_MAIN(TestTableShared)
