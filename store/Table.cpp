@@ -99,6 +99,10 @@ public:
 
     TTable& m_table;
     QString m_tableName;
+    // The file as the table name led to it at opening. The working directory is no help later:
+    // it follows its folder when that is renamed, so a path built from it again would lead to
+    // the old file after the folder was renamed or swapped for another.
+    QString m_path;
     mutable std::unique_ptr<TableFile> m_file; // set exactly while the table is open
     TDataSetState m_state = TDataSetState::dsInactive;
     std::vector<qint64> m_rowids; // ascending: the table order
@@ -138,8 +142,8 @@ public:
 
 void TTable::Impl::open()
 {
-    const QString path = QFileInfo(m_tableName).absoluteFilePath();
-    m_file = TableFile::open(path, m_table.objectName(), m_table.Fields);
+    m_path = QFileInfo(m_tableName).absoluteFilePath();
+    m_file = TableFile::open(m_path, m_table.objectName(), m_table.Fields);
     m_cache.assign(static_cast<std::size_t>(m_table.Fields.Count()), ColumnCache());
     try {
         // A table of any size opens at once; reading the first rowids reads the table's root
@@ -300,8 +304,7 @@ void TTable::Impl::keepRowidMark() const
 // shown. Fails, keeping the old connection marked unfit, when the file cannot be opened.
 void TTable::Impl::reopen() const
 {
-    std::unique_ptr<TableFile> file = TableFile::open(QFileInfo(m_tableName).absoluteFilePath(),
-                                                      m_table.objectName(), m_table.Fields);
+    std::unique_ptr<TableFile> file = TableFile::open(m_path, m_table.objectName(), m_table.Fields);
     m_file = std::move(file);
     for (ColumnCache& column : m_cache)
         column.clear();

@@ -6,10 +6,12 @@
 #include "store/FailureText.h"
 #include "tests/support/TableFixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <SQLiteCpp/Database.h>
@@ -160,6 +162,8 @@ private slots:
     void rowidsNeverHandedOutAgainWhenAnOlderFileComesBack_data();
     void rowidsNeverHandedOutAgainWhenAnOlderFileComesBack();
     void rowidMarkBeyondTheHeadersBits();
+    void folderRenamedOrSwappedUnderTheTable_data();
+    void folderRenamedOrSwappedUnderTheTable();
     void lockHeldElsewhereFailsPost();
 };
 
@@ -804,6 +808,64 @@ void TestTableShared::rowidMarkBeyondTheHeadersBits()
     }
     add(*openTable(fixture.path()), "next");
     QVERIFY(rowidOf(fixture.path(), "next") > std::numeric_limits<qint32>::max());
+}
+
+void TestTableShared::folderRenamedOrSwappedUnderTheTable_data()
+{
+    QTest::addColumn<bool>("swapped"); // a new folder of the old name holds a backup
+    QTest::newRow("renamed") << false;
+    QTest::newRow("swapped") << true;
+}
+
+// Two copies opened "table.db" in their working directory, reg/; then `mv reg reg-old`, and
+// for a swap `mkdir reg; cp backup.db reg/table.db`. The path they opened no longer leads to
+// the file they hold: the next action says so, or reads the file now there, and nothing is
+// written into reg-old/table.db.
+void TestTableShared::folderRenamedOrSwappedUnderTheTable()
+{
+    QFETCH(bool, swapped);
+    const QTemporaryDir base;
+    const QString reg = base.filePath("reg");
+    const QString old = base.filePath("reg-old");
+    QVERIFY(QDir().mkdir(reg));
+    createTableFile(reg + "/table.db", {"a", "b", "c"});
+    QVERIFY(QFile::copy(reg + "/table.db", base.filePath("backup.db")));
+    const QString home = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(home); });
+    QVERIFY(QDir::setCurrent(reg));
+    auto one = openTable("table.db");
+    auto two = openTable("table.db");
+    QCOMPARE(listing(*one), QStringList({"a", "b", "c"}));
+    QCOMPARE(listing(*two), QStringList({"a", "b", "c"}));
+    QCOMPARE(selectAt(*one, 0), recordFor("a"));
+
+    QVERIFY(QDir().rename(reg, old));
+    if (swapped) {
+        QVERIFY(QDir().mkdir(reg));
+        QVERIFY(QFile::copy(base.filePath("backup.db"), reg + "/table.db"));
+    }
+    const QByteArray left = contents(old + "/table.db");
+
+    one->beginUserAction();
+    const Raised saved = raised([&] { saveOrDelete(*one, true); });
+    one->Cancel();
+    two->beginUserAction();
+    const Raised added = raised([&] { add(*two, "d"); });
+    two->Cancel();
+    if (swapped) {
+        QCOMPARE(saved.message, QString());
+        QCOMPARE(added.message, QString());
+        QList<QStringList> expected = {
+            recordFor("a"), recordFor("b"), recordFor("c"), {"d", "", "", "", "", ""}};
+        expected[0][1] = "mine";
+        QCOMPARE(storedRecords(reg + "/table.db"), expected);
+    } else {
+        const QString moved = "the table file was deleted, renamed or replaced";
+        QVERIFY2(saved.message.startsWith(moved), qPrintable(saved.message));
+        QCOMPARE(added.kind, "EDBEngineError");
+        QVERIFY2(added.message.endsWith("File: " + reg + "/table.db"), qPrintable(added.message));
+    }
+    QCOMPARE(contents(old + "/table.db"), left);
 }
 
 QTEST_GUILESS_MAIN(TestTableShared)
