@@ -46,6 +46,11 @@ QString advice(const registry::Finding& finding, bool causeFound)
                               "поле Lorven покажет не целиком, а перевод строки без CR — "
                               "одной строкой.")
             .arg(finding.recordNumber);
+    case registry::FindingKind::Requisite:
+        return QStringLiteral("Откройте запись №%1 в Lorven и сверьте реквизит с документами "
+                              "фирмы (выпиской из реестра, договором, счётом): с неверным "
+                              "реквизитом платёж вернётся, а договор уйдёт не той фирме.")
+            .arg(finding.recordNumber);
     }
     return {};
 }
@@ -59,8 +64,9 @@ CheckPage::CheckPage(Desk& desk, QWidget* parent)
 {
     auto* about = new QLabel(
         QStringLiteral("Проверка читает копию реестра и ничего в нём не меняет: откроет ли его "
-                       "Lorven, цел ли файл, такие ли у таблицы столбцы и нет ли записей, которые "
-                       "Lorven покажет неверно."),
+                       "Lorven, цел ли файл, такие ли у таблицы столбцы, нет ли записей, которые "
+                       "Lorven покажет неверно, и сходятся ли контрольные цифры реквизитов (ИНН, "
+                       "КПП, ОГРН, ОГРНИП, ОКПО, БИК, ключ счёта)."),
         this);
     about->setWordWrap(true);
     m_summary->setTextFormat(Qt::PlainText);

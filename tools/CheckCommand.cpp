@@ -19,8 +19,10 @@ public:
                    .details = QT_TRANSLATE_NOOP(
                        "ToolText", "Says what Lorven would say on opening FILE, then runs the "
                                    "engine's integrity check and checks the columns, over-long "
-                                   "names and memo line breaks. Exit status 0 only when all is "
-                                   "well."),
+                                   "names, memo line breaks and the requisites (the check "
+                                   "digits of INN, OGRN, OGRNIP and OKPO, the form of KPP and "
+                                   "BIC, an account's key against its BIC). Exit status 0 only "
+                                   "when all is well."),
                    .usage = {{"FILE", kTableFile}},
                    .operands = kOneFile,
                    .operandCount = 1,

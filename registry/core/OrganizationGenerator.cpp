@@ -1,5 +1,7 @@
 #include "registry/core/OrganizationGenerator.h"
 
+#include "registry/requisites/Requisites.h"
+
 #include <QStringList>
 
 namespace {
@@ -187,21 +189,32 @@ QString OrganizationGenerator::telephone(const char* code)
            subscriber.mid(3, 2) + u'-' + subscriber.mid(5, 2);
 }
 
+// Requisites whose check digits and keys are right, as the registers issue them, so that a
+// generated registry checks clean.
 QString OrganizationGenerator::requisites(const City& city, bool soleTrader)
 {
+    using registry::completeRequisite;
+    using registry::RequisiteKind;
     const QString region = utf8(city.region);
+    const QString bic = QStringLiteral("04") + digits(7);
     QStringList lines;
     if (soleTrader) {
-        lines << QStringLiteral("ИНН ") + region + digits(10)
-              << QStringLiteral("ОГРНИП 3") + region + digits(12)
-              << QStringLiteral("р/с 40802810") + digits(12);
+        lines << QStringLiteral("ИНН ") + completeRequisite(RequisiteKind::Inn, region + digits(8))
+              << QStringLiteral("ОГРНИП ") +
+                     completeRequisite(RequisiteKind::Ogrnip, u'3' + region + digits(11))
+              << QStringLiteral("р/с ") + completeRequisite(RequisiteKind::SettlementAccount,
+                                                            QStringLiteral("40802810") + digits(12),
+                                                            bic);
     } else {
-        lines << QStringLiteral("ИНН ") + region + digits(8)
-              << QStringLiteral("КПП ") + region + zeroPadded(1 + below(50), 2) +
-                     QStringLiteral("01001")
-              << QStringLiteral("р/с 40702810") + digits(12);
+        const QString inspection = zeroPadded(1 + below(50), 2);
+        lines << QStringLiteral("ИНН ") +
+                     completeRequisite(RequisiteKind::Inn, region + inspection + digits(5))
+              << QStringLiteral("КПП ") + region + inspection + QStringLiteral("01001")
+              << QStringLiteral("р/с ") + completeRequisite(RequisiteKind::SettlementAccount,
+                                                            QStringLiteral("40702810") + digits(12),
+                                                            bic);
         if (chance(50)) {
-            lines << QStringLiteral("БИК 04") + digits(7);
+            lines << QStringLiteral("БИК ") + bic;
         }
     }
     return lines.join(kCrLf);

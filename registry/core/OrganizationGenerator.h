@@ -10,7 +10,7 @@
 // seed alone: the generator uses its own random numbers and no standard distributions, so a
 // seed gives the same table with every compiler and library. Every string field fits in 50
 // characters and every memo in 100; now and then a name repeats an earlier one, as real
-// registries have namesakes.
+// registries have namesakes. Requisites carry right check digits and keys.
 class OrganizationGenerator
 {
 public:

@@ -5,6 +5,7 @@
 #include "registry/core/Registry.h"
 #include "registry/core/TableSnapshot.h"
 #include "registry/core/ToolText.h"
+#include "registry/requisites/Requisites.h"
 #include "store/Exception.h"
 #include "store/TableOpener.h"
 #include "store/Unit2.h"
@@ -200,6 +201,39 @@ QStringList formatFindings(SQLite::Database& db)
     return findings;
 }
 
+QList<Finding> requisiteFindings(SQLite::Database& db)
+{
+    // A name is said as the list shows it, cut where a finding's line would grow unreadable.
+    constexpr qsizetype kNameShown = 60;
+    SQLite::Statement query(db, "SELECT Name, Rek FROM \"table\" ORDER BY rowid");
+    QList<Finding> findings;
+    qint64 recordNumber = 0;
+    while (query.executeStep()) {
+        ++recordNumber;
+        const SQLite::Column rek = query.getColumn(1);
+        if (rek.getBytes() == 0) {
+            continue;
+        }
+        const QString written =
+            QString::fromUtf8(static_cast<const char*>(rek.getBlob()), rek.getBytes());
+        for (const Requisite& requisite : readRequisites(written)) {
+            if (requisite.fault == RequisiteFault::None) {
+                continue;
+            }
+            QString name = text(query, 0);
+            if (name.size() > kNameShown) {
+                name = name.left(kNameShown) + u'…';
+            }
+            findings << Finding{
+                FindingKind::Requisite,
+                QStringLiteral("Запись №%1, %2: %3")
+                    .arg(QString::number(recordNumber), name, requisiteFaultText(requisite)),
+                recordNumber};
+        }
+    }
+    return findings;
+}
+
 namespace {
 
 void add(QList<Finding>& findings, FindingKind kind, const QStringList& texts)
@@ -236,6 +270,7 @@ QList<Finding> checkFindings(const QString& path, Progress* progress)
         add(findings, FindingKind::Format, format);
         if (format.isEmpty()) {
             findings << recordFindings(db, progress);
+            findings << requisiteFindings(db);
         }
     } catch (const SQLite::Exception& e) {
         const QString text =

@@ -9,8 +9,9 @@ class Database;
 }
 
 // Checking a table file: what the program would say on opening it, the engine's integrity
-// check, the columns against the format the program binds to, and the records the program
-// would show oddly. Each finding is one line of text; none means all is well.
+// check, the columns against the format the program binds to, the records the program
+// would show oddly, and the requisites whose values break their registers' rules. Each finding is
+// one line of text; none means all is well.
 namespace registry {
 
 class Progress;
@@ -23,13 +24,14 @@ enum class FindingKind
     Integrity,  // the engine's integrity check found damage
     Format,     // a column is missing or of another kind or size than the program binds to
     Record,     // a record the program would show oddly
+    Requisite,  // a record's requisite whose value breaks its register's rule
 };
 
 struct Finding
 {
     FindingKind kind;
     QString text;
-    qint64 recordNumber = 0; // the program's record number, for a Record finding
+    qint64 recordNumber = 0; // the program's record number, for a Record or Requisite finding
 };
 
 // Everything, in that order, each finding with its kind. A file the engine cannot read as a
@@ -49,5 +51,9 @@ QStringList integrityFindings(SQLite::Database& db);
 
 // The organization table against the columns the program binds to (kind and size).
 QStringList formatFindings(SQLite::Database& db);
+
+// Every wrong requisite of every record, in table order, each named with its record number, the
+// firm and what is wrong; a right value is never named.
+QList<Finding> requisiteFindings(SQLite::Database& db);
 
 } // namespace registry

@@ -642,10 +642,6 @@
         <translation>проверить файл таблицы так, как его проверит Lorven, и не только</translation>
     </message>
     <message>
-        <source>Says what Lorven would say on opening FILE, then runs the engine&apos;s integrity check and checks the columns, over-long names and memo line breaks. Exit status 0 only when all is well.</source>
-        <translation>Сообщает, что скажет Lorven, открывая FILE, затем проверяет целостность, столбцы, слишком длинные названия и переводы строк в многострочных полях. Код выхода 0, только если всё в порядке.</translation>
-    </message>
-    <message>
         <source>find the organizations holding all the words</source>
         <translation>найти организации, в которых есть все слова</translation>
     </message>
@@ -696,6 +692,66 @@
     <message>
         <source>cannot keep %1 as %2: %3</source>
         <translation>не удалось сохранить %1 как %2: %3</translation>
+    </message>
+    <message>
+        <source>INN %1: the check digit does not match</source>
+        <translation>ИНН %1: не сходится контрольная цифра</translation>
+    </message>
+    <message>
+        <source>INN %1: an INN has 10 digits (a firm) or 12 (a person)</source>
+        <translation>ИНН %1: в ИНН 10 цифр (у организации) или 12 (у предпринимателя и физического лица)</translation>
+    </message>
+    <message>
+        <source>KPP %1: a KPP has four digits, then two digits or capital Latin letters, then three digits</source>
+        <translation>КПП %1: в КПП четыре цифры, затем две цифры или заглавные латинские буквы, затем три цифры</translation>
+    </message>
+    <message>
+        <source>OGRN %1: the check digit does not match</source>
+        <translation>ОГРН %1: не сходится контрольная цифра</translation>
+    </message>
+    <message>
+        <source>OGRN %1: an OGRN has 13 digits</source>
+        <translation>ОГРН %1: в ОГРН 13 цифр</translation>
+    </message>
+    <message>
+        <source>OGRNIP %1: the check digit does not match</source>
+        <translation>ОГРНИП %1: не сходится контрольная цифра</translation>
+    </message>
+    <message>
+        <source>OGRNIP %1: an OGRNIP has 15 digits</source>
+        <translation>ОГРНИП %1: в ОГРНИП 15 цифр</translation>
+    </message>
+    <message>
+        <source>OKPO %1: the check digit does not match</source>
+        <translation>ОКПО %1: не сходится контрольная цифра</translation>
+    </message>
+    <message>
+        <source>OKPO %1: an OKPO has 8 digits (a firm) or 10 (a sole trader)</source>
+        <translation>ОКПО %1: в ОКПО 8 цифр (у организации) или 10 (у предпринимателя)</translation>
+    </message>
+    <message>
+        <source>BIC %1: a BIC has 9 digits, the first of them 0</source>
+        <translation>БИК %1: в БИК 9 цифр, и первая из них 0</translation>
+    </message>
+    <message>
+        <source>settlement account %1: its key does not match BIC %2</source>
+        <translation>р/с %1: ключ счёта не сходится с БИК %2</translation>
+    </message>
+    <message>
+        <source>settlement account %1: an account has 20 digits</source>
+        <translation>р/с %1: в счёте 20 цифр</translation>
+    </message>
+    <message>
+        <source>correspondent account %1: its key does not match BIC %2</source>
+        <translation>к/с %1: ключ счёта не сходится с БИК %2</translation>
+    </message>
+    <message>
+        <source>correspondent account %1: an account has 20 digits</source>
+        <translation>к/с %1: в счёте 20 цифр</translation>
+    </message>
+    <message>
+        <source>Says what Lorven would say on opening FILE, then runs the engine&apos;s integrity check and checks the columns, over-long names, memo line breaks and the requisites (the check digits of INN, OGRN, OGRNIP and OKPO, the form of KPP and BIC, an account&apos;s key against its BIC). Exit status 0 only when all is well.</source>
+        <translation>Сообщает, что скажет Lorven, открывая FILE, затем проверяет целостность, столбцы, слишком длинные названия, переводы строк в многострочных полях и реквизиты (контрольные цифры ИНН, ОГРН, ОГРНИП и ОКПО, вид КПП и БИК, ключ счёта по БИК). Код выхода 0, только если всё в порядке.</translation>
     </message>
 </context>
 </TS>

@@ -71,6 +71,7 @@ private slots:
     void restoreRefuses();
     void checkReportsEachFinding_data();
     void checkReportsEachFinding();
+    void checkNamesEveryWrongRequisiteAndNoRightOne();
     void findMatchesAllWords_data();
     void findMatchesAllWords();
     void findPrintsNameAndTelephonesOrTheWholeRecord();
@@ -396,6 +397,38 @@ void TestSafetyNet::checkReportsEachFinding()
     for (qsizetype i = 0; i < findings.size(); ++i) {
         QVERIFY2(said[i].contains(findings[i]), qPrintable(said.join(u'\n')));
     }
+}
+
+void TestSafetyNet::checkNamesEveryWrongRequisiteAndNoRightOne()
+{
+    writeTable(path("table.db"),
+               {named("ООО «Ромашка»", {},
+                      "ИНН 7707083893\r\nКПП 773601001\r\nОГРН 1027700132195\r\nБИК "
+                      "044525225\r\nк/с 30101810400000000225\r\nОКПО 00032537"),
+                named("ООО «Вектор»", {}, "КПП: 7736АВ001; ИНН: 7707083894"),
+                named("ИП Петров", {}, "ИНН 50010073225\r\nОГРНИП 304500116000158"),
+                named("УФК по г. Москве", {},
+                      "БИК 004525988\r\nр/с 03100643000000017300\r\nЕКС 40102810545370000004"),
+                named("ООО «Ёлка»", {}, "Договор 7707083894, р/с 40702810938000012345")});
+    const QStringList wrong{
+        "Запись №2, ООО «Вектор»: KPP 7736АВ001: a KPP has four digits, then two digits or "
+        "capital Latin letters, then three digits",
+        "Запись №2, ООО «Вектор»: INN 7707083894: the check digit does not match",
+        "Запись №3, ИП Петров: INN 50010073225: an INN has 10 digits (a firm) or 12 (a person)",
+        "Запись №3, ИП Петров: OGRNIP 304500116000158: the check digit does not match",
+        "Запись №4, УФК по г. Москве: correspondent account 40102810545370000004: its key does "
+        "not match BIC 004525988"};
+    const Run checked = run({"check", "table.db"});
+    QCOMPARE(lines(checked.out), wrong);
+    QCOMPARE(checked.exitCode, 1);
+    QVERIFY2(checked.err.contains("5 finding(s)"), qPrintable(checked.err));
+
+    // In the office's language, as the issue of a returned payment would be told.
+    const Run russian = runTool({"check", "table.db"}, m_dir->path(), inLocale("ru_RU.UTF-8"));
+    QVERIFY2(
+        lines(russian.out)
+            .contains("Запись №2, ООО «Вектор»: ИНН 7707083894: не сходится контрольная цифра"),
+        russian.out.constData());
 }
 
 void TestSafetyNet::findMatchesAllWords_data()

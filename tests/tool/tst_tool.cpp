@@ -203,6 +203,9 @@ void TestTool::fillMakesPlausibleRecords()
     }
     QVERIFY2(names.size() < count, "no name is repeated");
     QVERIFY2(names.size() > count / 4, "too few different names");
+    // The demo's requisites are right: a new registry checks clean.
+    const Run checked = run({QStringLiteral("check"), QStringLiteral("table.db")});
+    QVERIFY2(checked.exitCode == 0, checked.out.left(2000).constData());
 }
 
 void TestTool::fillIsDeterministicForASeed()
