@@ -64,6 +64,11 @@ QString unguard(const QString& field)
     return guarded ? field.mid(1) : field;
 }
 
+QString guardedForWorkbook(const QString& value)
+{
+    return unguard(value).size() == value.size() ? value : kGuard + value;
+}
+
 qsizetype lineBreakCount(QStringView text)
 {
     qsizetype count = 0;

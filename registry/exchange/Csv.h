@@ -45,6 +45,11 @@ void appendField(QString& out, QStringView value, QChar delimiter);
 // appendField puts one, before a character that would start a formula or another '.
 QString unguard(const QString& field);
 
+// value as a workbook's text cell holds it, so that import, which takes the guard off every
+// value wherever it comes from, gives value back: a ' in front only where value itself begins
+// with what unguard takes for the guard. A text cell is never a formula: nothing else needs one.
+QString guardedForWorkbook(const QString& value);
+
 // How many line breaks (CR LF, LF or a lone CR) text holds.
 qsizetype lineBreakCount(QStringView text);
 

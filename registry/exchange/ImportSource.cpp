@@ -427,7 +427,6 @@ Organization ImportSource::organizationOf(const csv::Record& row, const ColumnFi
         throw csv::ParseError(
             row.line, widthFaultText(row.fields.size(), static_cast<qsizetype>(fields.size())));
     }
-    // A CSV file's values come guarded against formulas; a workbook's are exact.
     const bool fromCsv = isCsv();
     Organization organization;
     forEachCell(row, fromCsv,
@@ -436,7 +435,9 @@ Organization ImportSource::organizationOf(const csv::Record& row, const ColumnFi
                     if (!position) {
                         return;
                     }
-                    QString value = fromCsv ? csv::unguard(field) : field;
+                    // The guard against formulas is taken off wherever the value comes from: a
+                    // spreadsheet that opened our CSV file keeps it in the workbook it saves.
+                    QString value = csv::unguard(field);
                     if (isMemoField(*position)) {
                         value = csv::withCrLf(value);
                     } else if (const std::optional<OneLineFault> fault =
@@ -469,7 +470,7 @@ ImportSurvey::ImportSurvey(const QString& path, int keptRows, Progress* progress
                                 if (lineBreaks == 0 && field.size() <= kStringFieldLength) {
                                     return;
                                 }
-                                const QString value = fromCsv ? csv::unguard(field) : field;
+                                const QString value = csv::unguard(field);
                                 if (const std::optional<OneLineFault> fault =
                                         oneLineFault(value, lineBreaks, fieldLine, row->line)) {
                                     m_oneLineFaults[static_cast<std::size_t>(column)].push_back(

@@ -37,8 +37,9 @@ public:
     const csv::Record& header() const { return m_header; }
     // The next row after the header, or nothing at the end.
     std::optional<csv::Record> next();
-    // A CSV file's values come guarded against formulas and its records may span lines; a
-    // workbook's values are exact, a row one line.
+    // A CSV file's records may span lines; a workbook's row is one line. Values of either may
+    // come guarded against formulas (csv::unguard), a workbook's where a spreadsheet saved one
+    // of our CSV files as a workbook.
     bool isCsv() const;
 
     // The fields the header's titles name (fieldNamedBy), as the import takes them: a column

@@ -4,6 +4,7 @@
 #include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
 #include "registry/core/ToolText.h"
+#include "registry/exchange/Csv.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,10 +173,10 @@ void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out, 
             // A line break inside a cell is an LF, as spreadsheets write it: the CR of the
             // stored CR LF would otherwise go in as the escape "_x000D_", which other readers
             // show literally. Import makes it CR LF again.
-            const QString text =
+            const QString text = csv::guardedForWorkbook(
                 isMemoField(position)
                     ? QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                    : value;
+                    : value);
             check(worksheet_write_string(sheet, row, static_cast<lxw_col_t>(position),
                                          xlsxText(text).toUtf8().constData(),
                                          isMemoField(position) ? memoFormat : lineFormat));

@@ -305,6 +305,9 @@ private slots:
     void xlsxRefusesWhatItCannotHold();
     void workbookImportsCellByCell_data();
     void workbookImportsCellByCell();
+    void guardComesOffWhereverTheValueComesFrom_data();
+    void guardComesOffWhereverTheValueComesFrom();
+    void csvThroughASpreadsheetComesBackWhole();
     void workbookFaultLeavesTheTableUntouched_data();
     void workbookFaultLeavesTheTableUntouched();
     void numberShowsAsTheSpreadsheetShowsIt_data();
@@ -833,10 +836,17 @@ void TestCsv::xlsxReadsBackCellByCell()
     // A memo's line breaks are LF inside the cell, as spreadsheets write them, never the CR as
     // an escape that other readers show; import makes them CR LF again.
     QVERIFY(!xlsxPart(path("out.xlsx"), "xl/worksheets/sheet1.xml").contains("_x000D_"));
+    // A value that itself begins with the guard against formulas gets one more, which import
+    // takes off: it takes the guard off a workbook's values as off a CSV file's.
     QList<Row> cellTexts = rows;
     for (Row& cells : cellTexts) {
         cells[2].replace("\r\n", "\n");
         cells[5].replace("\r\n", "\n");
+        for (QString& cell : cells) {
+            if (cell.size() > 1 && cell[0] == u'\'' && QString("=+-@\t\r'").contains(cell[1])) {
+                cell.prepend(u'\'');
+            }
+        }
     }
     const Sheet sheet = readSheet(path("out.xlsx"));
     QCOMPARE(sheet.notText, QStringList());
@@ -911,7 +921,7 @@ void TestCsv::workbookImportsCellByCell_data()
     QTest::addColumn<QString>("file");
     // Columns in another order, Russian titles and captions, a column of no field; a telephone
     // typed as a number, an amount and an index in number formats, a bank account kept as text,
-    // a line break inside a cell, a value that begins with "'", an empty row between, and a
+    // a line break inside a cell, a value guarded against formulas, an empty row between, and a
     // second sheet that is not read.
     QTest::newRow("XLSX by openpyxl") << "in.xlsx";
     QTest::newRow("ODS as LibreOffice writes it") << "in.ods";
@@ -976,9 +986,104 @@ void TestCsv::workbookImportsCellByCell()
     const QList<Row> expected =
         before + QList<Row>{row("ООО «Ромашка»", "ул. Мира,  1", "40702810900000012345",
                                 "84951234567", "", "первая\r\nвторая"),
-                            row("ЗАО Вектор", "'=A1", "", "1" + nbsp + "234,50"),
+                            row("ЗАО Вектор", "=A1", "", "1" + nbsp + "234,50"),
                             row("ИП Пропуск", "", "", "00123"), row("ИП Пропуск", "", "", "00123")};
     QCOMPARE(readRows(path("table.db")), expected);
+}
+
+// The same cells as a CSV file, an XLSX and an ODS workbook hold them: the guard against formulas
+// (a ' before = + - @ tab CR or ') comes off each alike, and any other leading ' stays.
+void TestCsv::guardComesOffWhereverTheValueComesFrom_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("CSV") << "in.csv";
+    QTest::newRow("XLSX by openpyxl") << "in.xlsx";
+    QTest::newRow("ODS") << "in.ods";
+}
+
+void TestCsv::guardComesOffWhereverTheValueComesFrom()
+{
+    QFETCH(QString, file);
+    const QList<Row> cells{
+        {"Name", "Adress", "Rek", "Tel1", "Tel2", "Prim"},
+        row("'=1+2", "'+7 1", "'-5", "'@x", "''ok", "'\tx"),
+        row("'Ромашка", "'", "'x", "'5", "''", "д'Артаньян"),
+    };
+    if (file.endsWith(".csv")) {
+        QByteArray text;
+        for (const Row& cellsOfRow : cells) {
+            text += cellsOfRow.join(u';').toUtf8() + "\r\n";
+        }
+        writeFile(path(file), text);
+    } else if (file.endsWith(".xlsx")) {
+        QString fill;
+        for (int r = 0; r < cells.size(); ++r) {
+            for (int column = 0; column < cells[r].size(); ++column) {
+                QString value = cells[r][column];
+                value.replace("\t", "\\t");
+                fill += QString("c = ws.cell(%1, %2)\nc.value = \"%3\"\nc.data_type = 's'\n")
+                            .arg(r + 1)
+                            .arg(column + 1)
+                            .arg(value);
+            }
+        }
+        writeWithOpenpyxl(path(file), fill);
+    } else {
+        QByteArray rows;
+        for (const Row& cellsOfRow : cells) {
+            rows += "<table:table-row>";
+            for (const QString& value : cellsOfRow) {
+                rows += "<table:table-cell office:value-type=\"string\"><text:p>" +
+                        QString(value).replace("\t", "<text:tab/>").toUtf8() +
+                        "</text:p></table:table-cell>";
+            }
+            rows += "</table:table-row>";
+        }
+        writeZip(path(file),
+                 odsParts("<table:table table:name=\"Лист1\">" + rows + "</table:table>"));
+    }
+    writeTable(path("table.db"), {});
+
+    const Run result = run({"import", "table.db", file});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(readRows(path("table.db")),
+             QList<Row>({row("=1+2", "+7 1", "-5", "@x", "'ok", "\tx"),
+                         row("'Ромашка", "'", "'x", "'5", "'", "д'Артаньян")}));
+}
+
+// Our CSV file opened in a spreadsheet and saved as a workbook: its cells keep the guards, and
+// import gives the table back.
+void TestCsv::csvThroughASpreadsheetComesBackWhole()
+{
+    QList<Row> rows;
+    for (const Row& hostile : hostileRowsUnicode()) {
+        // What a cell holds: a workbook has no NUL, and a cell no more than 32767 characters.
+        if (hostile[2].size() <= 32767 &&
+            std::none_of(hostile.begin(), hostile.end(),
+                         [](const QString& value) { return value.contains(QChar(0)); })) {
+            rows << hostile;
+        }
+    }
+    writeTable(path("from.db"), rows);
+    QCOMPARE(run({"export", "from.db", "-o", "out.csv"}).exitCode, 0);
+    // As a spreadsheet opens it: its cells as the text they hold, none taken for a formula.
+    writeWithOpenpyxl(path("via.xlsx"),
+                      "import csv\n"
+                      "with open(sys.argv[1][:-len('via.xlsx')] + 'out.csv', newline='', "
+                      "encoding='utf-8-sig') as f:\n"
+                      "    for r, record in enumerate(csv.reader(f, delimiter=';'), 1):\n"
+                      "        for c, value in enumerate(record, 1):\n"
+                      "            if value:\n"
+                      "                ws.cell(r, c).value = value\n"
+                      "                ws.cell(r, c).data_type = 's'\n");
+    writeTable(path("to.db"), {});
+
+    const Run result = run({"import", "to.db", "via.xlsx"});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    rows.removeAll(row("")); // an empty row of the sheet, which import passes over
+    QCOMPARE(readRows(path("to.db")), rows);
 }
 
 void TestCsv::workbookFaultLeavesTheTableUntouched_data()
