@@ -32,6 +32,13 @@ QString russian(TableFailure failure)
         return QStringLiteral("файл таблицы повреждён или не является таблицей; проверьте его "
                               "командой «lorven-table check» и восстановите из резервной копии "
                               "командой «lorven-table restore»");
+    case TableFailure::ServerUnreachable:
+        return QStringLiteral("нет связи с сервером реестра: проверьте, что сервер работает и "
+                              "доступен по сети и что вход для этого пользователя разрешён, и "
+                              "запустите программу ещё раз");
+    case TableFailure::ServerLost:
+        return QStringLiteral("связь с сервером реестра потеряна; проверьте сеть и повторите "
+                              "действие: программа соединится с сервером заново");
     }
     return QString();
 }
@@ -56,6 +63,22 @@ std::optional<TableFailure> failureOf(int extendedCode)
     default:
         return std::nullopt;
     }
+}
+
+std::optional<TableFailure> serverFailureOf(const QByteArray& sqlState)
+{
+    if (sqlState == "55P03" || sqlState == "40P01") // lock_not_available, deadlock_detected
+        return TableFailure::Locked;
+    if (sqlState == "40001") // serialization_failure: another client wrote the record meanwhile
+        return TableFailure::RecordChanged;
+    // read_only_sql_transaction, insufficient_privilege
+    if (sqlState == "25006" || sqlState == "42501")
+        return TableFailure::ReadOnly;
+    if (sqlState.startsWith("53")) // insufficient_resources: disk_full and the like
+        return TableFailure::DiskFull;
+    if (sqlState.startsWith("08") || sqlState.startsWith("57P"))
+        return TableFailure::ServerLost;
+    return std::nullopt;
 }
 
 QString describeFailure(TableFailure failure, const QString& english)

@@ -4,7 +4,7 @@
 #include "store/Exception.h"
 #include "store/RowidMark.h"
 #include "store/StoredText.h"
-#include "store/TableFile.h"
+#include "store/TableEngine.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -103,7 +103,7 @@ public:
     // it follows its folder when that is renamed, so a path built from it again would lead to
     // the old file after the folder was renamed or swapped for another.
     QString m_path;
-    mutable std::unique_ptr<TableFile> m_file; // set exactly while the table is open
+    mutable std::unique_ptr<TableEngine> m_file; // set exactly while the table is open
     TDataSetState m_state = TDataSetState::dsInactive;
     std::vector<qint64> m_rowids; // ascending: the table order
     bool m_listed = false;        // m_rowids holds every rowid, not only the first ones
@@ -120,7 +120,7 @@ public:
     qint64 m_pendingRowid = 0; // in edit mode: the record under change
     ReadValues m_pendingRead;  // in edit mode: what its save must still find stored
     bool m_modified = false;   // the changed mark
-    // The data versions (TableFile::dataVersion) m_rowids and m_cache were read at; -1 for
+    // The data versions (TableEngine::dataVersion) m_rowids and m_cache were read at; -1 for
     // m_rowids read through a connection since replaced.
     mutable qint64 m_listedVersion = 0;
     mutable qint64 m_cachedVersion = 0;
@@ -143,7 +143,7 @@ public:
 void TTable::Impl::open()
 {
     m_path = QFileInfo(m_tableName).absoluteFilePath();
-    m_file = TableFile::open(m_path, m_table.objectName(), m_table.Fields);
+    m_file = openTableEngine(m_path, m_table.objectName(), m_table.Fields);
     m_cache.assign(static_cast<std::size_t>(m_table.Fields.Count()), ColumnCache());
     try {
         // A table of any size opens at once; reading the first rowids reads the table's root
@@ -304,7 +304,8 @@ void TTable::Impl::keepRowidMark() const
 // shown. Fails, keeping the old connection marked unfit, when the file cannot be opened.
 void TTable::Impl::reopen() const
 {
-    std::unique_ptr<TableFile> file = TableFile::open(m_path, m_table.objectName(), m_table.Fields);
+    std::unique_ptr<TableEngine> file =
+        openTableEngine(m_path, m_table.objectName(), m_table.Fields);
     m_file = std::move(file);
     for (ColumnCache& column : m_cache)
         column.clear();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/ColumnCache.h"
-#include "store/Exception.h"
+#include "store/TableEngine.h"
 
 #include <QList>
 #include <QString>
@@ -13,22 +13,6 @@
 #include <utility>
 #include <vector>
 
-class TFields;
-
-// One record's values, in the order of the table's persistent fields.
-using Row = QList<QString>;
-
-// What the program last read of one record, by field position: a checked write compares the
-// fields it holds with the stored record and leaves the others alone.
-using ReadValues = std::vector<std::optional<QString>>;
-
-// A record as the file holds it right after a write: its rowid and its values read back.
-struct StoredRecord
-{
-    qint64 rowid;
-    Row values;
-};
-
 // An open table file: one SQLite connection, the persistent fields bound to the SQL table's
 // columns, and the statements the table needs, all addressed by rowid. Knows nothing of
 // modes or positions.
@@ -38,7 +22,7 @@ struct StoredRecord
 // one IMMEDIATE transaction, rolled back on any failure. No statement stays active and no
 // lock is held between calls. Other programs' commits are learnt from the engine itself
 // (dataVersion), never from a mapping of the file.
-class TableFile
+class TableFile final : public TableEngine
 {
 public:
     // Opens `path` (absolute) for reading and writing, never creating it; SQLite falls back to
@@ -46,47 +30,44 @@ public:
     // base name. `owner` names the table component in messages.
     static std::unique_ptr<TableFile> open(const QString& path, const QString& owner,
                                            const TFields& fields);
-    ~TableFile();
+    ~TableFile() override;
     TableFile(const TableFile&) = delete;
     TableFile& operator=(const TableFile&) = delete;
 
-    bool readOnly() const { return m_readOnly; }
+    bool readOnly() const override { return m_readOnly; }
 
     // A number that moves on whenever another connection has committed to the file since
     // this one last asked, and never for this connection's own commits (PRAGMA data_version:
     // one short read transaction, so it holds on a network folder too).
-    qint64 dataVersion();
+    qint64 dataVersion() override;
     // Whether the file at the path is no longer the one this connection has read: deleted,
     // renamed or replaced by a rename, or copied over in place. A copy in place keeps the
     // inode and may keep the engine's change counter too, so the engine would go on with the
     // pages it cached and write them back; it shows in the file's size or modification time
     // changing while no commit (`version`, just taken from dataVersion) came in. Our own
     // commits are accounted for. One file-system look-up.
-    bool replaced(qint64 version);
-    // The rowid mark the file holds (RowidMark).
-    qint64 rowidMark();
-    // Raises the file's rowid mark to `seen` where it is lower, in a write of its own that does
-    // not wait for a lock held elsewhere; false when the file could not be written now.
-    bool keepRowidMark(qint64 seen);
+    bool replaced(qint64 version) override;
+    qint64 rowidMark() override;
+    bool keepRowidMark(qint64 seen) override;
     // Whether the file was deleted, renamed or replaced by a rename since it was opened.
-    bool moved() const;
+    bool moved() const override;
     // Whether a failure of the file itself (damaged, unreadable, gone, its schema lost) has
     // left this connection unfit for use: the table then opens the file again.
-    bool stale() const { return m_stale; }
-    void markStale() { m_stale = true; }
+    bool stale() const override { return m_stale; }
+    void markStale() override { m_stale = true; }
     // Rowids from `from` on in ascending order, at most `limit` of them (every one for a
     // negative limit).
-    std::vector<qint64> loadRowids(qint64 from, qsizetype limit = -1);
+    std::vector<qint64> loadRowids(qint64 from, qsizetype limit = -1) override;
     // One column of the records with rowids from `first` to `last` into `values`, replacing
     // what it held (its room is used again): reading a listing's names reads no other column.
-    void readRange(qint64 first, qint64 last, int column, ColumnCache& values);
-    std::optional<Row> readRow(qint64 rowid);
+    void readRange(qint64 first, qint64 last, int column, ColumnCache& values) override;
+    std::optional<Row> readRow(qint64 rowid) override;
     // One column of one record; nothing when the record does not exist.
-    std::optional<QString> readValue(qint64 rowid, int column);
+    std::optional<QString> readValue(qint64 rowid, int column) override;
 
     // Stores a new record above every existing rowid, the file's rowid mark and `seen`, and
     // raises the mark to it; returns it as stored.
-    StoredRecord insert(const Row& values, qint64 seen);
+    StoredRecord insert(const Row& values, qint64 seen) override;
     // Checked writes: each is one transaction under the write lock that first reads the
     // record and compares it with `read`, the values the program last read of it. When the
     // record is gone it fails with recordGone(), when a compared field differs with
@@ -94,18 +75,18 @@ public:
     // overwritten or deleted unseen, not even on a rowid that a third program reused.
     //
     // Overwrites a stored record; returns its values as stored.
-    Row update(qint64 rowid, const Row& values, const ReadValues& read);
+    Row update(qint64 rowid, const Row& values, const ReadValues& read) override;
     // Deletes a record; a record already gone counts as deleted. With `wholeRead`, a record
     // still there is deleted only when `read` holds every field (else recordNotRead()). Raises
     // the file's rowid mark to the largest rowid, so that no copy hands the rowid out again.
-    void remove(qint64 rowid, const ReadValues& read, bool wholeRead);
+    void remove(qint64 rowid, const ReadValues& read, bool wholeRead) override;
 
     // The errors for a record that another program deleted or changed, for one whose values
     // could not be read, and for a file replaced under the program.
-    EDBEngineError recordGone() const;
-    EDBEngineError recordChanged() const;
-    EDBEngineError recordNotRead() const;
-    EDBEngineError fileReplaced() const;
+    EDBEngineError recordGone() const override;
+    EDBEngineError recordChanged() const override;
+    EDBEngineError recordNotRead() const override;
+    EDBEngineError fileReplaced() const override;
 
 private:
     TableFile(const QString& path, const QString& owner, const TFields& fields);

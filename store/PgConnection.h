@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+// A failure of the server or of the connection to it: libpq's text, and the SQLSTATE the
+// server gave (empty when the failure never reached the server, such as a refused
+// connection).
+class PgError : public std::runtime_error
+{
+public:
+    PgError(const QString& text, QByteArray sqlState)
+        : std::runtime_error(text.toStdString()), m_text(text), m_sqlState(std::move(sqlState))
+    {}
+    const QString& text() const noexcept { return m_text; }
+    const QByteArray& sqlState() const noexcept { return m_sqlState; }
+
+private:
+    QString m_text;
+    QByteArray m_sqlState;
+};
+
+// The rows of one statement's result, in text form. Owns its PGresult.
+class PgResult
+{
+public:
+    int rows() const;
+    bool isNull(int row, int column) const;
+    // The value's UTF-8, valid while this result lives.
+    const char* utf8(int row, int column) const;
+    int length(int row, int column) const;
+    QString text(int row, int column) const;
+    qint64 int64(int row, int column) const;
+    // How many rows an INSERT, UPDATE or DELETE affected.
+    qint64 affected() const;
+
+private:
+    friend class PgConnection;
+    struct Clear
+    {
+        void operator()(pg_result* result) const;
+    };
+    explicit PgResult(pg_result* result) : m_result(result) {}
+    std::unique_ptr<pg_result, Clear> m_result;
+};
+
+// One connection to a PostgreSQL server through libpq, in UTF-8, opened from libpq's own
+// connection parameters. A password never comes from the parameters: libpq finds it in its
+// password file, or the server trusts a certificate, the peer or Kerberos. Statements take
+// their values only as parameters, never in their text. Not copyable; closes with it.
+class PgConnection
+{
+public:
+    // Connects, waiting at most the parameters' connect_timeout (10 s unless they say).
+    // Throws PgError when the server cannot be reached or refuses the login.
+    explicit PgConnection(const std::vector<std::pair<QString, QString>>& parameters);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Runs one statement with text parameters (a missing one is NULL). Throws PgError.
+    PgResult exec(const char* sql, const std::vector<std::optional<QByteArray>>& parameters = {});
+    // Whether the connection is still usable (false once the server went away).
+    bool alive() const;
+
+private:
+    struct Finish
+    {
+        void operator()(pg_conn* connection) const;
+    };
+    std::unique_ptr<pg_conn, Finish> m_connection;
+};
