@@ -1,5 +1,7 @@
 #include "store/FailureText.h"
 
+#include "store/TableOpener.h"
+
 #include <QLocale>
 #include <sqlite3.h>
 
@@ -39,6 +41,11 @@ QString russian(TableFailure failure)
     case TableFailure::ServerLost:
         return QStringLiteral("связь с сервером реестра потеряна; проверьте сеть и повторите "
                               "действие: программа соединится с сервером заново");
+    case TableFailure::ForeignWal:
+        return QStringLiteral("другая программа перевела файл таблицы в режим журнала WAL, пока с "
+                              "ним работали другие программы; файл вернётся в обычный режим, когда "
+                              "они его закроют: закройте другие копии Lorven и ту программу, затем "
+                              "повторите");
     }
     return QString();
 }
@@ -49,6 +56,8 @@ std::optional<TableFailure> failureOf(int extendedCode)
 {
     if (extendedCode == SQLITE_READONLY_DBMOVED)
         return TableFailure::FileReplaced;
+    if (extendedCode == ForeignWalCode)
+        return TableFailure::ForeignWal;
     switch (extendedCode & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

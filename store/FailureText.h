@@ -21,6 +21,7 @@ enum class TableFailure
     Damaged,           // the file is damaged or no database at all
     ServerUnreachable, // the server a link names cannot be reached or refuses the login
     ServerLost,        // the connection to the server was lost during work
+    ForeignWal,        // another program switched the file to WAL while others have it open
 };
 
 // The kind of an engine failure from SQLite's extended result code; nothing for the rarer

@@ -221,7 +221,12 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
     m_stamp = stamp();
 }
 
-TableFile::~TableFile() = default;
+TableFile::~TableFile()
+{
+    // Another program may have switched the file to a write-ahead log while this connection had
+    // it open; the last connection to close can switch it back.
+    leaveForeignWal(m_db);
+}
 
 EDBEngineError TableFile::recordGone() const
 {

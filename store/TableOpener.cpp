@@ -79,14 +79,48 @@ SQLite::Database openTableFile(const QString& path, const QString& tableName)
     }
     if (db.execAndGet("PRAGMA journal_mode").getString() == "wal") {
         // Offices keep tables in shared folders, where a write-ahead log does not work.
-        if (sqlite3_db_readonly(handle, "main") == 1 ||
-            db.execAndGet("PRAGMA journal_mode = DELETE").getString() != "delete") {
+        if (sqlite3_db_readonly(handle, "main") == 1) {
             refuse("the file keeps a write-ahead log (WAL) and cannot be written to switch it "
                    "back to a rollback journal",
                    SQLITE_CANTOPEN);
         }
+        // The switch needs the file to itself: a connection of another program that has it open
+        // in WAL mode holds it for as long as it stays open, which no wait outlasts.
+        bool switched = false;
+        try {
+            switched = db.execAndGet("PRAGMA journal_mode = DELETE").getString() == "delete";
+        } catch (const SQLite::Exception& error) {
+            const int code = error.getErrorCode() & 0xff;
+            if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
+                throw;
+        }
+        if (!switched) {
+            refuse("the file was switched to a write-ahead log (WAL) by another program while "
+                   "other programs have it open; it goes back to a rollback journal once they "
+                   "have closed it: close the other copies of Lorven and that program, then try "
+                   "again",
+                   ForeignWalCode);
+        }
     }
     return db;
+}
+
+void leaveForeignWal(SQLite::Database& db) noexcept
+{
+    sqlite3* handle = db.getHandle();
+    if (sqlite3_db_readonly(handle, "main") != 0)
+        return;
+    sqlite3_busy_timeout(handle, 0);
+    sqlite3_stmt* mode = nullptr;
+    if (sqlite3_prepare_v2(handle, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW &&
+        sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0) {
+        sqlite3_finalize(mode);
+        mode = nullptr;
+        sqlite3_exec(handle, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(mode);
+    sqlite3_busy_timeout(handle, TableBusyTimeoutMs);
 }
 
 QString engineText(const SQLite::Exception& error)

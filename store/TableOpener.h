@@ -3,6 +3,7 @@
 #include <QString>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
 
 // The one way the program and lorven-table open a table file. The file comes from outside, so
 // the connection trusts nothing it carries:
@@ -15,7 +16,9 @@
 //   engine) is interrupted, and temporary storage stays in SQLite's capped heap, never on
 //   disk;
 // - the engine's busy wait (about 2 s): a lock held elsewhere fails as "database is locked";
-// - the rollback journal: a file left in WAL mode is switched back when it can be written;
+// - the rollback journal: a file left in WAL mode is switched back when it can be written and
+//   no other program has it open in that mode; while one has, the file is refused with
+//   ForeignWalCode (a busy kind: nothing may be done to it) and a text that says so;
 // - commits are on disk when they return (synchronous FULL).
 // Opens for reading and writing, never creating the file; the engine falls back to reading
 // only when the file cannot be written. The schema is read before returning, so a file that is
@@ -23,7 +26,17 @@
 // engine's text, or one as short for what the engine never sees.
 // `tableName` is the organization table's.
 inline constexpr int TableBusyTimeoutMs = 2000;
+// The code of the refusal of a file that another program switched to a write-ahead log (WAL)
+// while other connections have it open in that mode: it can go back to the rollback journal
+// only once they have closed it, so waiting a few seconds does not help. An extended code of
+// SQLITE_BUSY of the opener's own.
+inline constexpr int ForeignWalCode = SQLITE_BUSY | (0x40 << 8);
 SQLite::Database openTableFile(const QString& path, const QString& tableName);
+
+// Switches a file that is in WAL mode back to the rollback journal when no other connection
+// has it open in that mode, without waiting; does nothing otherwise, and never fails. The last
+// of the programs that had it open so leaves the file as the program needs it.
+void leaveForeignWal(SQLite::Database& db) noexcept;
 
 // The text of an engine failure for a message; an interrupted statement says why.
 QString engineText(const SQLite::Exception& error);

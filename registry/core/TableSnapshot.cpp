@@ -49,9 +49,12 @@ std::unique_ptr<SQLite::Database> opened(const QString& path, const QString& fil
     return db;
 }
 
+// A lock another program holds for a moment; not a file left in WAL mode under programs that
+// keep it open, which waiting does not change.
 bool isLocked(int code)
 {
-    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+    return code != ForeignWalCode &&
+           ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // Two connections on one file: another program's changes, deletions and locks. Between two
 // counts positions hold still; values are fresh for each user action; a save or delete over
 // another program's change is refused, and so is one of a record this program never read.
+#include "registry/core/Registry.h"
 #include "registry/exchange/CsvTransfer.h"
 #include "registry/safety/Backup.h"
 #include "store/FailureText.h"
+#include "store/TableOpener.h"
 #include "tests/support/TableFixture.h"
 
 #include <QDir>
@@ -163,6 +165,7 @@ private slots:
     void rowidsNeverHandedOutAgainWhenAnOlderFileComesBack();
     void rowidMarkBeyondTheHeadersBits();
     void folderRenamedOrSwappedUnderTheTable_data();
+    void walLeftByAnotherProgramWhileCopiesRun();
     void folderRenamedOrSwappedUnderTheTable();
     void lockHeldElsewhereFailsPost();
 };
@@ -866,6 +869,50 @@ void TestTableShared::folderRenamedOrSwappedUnderTheTable()
         QVERIFY2(added.message.endsWith("File: " + reg + "/table.db"), qPrintable(added.message));
     }
     QCOMPARE(contents(old + "/table.db"), left);
+}
+
+// Another program switches the file to a write-ahead log while two copies have it open, and
+// they go on in it. A third copy cannot switch it back while they do: it says why, and no
+// restore truncates the file under them; the last of them to close switches it back.
+void TestTableShared::walLeftByAnotherProgramWhileCopiesRun()
+{
+    TableFixture fixture({"a", "b"});
+    const QString path = fixture.path();
+    const QString backup = fixture.dir() + "/backup.db";
+    createTableFile(backup, {"x"});
+    const auto journalMode = [&] { return contents(path).mid(18, 2); }; // 1 1, or 2 2 for WAL
+    auto one = openTable(path);
+    auto two = openTable(path);
+    setJournalMode(path, "WAL");
+    one->beginUserAction();
+    QCOMPARE(one->RecordCount(), 2);
+    two->beginUserAction();
+    QCOMPARE(two->RecordCount(), 2);
+
+    auto third = makeTable(path);
+    int code = 0;
+    try {
+        third->setActive(true);
+    } catch (const EDBEngineError& error) {
+        code = error.errorCode();
+        QVERIFY2(error.message().startsWith("the file was switched to a write-ahead log (WAL) by "
+                                            "another program while other programs have it open"),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(code, ForeignWalCode);
+    QVERIFY_THROWS_EXCEPTION(registry::RegistryError, registry::restore(backup, path));
+    QCOMPARE(storedNames(path), QStringList({"a", "b"}));
+
+    one->beginUserAction();
+    add(*one, "c");
+    two->beginUserAction();
+    QCOMPARE(two->RecordCount(), 3);
+    one.reset();
+    QCOMPARE(journalMode(), QByteArray("\x02\x02"));
+    two.reset();
+    QCOMPARE(journalMode(), QByteArray("\x01\x01"));
+    third->setActive(true);
+    QCOMPARE(listing(*third), QStringList({"a", "b", "c"}));
 }
 
 QTEST_GUILESS_MAIN(TestTableShared)
