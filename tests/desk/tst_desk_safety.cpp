@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
+#include <memory>
 
 using toolfixture::Row;
 
@@ -78,7 +79,8 @@ class TestDeskSafety : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
+    void init();
+    void cleanup();
     void restoreByClicks_data();
     void restoreByClicks();
     void cancelledCopyOrRestoreLeavesNothing_data();
@@ -91,14 +93,22 @@ private slots:
     void checkListsFindingsWithAdvice();
 
 private:
-    QTemporaryDir m_config; // the user's configuration folder: the user's systemd units go here
-    QString units() const { return m_config.filePath(QStringLiteral("systemd/user/")); }
+    // The user's configuration folder, where the user's systemd units go: one for each case,
+    // so that what a failed case left switched on never reaches the next.
+    std::unique_ptr<QTemporaryDir> m_config;
+    QString units() const { return m_config->filePath(QStringLiteral("systemd/user/")); }
 };
 
-void TestDeskSafety::initTestCase()
+void TestDeskSafety::init()
 {
-    QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    m_config = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_config->isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+}
+
+void TestDeskSafety::cleanup()
+{
+    m_config.reset();
 }
 
 void TestDeskSafety::restoreByClicks_data()

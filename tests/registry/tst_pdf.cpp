@@ -88,7 +88,17 @@ QString TestPdf::text(int page)
     }
     const Run result =
         runProgram("pdftotext", arguments + QStringList{"out.pdf", "-"}, m_dir->path());
-    return result.exitCode == 0 ? QString::fromUtf8(result.out) : QString();
+    if (result.exitCode != 0) {
+        return {};
+    }
+    // The font joins "ff", "fi" and the like into one ligature glyph, which pdftotext hands
+    // back as a presentation form (U+FB00 to U+FB06): spelt out again, as they were printed.
+    QString text = QString::fromUtf8(result.out);
+    for (char16_t ligature = 0xFB00; ligature <= 0xFB06; ++ligature) {
+        const QChar form(ligature);
+        text.replace(form, QString(form).normalized(QString::NormalizationForm_KC));
+    }
+    return text;
 }
 
 int TestPdf::pageCount()
