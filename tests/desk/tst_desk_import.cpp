@@ -3,6 +3,8 @@
 // loaded after a backup, all or none.
 
 #include "desk/ImportPage.h"
+#include "registry/core/Progress.h"
+#include "registry/exchange/ImportSource.h"
 #include "tests/desk/DeskFixture.h"
 #include "tests/support/ToolFixture.h"
 
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 using namespace toolfixture;
 
@@ -159,9 +162,11 @@ private slots:
     void loadsAWorkbookCellByCell_data();
     void loadsAWorkbookCellByCell();
     void loadsWhatTheUserMapped();
+    void aFieldNamedTwiceIsChosenForTheFirstColumnOnly();
     void showsProblemsByRowAndWritesNothing();
     void refusesAFileItCannotRead();
     void cancelLeavesTheTableAsItWas();
+    void cancelAfterTheLastRecordLeavesTheTableAsItWas();
 };
 
 void TestDeskImport::loadsAWorkbookCellByCell_data()
@@ -253,6 +258,23 @@ void TestDeskImport::loadsWhatTheUserMapped()
              (QList<Row>{row("ООО Альфа", "", "", "", "111"), row("ООО Бета", "", "", "", "222")}));
 }
 
+// Two titles naming one field: the first column is chosen for it, the second is not loaded, so
+// that loading can start at once.
+void TestDeskImport::aFieldNamedTwiceIsChosenForTheFirstColumnOnly()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {});
+    writeFile(fixture.path("in.csv"), "Name;Tel1;Название фирмы\r\nООО Альфа;111;Альфа\r\n");
+    ImportView view(fixture);
+    QVERIFY(open(fixture, view, fixture.path("in.csv")));
+    QCOMPARE(view.fields(), (QStringList{"Название фирмы", "Телефон 1", "не загружать"}));
+    QVERIFY(view.load->isEnabled());
+    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QCOMPARE(readRows(fixture.tablePath()), QList<Row>{row("ООО Альфа", "", "", "111")});
+}
+
 // Every row an import would refuse is listed by its line, as the chosen fields judge it; loading
 // stays off while any is left.
 void TestDeskImport::showsProblemsByRowAndWritesNothing()
@@ -264,23 +286,26 @@ void TestDeskImport::showsProblemsByRowAndWritesNothing()
               "Name;Rek;Tel1\r\n"
               "\"ООО\r\nРомашка\";реквизиты;1\r\n" + // lines 2-3: a break in a name
                   QString(51, u'Я').toUtf8() +
-                  ";;\r\n" +                             // line 4: a name too long
-                  "ООО Узкое;x\r\n"                      // line 5: a cell short
-                  "ООО Мемо;\"a\r\nb\";\"1\r\n2\"\r\n"); // lines 6-8: a break in a telephone
+                  ";;\r\n" +                                 // line 4: a name too long
+                  "ООО Узкое;x\r\n"                          // line 5: a cell short
+                  "ООО Мемо;\"a\r\nb\";\"1\r\n2\"\r\n"       // lines 6-8: a break in a telephone
+                  "ООО Широкое;x;1;\"лишнее\r\nполе\"\r\n"); // lines 9-10: a cell too many
     ImportView view(fixture);
     QVERIFY(open(fixture, view, fixture.path("in.csv")));
-    QCOMPARE(view.count->text(), "Записей к добавлению: 4");
+    QCOMPARE(view.count->text(), "Записей к добавлению: 5");
     QCOMPARE(view.problemList(),
              (QStringList{"Строка 2: Name holds a line break; only Rek and Prim may",
                           "Строка 4: Name has 51 characters; the table holds at most 50",
                           "Строка 5: 2 field(s) where the header has 3",
-                          "Строка 7: Tel1 holds a line break; only Rek and Prim may"}));
+                          "Строка 7: Tel1 holds a line break; only Rek and Prim may",
+                          "Строка 9: 4 field(s) where the header has 3"}));
     QVERIFY(!view.load->isEnabled());
 
     // A memo takes line breaks; a column not loaded brings none of its problems.
     chooseField(view.field(0), "не загружать");
     chooseField(view.field(2), "Примечания");
-    QCOMPARE(view.problemList(), QStringList{"Строка 5: 2 field(s) where the header has 3"});
+    QCOMPARE(view.problemList(), (QStringList{"Строка 5: 2 field(s) where the header has 3",
+                                              "Строка 9: 4 field(s) where the header has 3"}));
     QVERIFY(!view.load->isEnabled());
     QTest::mouseClick(view.load, Qt::LeftButton);
     QVERIFY(!view.panel->isRunning());
@@ -338,6 +363,28 @@ void TestDeskImport::cancelLeavesTheTableAsItWas()
     QCOMPARE(view.panel->message(), "Отменено. Ничего не изменено.");
     QCOMPARE(readFile(fixture.tablePath()), table);
     QVERIFY(view.load->isEnabled());
+}
+
+// A Cancel that comes while the last record goes in still leaves the table as it was: the
+// import asks once more before it commits.
+void TestDeskImport::cancelAfterTheLastRecordLeavesTheTableAsItWas()
+{
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("table.db"));
+    writeTable(table, {row("ООО Было")});
+    const QByteArray before = readFile(table);
+    writeFile(dir.filePath("in.csv"), "Name\r\nООО Один\r\nООО Два\r\nООО Три\r\n");
+    registry::Progress* self = nullptr;
+    registry::Progress progress([&self](qint64 done, qint64 total) {
+        if (total > 0 && done == total - 1) {
+            self->cancel(); // the last record is yet to be written
+        }
+    });
+    self = &progress;
+    QVERIFY_THROWS_EXCEPTION(
+        registry::Cancelled,
+        registry::importRecords(table, dir.filePath("in.csv"), {0}, &progress, 3));
+    QCOMPARE(readFile(table), before);
 }
 
 QTEST_MAIN(TestDeskImport)

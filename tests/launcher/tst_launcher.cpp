@@ -319,11 +319,14 @@ void TestLauncher::helpNeedsNoDisplayAndSpeaksTheUsersLanguage()
         environment.remove(QString::fromLatin1(display));
     }
     const QString launcher = qEnvironmentVariable("LORVEN_LAUNCHER");
-    const Run help = runProgram(launcher, {"--help"}, m_dir->path(), environment);
-    QCOMPARE(help.exitCode, 0);
-    const QString text = QString::fromUtf8(help.out);
-    QVERIFY2(text.startsWith(usage) && text.contains(QStringLiteral("--backup")),
-             qPrintable(text + help.err));
+    for (const char* option : {"--help", "--help-all"}) {
+        const Run help = runProgram(launcher, {option}, m_dir->path(), environment);
+        QVERIFY2(help.exitCode == 0,
+                 qPrintable(QString::fromLatin1(option) + QStringLiteral(": ") + help.err));
+        const QString text = QString::fromUtf8(help.out);
+        QVERIFY2(text.startsWith(usage) && text.contains(QStringLiteral("--backup")),
+                 qPrintable(text + help.err));
+    }
     const Run wrong = runProgram(launcher, {"--no-such-option"}, m_dir->path(), environment);
     QCOMPARE(wrong.exitCode, 1);
     QVERIFY2(wrong.err.contains("no-such-option"), qPrintable(wrong.err));

@@ -522,6 +522,16 @@ void TestSafetyNet::findWhileAnotherProgramWritesSeesOneCommittedState()
     rows << Row{"last", "", "", "", "", "mark-0"};
     writeTable(table, rows);
 
+    // Alone on the file, find reads it in place in several goes: each record once, numbered
+    // in table order across the goes.
+    const Run alone = run({"find", "table.db", "заметка"});
+    QVERIFY2(alone.exitCode == 0, qPrintable(alone.err));
+    const QStringList listed = lines(alone.out);
+    QCOMPARE(listed.size(), 6000);
+    for (int i = 0; i < 6000; ++i) {
+        QCOMPARE(listed[i], QStringLiteral("Запись №%1: filler %2").arg(i + 2).arg(i));
+    }
+
     // Another program moves both marks on in one commit after another.
     QProcess writer;
     writer.start("sqlite3", {table});
