@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -73,6 +74,38 @@ QString freshBackupPath(const QString& file, const QString& folder)
         path = QDir(folder).filePath(stem + QStringLiteral("-%1.db").arg(counter));
     }
     return path;
+}
+
+// Removes what killed backups of `file` left in `folder`: partial copies (<backup>.part) that
+// no backup holds, and the journals beside them. A backup at work holds an advisory lock
+// (flock, which the engine's own locks of the file leave alone) on its partial copy from its
+// claim until its rename; a kill lets go of it.
+void clearLeftovers(const QString& file, const QString& folder)
+{
+    const QRegularExpression pattern(
+        QStringLiteral(R"(^%1-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(?:-\d+)?\.db\.part$)")
+            .arg(QRegularExpression::escape(QFileInfo(file).completeBaseName())));
+    const QDir dir(folder);
+    const QString journal = QStringLiteral("-journal");
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        const bool isJournal = name.endsWith(journal);
+        const QString part = isJournal ? name.chopped(journal.size()) : name;
+        if (!pattern.match(part).hasMatch()) {
+            continue;
+        }
+        if (isJournal) {
+            // A journal without its copy: the copy went after its backup was killed.
+            if (!dir.exists(part)) {
+                QFile::remove(dir.filePath(name));
+            }
+            continue;
+        }
+        QFile left(dir.filePath(part));
+        if (left.open(QIODevice::ReadOnly) && ::flock(left.handle(), LOCK_EX | LOCK_NB) == 0) {
+            QFile::remove(dir.filePath(part + journal));
+            QFile::remove(dir.filePath(part));
+        }
+    }
 }
 
 // The reasons the file at path, open as db, cannot serve as the registry: the engine's
@@ -273,15 +306,20 @@ BackedUp backup(const QString& file, const QString& folder, int keep, Progress* 
     if (!QDir().mkpath(folder)) {
         throw RegistryError(ToolText::tr("cannot make the folder %1").arg(folder));
     }
+    clearLeftovers(file, folder);
     // Written under a name of its own, claimed exclusively so that two backups at once never
-    // share it, and renamed only once whole and checked.
+    // share it, held (see clearLeftovers) until it is renamed, and renamed only once whole and
+    // checked. The claim is declared before the copy's connection: its descriptor closes after
+    // the engine's.
     QString path;
     QString partial;
+    QFile claim;
     for (int tries = 0;; ++tries) {
         path = freshBackupPath(file, folder);
         partial = path + QStringLiteral(".part");
-        QFile claim(partial);
+        claim.setFileName(partial);
         if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            ::flock(claim.handle(), LOCK_EX | LOCK_NB);
             break;
         }
         if (tries == 10) {

@@ -28,7 +28,8 @@ struct BackedUp
 // new one included (a `keep` of 0 deletes none). The new backup is never deleted, nor one whose
 // name does not date it sensibly (a wrong clock once made it, or someone named it): those are
 // kept, left out of the count and returned. No partial copy is left behind, also when progress
-// is cancelled before the copy is named.
+// is cancelled before the copy is named; what a killed backup of the file left there (its
+// partial copy and journal) is removed first.
 BackedUp backup(const QString& file, const QString& folder, int keep, Progress* progress = nullptr);
 
 struct BackupFile

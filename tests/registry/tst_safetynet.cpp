@@ -12,6 +12,7 @@
 #include <QTest>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sys/file.h>
 
 using namespace toolfixture;
 
@@ -66,6 +67,7 @@ private slots:
     void backupDeletesOnlyWhatItCanDate_data();
     void backupDeletesOnlyWhatItCanDate();
     void backupWaitsOutAWriterWithinItsBound();
+    void backupClearsWhatAKilledBackupLeft();
     void restorePutsTheBackupBackAndKeepsTheReplacedFile();
     void restoreRefuses_data();
     void restoreRefuses();
@@ -227,6 +229,32 @@ void TestSafetyNet::backupWaitsOutAWriterWithinItsBound()
     QVERIFY2(backup.exitCode() == 0, qPrintable(err));
     const QString copy = madeBackup({0, backup.readAllStandardOutput(), err});
     QCOMPARE(readRows(copy), QList<Row>({named("ООО «Ромашка»"), named("ИП Петров")}));
+}
+
+// A backup killed while it copied leaves its partial copy and the copy's journal; the next
+// backup clears them, but not a partial copy a backup at work holds, nor another file's.
+void TestSafetyNet::backupClearsWhatAKilledBackupLeft()
+{
+    writeTable(path("table.db"), {named("ООО «Ромашка»")});
+    QVERIFY(QDir().mkpath(path("backups")));
+    const QStringList killed = {"table-2026-01-01_00-00-00.db.part",
+                                "table-2026-01-01_00-00-00.db.part-journal",
+                                "table-2026-01-02_00-00-00-2.db.part-journal"};
+    const QStringList kept = {"other-2026-01-01_00-00-00.db.part",
+                              "table-2026-01-03_00-00-00.db.part"};
+    for (const QString& name : killed + kept) {
+        writeFile(path("backups/" + name), QByteArray(4096, 'x'));
+    }
+    QFile atWork(path("backups/" + kept.last()));
+    QVERIFY(atWork.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(atWork.handle(), LOCK_EX | LOCK_NB), 0);
+
+    const Run backedUp = run({"backup", "table.db"});
+    QVERIFY2(backedUp.exitCode == 0, qPrintable(backedUp.err));
+    QStringList expected = kept;
+    expected << QFileInfo(madeBackup(backedUp)).fileName();
+    expected.sort();
+    QCOMPARE(QDir(path("backups")).entryList(QDir::Files, QDir::Name), expected);
 }
 
 void TestSafetyNet::restorePutsTheBackupBackAndKeepsTheReplacedFile()
