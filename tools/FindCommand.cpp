@@ -18,8 +18,11 @@ public:
                                                 "find the organizations holding all the words"),
                    .details = QT_TRANSLATE_NOOP("ToolText",
                                                 "Prints the organizations holding all the words, "
-                                                "ignoring case, legal forms and quotes; "
-                                                "telephones are found by their digits."),
+                                                "ignoring case, legal forms and quotes and "
+                                                "reading ё as е; a telephone is found however it "
+                                                "is written (8, +7, 7 or no country code), and "
+                                                "an INN, OGRN or account typed whole finds its "
+                                                "record."),
                    .usage = {{"FILE", kTableFile},
                              {"TEXT...", QT_TRANSLATE_NOOP("ToolText", "The words to find.")}},
                    .operands = QT_TRANSLATE_NOOP("ToolText", "a file and the words to find"),

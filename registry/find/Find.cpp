@@ -5,6 +5,8 @@
 #include "registry/core/Registry.h"
 #include "registry/core/TableSnapshot.h"
 #include "registry/core/ToolText.h"
+#include "registry/requisites/Requisites.h"
+#include "registry/telephone/Telephone.h"
 #include "store/StoredText.h"
 
 #include <QScopeGuard>
@@ -134,6 +136,9 @@ void appendSearchable(std::string& out, std::string_view utf8)
             if (next >= 0xB0) {
                 *written++ = '\xD0';
                 *written++ = static_cast<char>(next);
+            } else if (next == 0x81) {
+                *written++ = '\xD0'; // Ё as е: people type е for ё
+                *written++ = '\xB5';
             } else if (next >= 0x90 && next <= 0x9F) {
                 *written++ = '\xD0';
                 *written++ = static_cast<char>(next + 0x20);
@@ -143,8 +148,9 @@ void appendSearchable(std::string& out, std::string_view utf8)
             }
             at += 2;
         } else if (byte == 0xD1 && next >= 0x80 && next <= 0x9F) {
-            *written++ = '\xD1'; // р-я, ѐ-џ: lower case already
-            *written++ = static_cast<char>(next);
+            // р-я, ѐ-џ: lower case already; ё as е.
+            *written++ = next == 0x91 ? '\xD0' : '\xD1';
+            *written++ = static_cast<char>(next == 0x91 ? 0xB5 : next);
             at += 2;
         } else {
             std::size_t length = 0;
@@ -208,15 +214,25 @@ OrganizationQuery::OrganizationQuery(const QStringList& words)
             std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
         const QByteArray utf8 = word.toUtf8();
         std::string digits;
+        QString requisite;
         if (telephone) {
-            appendDigits(digits, utf8.toStdString());
+            // Its national number, which every way of writing it holds in a row; a part of a
+            // number is looked for as it is typed.
+            std::string typed;
+            appendDigits(typed, utf8.toStdString());
+            digits = nationalTelephoneNumber(utf8.toStdString()).value_or(typed);
+            if (std::all_of(word.begin(), word.end(),
+                            [](QChar c) { return c.isDigit() || c == u' ' || c == u'-'; }) &&
+                typed.size() >= 9 && typed.size() <= 20) {
+                requisite = QString::fromStdString(typed);
+            }
         }
         std::string searchable;
         appendSearchable(searchable, utf8.toStdString());
         // A word in quotes or joined to its legal form may hold several.
         for (const QString& part :
              QString::fromStdString(searchable).split(u' ', Qt::SkipEmptyParts)) {
-            auto searched = std::make_unique<Word>(Word{part.toStdString(), digits, {}});
+            auto searched = std::make_unique<Word>(Word{part.toStdString(), digits, requisite, {}});
             searched->textSearcher.emplace(searched->text.begin(), searched->text.end());
             m_words.push_back(std::move(searched));
         }
@@ -227,14 +243,32 @@ OrganizationQuery::OrganizationQuery(const QStringList& words)
     }
 }
 
-bool OrganizationQuery::matches(std::string_view searchableRecord,
-                                std::string_view telephoneDigits) const
+bool OrganizationQuery::matches(std::string_view searchableRecord, std::string_view telephoneDigits,
+                                std::string_view rek) const
 {
+    std::optional<QStringList> requisites; // the digits of rek's requisites, once needed
+    const auto amongRequisites = [&](const QString& digits) {
+        if (!requisites) {
+            requisites.emplace();
+            const QString text = QString::fromUtf8(rek.data(), static_cast<qsizetype>(rek.size()));
+            for (const Requisite& requisite : readRequisites(text)) {
+                QString only;
+                for (const QChar c : requisite.value) {
+                    if (c.isDigit()) {
+                        only += c;
+                    }
+                }
+                requisites->append(only);
+            }
+        }
+        return requisites->contains(digits);
+    };
     return std::all_of(m_words.begin(), m_words.end(), [&](const std::unique_ptr<Word>& word) {
         return std::search(searchableRecord.begin(), searchableRecord.end(), *word->textSearcher) !=
                    searchableRecord.end() ||
                (!word->digits.empty() &&
-                telephoneDigits.find(word->digits) != std::string_view::npos);
+                telephoneDigits.find(word->digits) != std::string_view::npos) ||
+               (!word->requisite.isEmpty() && !rek.empty() && amongRequisites(word->requisite));
     });
 }
 
@@ -291,7 +325,7 @@ public:
         appendDigits(m_digits, columnText(row, 1 + 3));
         m_digits += '|';
         appendDigits(m_digits, columnText(row, 1 + 4));
-        return m_query.matches(m_searchable, m_digits);
+        return m_query.matches(m_searchable, m_digits, columnText(row, 1 + 2));
     }
 
     static Organization organization(sqlite3_stmt* row)

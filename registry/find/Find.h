@@ -20,7 +20,8 @@ class Progress;
 // telephone is compared by its digits only.
 namespace registry {
 
-// Appends UTF-8 text as searching compares it: case-folded, quotes turned into spaces and
+// Appends UTF-8 text as searching compares it: case-folded, ё read as е, quotes turned into
+// spaces and
 // the legal forms (ООО, ЗАО, ОАО, ПАО, АО, ИП) dropped where they stand as words. Works on
 // the bytes as they come from the file, without decoding into QString, since find reads
 // every record.
@@ -40,9 +41,13 @@ public:
     // Throws RegistryError when no word is left once legal forms and quotes are dropped.
     explicit OrganizationQuery(const QStringList& words);
 
-    // Whether the record holds every word: in any field as searchable text, or, for a word
-    // written as a telephone (digits, spaces and + ( ) - .), among a telephone's digits.
-    bool matches(std::string_view searchableRecord, std::string_view telephoneDigits) const;
+    // Whether the record holds every word: in any field as searchable text; for a word written
+    // as a telephone (digits, spaces and + ( ) - .), as a telephone's number however either is
+    // written (8, +7, 7 or no country code), or among its digits; for a word of a requisite's
+    // digits (an INN, OGRN or account typed whole), among the requisites read from rek (the Rek
+    // field's UTF-8 text), read only when the rest leaves the word unfound.
+    bool matches(std::string_view searchableRecord, std::string_view telephoneDigits,
+                 std::string_view rek) const;
 
 private:
     // Each word is looked for with a searcher made once: UTF-8 Cyrillic shares its first
@@ -52,6 +57,8 @@ private:
     {
         std::string text;
         std::string digits; // empty unless the word is written as a telephone
+        // The word's digits where they could be a requisite's, typed whole; otherwise empty.
+        QString requisite;
         std::optional<Searcher> textSearcher;
     };
     std::vector<std::unique_ptr<Word>> m_words; // not moved: the searchers point into them

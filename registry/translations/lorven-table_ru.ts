@@ -646,10 +646,6 @@
         <translation>найти организации, в которых есть все слова</translation>
     </message>
     <message>
-        <source>Prints the organizations holding all the words, ignoring case, legal forms and quotes; telephones are found by their digits.</source>
-        <translation>Выводит организации, в которых есть все слова, без учёта регистра, организационно-правовых форм и кавычек; телефоны находятся по цифрам.</translation>
-    </message>
-    <message>
         <source>The words to find.</source>
         <translation>Слова, которые искать.</translation>
     </message>
@@ -752,6 +748,10 @@
     <message>
         <source>Says what Lorven would say on opening FILE, then runs the engine&apos;s integrity check and checks the columns, over-long names, memo line breaks and the requisites (the check digits of INN, OGRN, OGRNIP and OKPO, the form of KPP and BIC, an account&apos;s key against its BIC). Exit status 0 only when all is well.</source>
         <translation>Сообщает, что скажет Lorven, открывая FILE, затем проверяет целостность, столбцы, слишком длинные названия, переводы строк в многострочных полях и реквизиты (контрольные цифры ИНН, ОГРН, ОГРНИП и ОКПО, вид КПП и БИК, ключ счёта по БИК). Код выхода 0, только если всё в порядке.</translation>
+    </message>
+    <message>
+        <source>Prints the organizations holding all the words, ignoring case, legal forms and quotes and reading ё as е; a telephone is found however it is written (8, +7, 7 or no country code), and an INN, OGRN or account typed whole finds its record.</source>
+        <translation>Выводит организации, в которых есть все слова, без учёта регистра, организационно-правовых форм и кавычек, считая ё за е; телефон находится, как бы он ни был записан (через 8, +7, 7 или без кода страны), а ИНН, ОГРН или счёт, набранные целиком, находят свою запись.</translation>
     </message>
 </context>
 </TS>

@@ -22,7 +22,7 @@ const QList<toolfixture::Row> kRegistry{
     {QStringLiteral("ОАО «Вектор»"), QStringLiteral("г. Москва, ул. Лесная, 5"),
      QStringLiteral("ИНН 7701234567\r\nКПП 770101001"), QStringLiteral("+7 (495) 123-45-67"),
      QStringLiteral("8 800 555-35-35"), QStringLiteral("Звонить после обеда")},
-    {QStringLiteral("ИП Сидоров"),
+    {QStringLiteral("ИП Фёдоров"),
      QStringLiteral("г. Тверь"),
      {},
      QStringLiteral("22-33-44"),
@@ -107,6 +107,12 @@ void TestDeskFind::findsByWordsOrTelephoneDigits_data()
         << QStringLiteral("Найдено организаций: 1.");
     QTest::newRow("second telephone's digits")
         << QStringLiteral("555-35") << true << QStringList{vector}
+        << QStringLiteral("Найдено организаций: 1.");
+    QTest::newRow("е typed for ё")
+        << QStringLiteral("федоров") << false << QStringList{QStringLiteral("ИП Фёдоров")}
+        << QStringLiteral("Найдено организаций: 1.");
+    QTest::newRow("telephone typed with 8, written with +7")
+        << QStringLiteral("8 495 123 45 67") << true << QStringList{vector}
         << QStringLiteral("Найдено организаций: 1.");
     QTest::newRow("nothing") << QStringLiteral("Ромашка") << false << QStringList{}
                              << QStringLiteral("Ничего не найдено.");

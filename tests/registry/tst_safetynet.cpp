@@ -481,6 +481,25 @@ void TestSafetyNet::findMatchesAllWords_data()
     QTest::newRow("requisites") << QStringList{"7701234567"} << QList<int>{2};
     QTest::newRow("notes, Latin case") << QStringList{"VIP"} << QList<int>{2};
     QTest::newRow("nothing") << QStringList{"ромашка", "казань"} << QList<int>{};
+    // People type е for ё, and the other way round.
+    QTest::newRow("е for ё") << QStringList{"федорова"} << QList<int>{5};
+    QTest::newRow("ё for е, capital") << QStringList{"ЁЛКА"} << QList<int>{6};
+    QTest::newRow("ё for ё") << QStringList{"Фёдорова"} << QList<int>{5};
+    // A telephone however it is typed, and however it is written in the record.
+    QTest::newRow("telephone with 8, written with +7")
+        << QStringList{"84951234567"} << QList<int>{1};
+    QTest::newRow("telephone with 8 and blanks") << QStringList{"8 499 650 31 84"} << QList<int>{5};
+    QTest::newRow("telephone with +7, written with 8")
+        << QStringList{"+7 (499) 650-31-84"} << QList<int>{5};
+    QTest::newRow("telephone with 7") << QStringList{"74996503184"} << QList<int>{5};
+    QTest::newRow("telephone without a country code")
+        << QStringList{"499-650-31-84"} << QList<int>{5};
+    QTest::newRow("another number") << QStringList{"84996503185"} << QList<int>{};
+    // A requisite typed whole, whatever its writing in the record.
+    QTest::newRow("account typed whole, written in groups")
+        << QStringList{"40702810938000012345"} << QList<int>{5};
+    QTest::newRow("a part of an account in groups is no requisite")
+        << QStringList{"4070281093800001234"} << QList<int>{};
 }
 
 void TestSafetyNet::findMatchesAllWords()
@@ -492,7 +511,12 @@ void TestSafetyNet::findMatchesAllWords()
                        {"ИП Петров", "Казань", "ИНН 7701234567\r\nКПП 1", "", "", "клиент vip"},
                        {"gone", "", "", "", "", ""},
                        {"АОРТА", "Тверь", "", "", "8 800 555-35-35", ""},
-                       {"ЗАО \"Ромашка Плюс\"", "Тула", "", "", "", ""}});
+                       {"ЗАО \"Ромашка Плюс\"", "Тула", "", "", "", ""},
+                       {"ИП Фёдорова", "Самара",
+                        "р/с 4070 2810 9380 0001 2345\r\nБИК 044525225\r\nОГРНИП "
+                        "304500116000157",
+                        "8 (499) 650-31-84", "", ""},
+                       {"ООО «Елка»", "", "", "", "", ""}});
     // Record numbers follow table order, not rowids.
     exec(table, "DELETE FROM \"table\" WHERE Name = 'gone'");
 
