@@ -447,7 +447,10 @@ bool TableFile::replaced(qint64 version)
     if (moved())
         return true;
     const std::pair<qint64, qint64> now = stamp();
-    const bool copiedOver = now != m_stamp && version == m_stampVersion;
+    // In WAL mode (another program switched the file while this connection had it open) a
+    // checkpoint writes the file without a commit: not a copy.
+    const bool copiedOver = now != m_stamp && version == m_stampVersion &&
+                            !QFileInfo::exists(m_path + QStringLiteral("-wal"));
     m_stamp = now;
     m_stampVersion = version;
     return copiedOver;

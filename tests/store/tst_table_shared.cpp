@@ -907,6 +907,11 @@ void TestTableShared::walLeftByAnotherProgramWhileCopiesRun()
     add(*one, "c");
     two->beginUserAction();
     QCOMPARE(two->RecordCount(), 3);
+    // A checkpoint writes the table file without a commit: no copy over it.
+    QThread::msleep(20); // file times are coarse
+    elsewhere(path, "PRAGMA wal_checkpoint");
+    two->beginUserAction();
+    QCOMPARE(listing(*two), QStringList({"a", "b", "c"}));
     one.reset();
     QCOMPARE(journalMode(), QByteArray("\x02\x02"));
     two.reset();
