@@ -5,6 +5,7 @@
 #include "desk/TaskPanel.h"
 #include "registry/core/Registry.h"
 #include "tests/desk/DeskFixture.h"
+#include "tests/support/KitFixture.h"
 #include "tests/support/ToolFixture.h"
 
 #include <QAbstractItemModel>
@@ -30,15 +31,6 @@ const QList<toolfixture::Row> kRegistry{
      {}},
     {QStringLiteral("ЗАО «Векторный анализ»"), QStringLiteral("г. Казань"), {}, {}, {}, {}},
 };
-
-// Types text as key presses, each carrying its character (Cyrillic included).
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()),
-                            QString(c), Qt::NoModifier);
-    }
-}
 
 struct Page
 {
@@ -127,7 +119,7 @@ void TestDeskFind::findsByWordsOrTelephoneDigits()
     DeskFixture fixture;
     toolfixture::writeTable(fixture.tablePath(), kRegistry);
     Page find = findPage(fixture);
-    typeText(find.words, typed);
+    kitfixture::typeScript(find.words, typed);
     if (byEnter) {
         QTest::keyClick(find.words, Qt::Key_Return);
     } else {
@@ -144,7 +136,7 @@ void TestDeskFind::refusesNothingToFind()
     DeskFixture fixture;
     toolfixture::writeTable(fixture.tablePath(), kRegistry);
     Page find = findPage(fixture);
-    typeText(find.words, QStringLiteral("ООО «»"));
+    kitfixture::typeScript(find.words, QStringLiteral("ООО «»"));
     QTest::mouseClick(find.find, Qt::LeftButton);
     QVERIFY(!find.panel->isRunning());
     const QString said = find.page.findChild<QLabel*>(QStringLiteral("count"))->text();
@@ -156,7 +148,7 @@ void TestDeskFind::showsTheWholeRecordOnAClick()
     DeskFixture fixture;
     toolfixture::writeTable(fixture.tablePath(), kRegistry);
     Page find = findPage(fixture);
-    typeText(find.words, QStringLiteral("г."));
+    kitfixture::typeScript(find.words, QStringLiteral("г."));
     QTest::keyClick(find.words, Qt::Key_Return);
     QVERIFY(DeskFixture::waitFor(*find.panel));
     QCOMPARE(find.results->model()->rowCount(), 3);
@@ -193,7 +185,7 @@ void TestDeskFind::cancelStopsTheSearch()
     DeskFixture fixture;
     registry::create(fixture.tablePath(), 20000, 7);
     Page find = findPage(fixture);
-    typeText(find.words, QStringLiteral("1"));
+    kitfixture::typeScript(find.words, QStringLiteral("1"));
     QTest::mouseClick(find.find, Qt::LeftButton);
     QPushButton* cancel = nullptr;
     for (auto* button : find.panel->findChildren<QPushButton*>()) {

@@ -7,6 +7,7 @@
 #include "registry/exchange/ImportSource.h"
 #include "tests/desk/DeskFixture.h"
 #include "tests/support/ToolFixture.h"
+#include "tests/support/WorkbookFixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,14 +21,10 @@
 #include <QTemporaryDir>
 
 using namespace toolfixture;
+using workbookfixture::writeOds;
+using workbookfixture::writeWithOpenpyxl;
 
 namespace {
-
-Row row(const QString& name, const QString& adress = {}, const QString& rek = {},
-        const QString& tel1 = {}, const QString& tel2 = {}, const QString& prim = {})
-{
-    return {name, adress, rek, tel1, tel2, prim};
-}
 
 const QString kTitle = QStringLiteral("Загрузить из таблицы");
 
@@ -103,55 +100,6 @@ void chooseField(QComboBox* combo, const QString& text)
     QCOMPARE(combo->currentText(), text);
 }
 
-// An XLSX workbook written by openpyxl (Debian: python3-openpyxl), its sheet filled by Python
-// lines working on "ws".
-void writeXlsx(const QString& path, const QString& fill)
-{
-    const QString script = "import openpyxl, sys\nwb = openpyxl.Workbook()\nws = wb.active\n" +
-                           fill + "\nwb.save(sys.argv[1])\n";
-    const Run python = runProgram("/usr/bin/python3", {"-c", script, path}, QFileInfo(path).path());
-    QVERIFY2(python.exitCode == 0, qPrintable(python.err));
-}
-
-// An ODS workbook as LibreOffice lays out its content part, of text cells (a line break makes
-// a cell's second paragraph), zipped by Python's zipfile with the mimetype first and stored.
-void writeOds(const QString& path, const QList<QStringList>& rows)
-{
-    QString sheet;
-    for (const QStringList& cells : rows) {
-        sheet += u"<table:table-row>";
-        for (const QString& cell : cells) {
-            if (cell.isEmpty()) {
-                sheet += u"<table:table-cell/>";
-                continue;
-            }
-            sheet += u"<table:table-cell office:value-type=\"string\">";
-            for (const QString& paragraph : cell.split(u'\n')) {
-                sheet += "<text:p>" + paragraph.toHtmlEscaped() + "</text:p>";
-            }
-            sheet += u"</table:table-cell>";
-        }
-        sheet += u"</table:table-row>";
-    }
-    const QString content =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
-        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
-        "<office:spreadsheet><table:table table:name=\"Лист1\">" +
-        sheet + "</table:table></office:spreadsheet></office:body></office:document-content>";
-    writeFile(path + ".xml", content.toUtf8());
-    const Run python =
-        runProgram("/usr/bin/python3",
-                   {"-c",
-                    "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                    "    z.writestr('mimetype', 'application/vnd.oasis.opendocument.spreadsheet')\n"
-                    "    z.write(sys.argv[2], 'content.xml', zipfile.ZIP_DEFLATED)\n",
-                    path, path + ".xml"},
-                   QFileInfo(path).path());
-    QVERIFY2(python.exitCode == 0, qPrintable(python.err));
-}
-
 } // namespace
 
 class TestDeskImport : public QObject
@@ -186,11 +134,11 @@ void TestDeskImport::loadsAWorkbookCellByCell()
     writeTable(fixture.tablePath(), before);
     const QString path = fixture.path(file);
     if (file.endsWith(u".xlsx")) {
-        writeXlsx(path, "ws.append(['Телефон №1', 'Адрес', 'Назнание фирмы:', 'Заметка', "
-                        "'Примечания'])\n"
-                        "ws.append([84951234567, 'ул. Мира, 1', 'ООО «Ромашка»', 'x', "
-                        "'первая\\nвторая'])\n"
-                        "ws.append([None, 'пр. Ленина, 5', 'ЗАО <Вектор>'])\n");
+        writeWithOpenpyxl(path, "ws.append(['Телефон №1', 'Адрес', 'Назнание фирмы:', 'Заметка', "
+                                "'Примечания'])\n"
+                                "ws.append([84951234567, 'ул. Мира, 1', 'ООО «Ромашка»', 'x', "
+                                "'первая\\nвторая'])\n"
+                                "ws.append([None, 'пр. Ленина, 5', 'ЗАО <Вектор>'])\n");
     } else {
         writeOds(path, {{"Телефон №1", "Адрес", "Назнание фирмы:", "Заметка", "Примечания"},
                         {"84951234567", "ул. Мира, 1", "ООО «Ромашка»", "x", "первая\nвторая"},

@@ -6,6 +6,7 @@
 #include "desk/TaskPanel.h"
 #include "tests/desk/DeskFixture.h"
 #include "tests/support/BoxAnswers.h"
+#include "tests/support/KitFixture.h"
 #include "tests/support/ToolFixture.h"
 
 #include <QDir>
@@ -14,15 +15,6 @@
 #include <QPushButton>
 
 namespace {
-
-// Types text as key presses, each carrying its character (Cyrillic included).
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()),
-                            QString(c), Qt::NoModifier);
-    }
-}
 
 QString labelText(QWidget& page, const char* name)
 {
@@ -170,7 +162,7 @@ void TestDeskRegistry::changesToAnotherTableForEveryPage()
 
     auto& find = fixture.page<FindPage>(QStringLiteral("Найти"));
     auto* words = find.findChild<QLineEdit*>();
-    typeText(words, QStringLiteral("Ромашка"));
+    kitfixture::typeScript(words, QStringLiteral("Ромашка"));
     QTest::keyClick(words, Qt::Key_Return);
     QVERIFY(DeskFixture::waitFor(*find.findChild<TaskPanel*>()));
     QCOMPARE(find.foundCount(), 2);

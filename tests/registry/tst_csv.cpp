@@ -7,6 +7,7 @@
 #include "registry/exchange/NumberFormat.h"
 #include "registry/exchange/WorkbookReader.h"
 #include "tests/support/ToolFixture.h"
+#include "tests/support/WorkbookFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,22 +18,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
-#include <minizip/zip.h>
 #include <sys/stat.h>
 
 using namespace toolfixture;
+using namespace workbookfixture;
 
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 constexpr QChar kMark(0xFEFF); // U+FEFF, which a decoder takes for a byte-order mark
 const QByteArray kHeader("Name;Adress;Rek;Tel1;Tel2;Prim\r\n");
-
-Row row(const QString& name, const QString& adress = {}, const QString& rek = {},
-        const QString& tel1 = {}, const QString& tel2 = {}, const QString& prim = {})
-{
-    return {name, adress, rek, tel1, tel2, prim};
-}
 
 // Values a spreadsheet or a careless export would spoil, all of which windows-1251 can hold.
 QList<Row> hostileRows1251()
@@ -173,36 +168,6 @@ Sheet readSheet(const QString& xlsx)
     return sheet;
 }
 
-// One file in a zip archive. A declared size writes bytes as they are, as if already deflated,
-// under that uncompressed size: an archive that lies.
-struct ZipEntry
-{
-    QString name;
-    QByteArray bytes;
-    qint64 declaredSize = -1;
-};
-
-void writeZip(const QString& path, const QList<ZipEntry>& entries)
-{
-    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    QVERIFY(zip);
-    for (const ZipEntry& entry : entries) {
-        const zip_fileinfo info{};
-        const bool raw = entry.declaredSize >= 0;
-        QCOMPARE(zipOpenNewFileInZip2_64(zip, entry.name.toUtf8().constData(), &info, nullptr, 0,
-                                         nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
-                                         raw ? 1 : 0, 1),
-                 ZIP_OK);
-        QCOMPARE(zipWriteInFileInZip(zip, entry.bytes.constData(),
-                                     static_cast<unsigned>(entry.bytes.size())),
-                 ZIP_OK);
-        QCOMPARE(raw ? zipCloseFileInZipRaw64(zip, static_cast<ZPOS64_T>(entry.declaredSize), 0)
-                     : zipCloseFileInZip(zip),
-                 ZIP_OK);
-    }
-    QCOMPARE(zipClose(zip, nullptr), ZIP_OK);
-}
-
 // The parts of the smallest XLSX workbook a spreadsheet opens, around one sheet's XML.
 QList<ZipEntry> xlsxParts(const QByteArray& sheet, const QByteArray& sharedStrings = {},
                           const QByteArray& styles = {})
@@ -245,32 +210,7 @@ QList<ZipEntry> withPart(QList<ZipEntry> parts, const ZipEntry& part)
     return parts;
 }
 
-// An ODS workbook with the sheets' XML as LibreOffice writes its content part.
-QList<ZipEntry> odsParts(const QByteArray& tables)
-{
-    return {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-            {"content.xml",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
-             "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-             "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-             "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-             "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><office:body><office:spreadsheet>" +
-                 tables + "</office:spreadsheet></office:body></office:document-content>"}};
-}
-
-// An XLSX workbook written by openpyxl (Debian: python3-openpyxl) from a Python script that
-// fills the sheet "ws" of the workbook "wb".
-void writeWithOpenpyxl(const QString& xlsx, const QString& fill)
-{
-    const QString script = "import openpyxl, sys\nwb = openpyxl.Workbook()\nws = wb.active\n" +
-                           fill + "\nwb.save(sys.argv[1])\n";
-    const Run python = runProgram("/usr/bin/python3", {"-c", script, xlsx}, QFileInfo(xlsx).path());
-    QVERIFY2(python.exitCode == 0, qPrintable(python.err));
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(ZipEntry)
 
 class TestCsv : public QObject
 {

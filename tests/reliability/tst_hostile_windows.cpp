@@ -5,7 +5,7 @@
 // code points).
 #include "tests/reliability/Workload.h"
 #include "tests/support/KitFixture.h"
-#include "tests/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/LabeledEdit.h"
 #include "ui/kit/ListBox.h"
@@ -22,14 +22,14 @@
 using kitfixture::ShownBox;
 using uifixture::answerNextBox;
 using uifixture::clickName;
+using uifixture::deleteQuestion;
 using uifixture::listed;
 using uifixture::recordView;
+using uifixture::saved;
 using uifixture::Session;
 using uifixture::storedRecords;
 
 namespace {
-
-const QString saved = QStringLiteral("Изменения в базе сохранены.");
 
 QString text(const char32_t* codePoints)
 {
@@ -129,8 +129,7 @@ void TestHostileWindows::shownPlainAndSavedExactly()
     ShownBox question;
     answerNextBox(question, Qt::Key_N);
     QTest::keyClick(Form1->LabeledEdit2, Qt::Key_Delete);
-    QCOMPARE(question.text, QStringLiteral("Вы действительно желаете\nудалить запись - ") +
-                                kit::toLineFeeds(value));
+    QCOMPARE(question.text, deleteQuestion(kit::toLineFeeds(value)));
     QVERIFY(question.plain);
     QCOMPARE(storedRecords(path).size(), 2);
 

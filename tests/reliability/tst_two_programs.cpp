@@ -6,7 +6,7 @@
 // so is one after a click that could not read the record, which empties the record view.
 #include "app/Application.h"
 #include "tests/support/TableFixture.h"
-#include "tests/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -16,14 +16,14 @@
 #include <QtTest>
 #include <SQLiteCpp/Database.h>
 
+using uifixture::added;
+using uifixture::baseOpened;
+using uifixture::deleted;
+using uifixture::deleteQuestion;
+using uifixture::saved;
 using uifixture::storedRecords;
 
 namespace {
-
-const QString baseOpened = QStringLiteral("База открыта и готова к работе.");
-const QString added = QStringLiteral("Запись добавленна в базу.");
-const QString deleted = QStringLiteral("Запись удалена из базы.");
-const QString saved = QStringLiteral("Изменения в базе сохранены.");
 
 const QStringList three = {QStringLiteral("Alpha"), QStringLiteral("Beta"),
                            QStringLiteral("Gamma")};
@@ -32,11 +32,6 @@ const QString changed =
     QStringLiteral("record changed: it was changed by another program after it was read");
 const QString notRead = QStringLiteral(
     "record not read: its values could not be read and were never shown; pick the name again");
-
-QString deleteQuestion(const QString& name)
-{
-    return QStringLiteral("Вы действительно желаете\nудалить запись - ") + name;
-}
 
 // The engine waits about this long for a lock before it refuses.
 constexpr qint64 BusyTimeoutMs = 2000;
@@ -220,8 +215,7 @@ void TestTwoPrograms::saveOfARecordDeletedElsewhere()
     RUN(a, "select", QString::number(position));
     RUN(a, "answer");
     RUN(a, "key", "Del");
-    QCOMPARE(a.boxText(),
-             QStringLiteral("Вы действительно желаете\nудалить запись - ") + three[position]);
+    QCOMPARE(a.boxText(), deleteQuestion(three[position]));
     QCOMPARE(a.status(), deleted);
     if (addAfter) {
         RUN(a, "type", "LabeledEdit1", "Delta");

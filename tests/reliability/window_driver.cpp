@@ -22,7 +22,7 @@
 // {"failure": TEXT}. Commands that arrive while one runs wait their turn.
 #include "app/Application.h"
 #include "tests/support/KitFixture.h"
-#include "tests/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/ListBox.h"

@@ -13,6 +13,13 @@ namespace toolfixture {
 
 using Row = QStringList; // the six fields of a record, by position
 
+// A record's fields by name, those left out empty.
+inline Row row(const QString& name, const QString& adress = {}, const QString& rek = {},
+               const QString& tel1 = {}, const QString& tel2 = {}, const QString& prim = {})
+{
+    return {name, adress, rek, tel1, tel2, prim};
+}
+
 struct Run
 {
     int exitCode = -1;

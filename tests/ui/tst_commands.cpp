@@ -1,6 +1,6 @@
 #include "store/Unit2.h"
 #include "tests/support/KitFixture.h"
-#include "tests/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/DatePicker.h"
 #include "ui/kit/Label.h"
@@ -22,33 +22,29 @@
 
 using kitfixture::NoBoxExpected;
 using kitfixture::ShownBox;
+using uifixture::added;
 using uifixture::answerNextBox;
+using uifixture::baseOpened;
+using uifixture::click;
 using uifixture::clickName;
+using uifixture::deleted;
+using uifixture::deleteQuestion;
 using uifixture::listed;
+using uifixture::noName;
 using uifixture::recordView;
 using uifixture::retype;
+using uifixture::saved;
 using uifixture::Session;
 using uifixture::storedRecords;
 
 namespace {
 
-const QString baseOpened = QStringLiteral("База открыта и готова к работе.");
-const QString added = QStringLiteral("Запись добавленна в базу.");
-const QString deleted = QStringLiteral("Запись удалена из базы.");
-const QString saved = QStringLiteral("Изменения в базе сохранены.");
-const QString noName = QStringLiteral("Не введён идендифицирующий параметр записи.");
 const QString duplicate = QStringLiteral("Такая запись уже существует.");
 const QString noSelection = QStringLiteral("Не выбран элемент из списка");
 const QString refused = QStringLiteral("Запрет");
 
 const QStringList three = {QStringLiteral("Alpha"), QStringLiteral("Beta"),
                            QStringLiteral("Gamma")};
-
-QString question(const QString& name)
-{
-    // The box shows the question's lone CR as a line break.
-    return QStringLiteral("Вы действительно желаете\nудалить запись - ") + name;
-}
 
 QList<QStringList> recordsFor(const QStringList& names)
 {
@@ -76,11 +72,6 @@ void refuseName(const QString& path)
             R"(Name VARCHAR(50) CHECK (Name <> 'Запрет'), Adress VARCHAR(50), Rek TEXT, )"
             R"(Tel1 VARCHAR(50), Tel2 VARCHAR(50), Prim TEXT); )"
             R"(INSERT INTO "table" SELECT * FROM old; DROP TABLE old; COMMIT)");
-}
-
-void click(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // Open base, then a click on the name at `position`.
@@ -331,7 +322,7 @@ private slots:
         click(Form1->BitBtn3);
 
         QCOMPARE(box.caption, QStringLiteral("Warning"));
-        QCOMPARE(box.text, question(QStringLiteral("Beta")));
+        QCOMPARE(box.text, deleteQuestion(QStringLiteral("Beta")));
         if (deletes) {
             const QStringList rest = {three[0], three[2]};
             QCOMPARE(storedNames(session.table.path()), rest);
@@ -369,7 +360,7 @@ private slots:
 
         click(Form1->BitBtn3);
 
-        QCOMPARE(box.text, question(name));
+        QCOMPARE(box.text, deleteQuestion(name));
         QCOMPARE(storedNames(session.table.path()), QStringList({three[0], three[2]}));
     }
 
@@ -614,7 +605,7 @@ private slots:
             ShownBox box;
             answerNextBox(box);
             click(Form1->BitBtn3);
-            QCOMPARE(box.text, question(refused));
+            QCOMPARE(box.text, deleteQuestion(refused));
             QCOMPARE(storedNames(session.table.path()), QStringList({three[0], three[2]}));
             QCOMPARE(Form1->StatusBar1->panelText(), deleted);
         }
@@ -687,7 +678,7 @@ private slots:
         QTRY_COMPARE(Form1->StatusBar1->panelText(), statusAfter(command));
         QCOMPARE(storedRecords(session.table.path()), storedAfter(command));
         if (command == u"delete")
-            QCOMPARE(boxes.question().text, question(QStringLiteral("Delta")));
+            QCOMPARE(boxes.question().text, deleteQuestion(QStringLiteral("Delta")));
     }
 
     // A right click opens the pop-up and keeps the selection: its delete asks about the
@@ -702,7 +693,7 @@ private slots:
 
         chooseFromMenu(Form1->N8); // right click on the first name
 
-        QTRY_COMPARE(box.text, question(QStringLiteral("Gamma")));
+        QTRY_COMPARE(box.text, deleteQuestion(QStringLiteral("Gamma")));
         QCOMPARE(storedNames(session.table.path()), QStringList({three[0], three[1]}));
     }
 
@@ -756,7 +747,7 @@ private slots:
         QCOMPARE(storedRecords(session.table.path()), storedAfter(command));
         QCOMPARE(Form1->StatusBar1->panelText(), statusAfter(command));
         if (command == u"delete")
-            QCOMPARE(boxes.question().text, question(QStringLiteral("Delta")));
+            QCOMPARE(boxes.question().text, deleteQuestion(QStringLiteral("Delta")));
     }
 
     // Del in an edit asks instead of deleting a character; Enter then deletes.
@@ -773,7 +764,7 @@ private slots:
             QTest::keyClick(kitfixture::keyTarget(modal), Qt::Key_N);
         });
         QTest::keyClick(Form1->LabeledEdit2, Qt::Key_Delete);
-        QCOMPARE(box.text, question(QStringLiteral("Beta")));
+        QCOMPARE(box.text, deleteQuestion(QStringLiteral("Beta")));
         QCOMPARE(Form1->LabeledEdit2->text(), QStringLiteral("Beta street"));
         Form1->activateWindow(); // as the window system does when the box goes
         QVERIFY(QTest::qWaitForWindowActive(Form1));

@@ -1,6 +1,6 @@
 #include "store/Unit2.h"
 #include "tests/support/KitFixture.h"
-#include "tests/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 #include "ui/dialogs/Unit3.h"
 #include "ui/dialogs/Unit5.h"
 #include "ui/dialogs/Unit6.h"
@@ -25,15 +25,14 @@
 #include <optional>
 
 using kitfixture::ShownBox;
+using uifixture::added;
+using uifixture::baseOpened;
 using uifixture::listed;
+using uifixture::noName;
 using uifixture::Session;
 using uifixture::storedRecords;
 
 namespace {
-
-const QString added = QStringLiteral("Запись добавленна в базу.");
-const QString baseOpened = QStringLiteral("База открыта и готова к работе.");
-const QString noName = QStringLiteral("Не введён идендифицирующий параметр записи.");
 
 using Action = std::function<void()>;
 
@@ -207,19 +206,6 @@ struct Control
     QString caption;
     QSize picture = {};
 };
-
-QString describe(const Control& c, QRect geometry, const QString& caption, QSize picture)
-{
-    return QStringLiteral("%1 at %2,%3 %4x%5 \"%6\" picture %7x%8")
-        .arg(c.name)
-        .arg(geometry.x())
-        .arg(geometry.y())
-        .arg(geometry.width())
-        .arg(geometry.height())
-        .arg(caption)
-        .arg(picture.width())
-        .arg(picture.height());
-}
 
 QImage pictureOf(const kit::Button* button)
 {
@@ -451,8 +437,8 @@ void DialogsTest::layout()
                 caption = button->text();
                 picture = button->icon().isNull() ? QSize() : button->iconSize();
             }
-            seen << describe(c, geometry, caption, picture);
-            wanted << describe(c, c.geometry, c.caption, c.picture);
+            seen << uifixture::placed(c.name, geometry, caption, picture);
+            wanted << uifixture::placed(c.name, c.geometry, c.caption, c.picture);
         }
         for (int i = 0; i < expected.tabCycle.size(); ++i) {
             if (i > 0)

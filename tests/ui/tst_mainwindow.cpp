@@ -1,6 +1,6 @@
 #include "store/Unit2.h"
 #include "tests/support/KitFixture.h"
-#include "tests/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/DatePicker.h"
 #include "ui/kit/Label.h"
@@ -15,15 +15,15 @@
 #include <SQLiteCpp/Database.h>
 #include <optional>
 
+using uifixture::baseOpened;
+using uifixture::click;
 using uifixture::clickName;
 using uifixture::listed;
+using uifixture::pressOpenBase;
 using uifixture::recordView;
 using uifixture::Session;
 
 namespace {
-
-const QString pressOpenBase = QStringLiteral("Нажмите открыть базу.");
-const QString baseOpened = QStringLiteral("База открыта и готова к работе.");
 
 // `count` names, not in sorted order, the last one a duplicate of the first.
 QStringList names(int count)
@@ -41,11 +41,6 @@ const QStringList emptyView(6, QString());
 QString currentName()
 {
     return DataModule2->Table1->Fields[0].AsString();
-}
-
-void click(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // Where a control sits in the client area, below the menu bar.
@@ -70,16 +65,8 @@ struct Control
 
 QString describe(const Control& c, QRect geometry, const QString& caption, QSize picture)
 {
-    return QStringLiteral("%1 at %2,%3 %4x%5 \"%6\" picture %7x%8 tab %9")
-        .arg(QLatin1String(c.name))
-        .arg(geometry.x())
-        .arg(geometry.y())
-        .arg(geometry.width())
-        .arg(geometry.height())
-        .arg(caption)
-        .arg(picture.width())
-        .arg(picture.height())
-        .arg(c.tabOrder);
+    return uifixture::placed(QLatin1String(c.name), geometry, caption, picture) +
+           QStringLiteral(" tab %1").arg(c.tabOrder);
 }
 
 } // namespace

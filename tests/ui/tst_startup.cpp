@@ -1,5 +1,5 @@
 #include "store/Unit2.h"
-#include "tests/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 #include "ui/kit/DatePicker.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/ListBox.h"
@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 
+using uifixture::pressOpenBase;
 using uifixture::WorkingDirectory;
 
 namespace {
@@ -99,7 +100,7 @@ private slots:
         QCOMPARE(status, 0);
         QVERIFY(running.mainWindowVisible);
         QVERIFY(running.tableOpen);
-        QCOMPARE(running.status, QStringLiteral("Нажмите открыть базу."));
+        QCOMPARE(running.status, pressOpenBase);
         QCOMPARE(running.date, QDate::currentDate());
         QCOMPARE(running.listed, 0);
         QCOMPARE(running.countLabel, QString());

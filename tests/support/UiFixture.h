@@ -19,6 +19,21 @@
 
 namespace uifixture {
 
+// The main window's texts as the program shows them, spelling included: what its status bar
+// says after each command, and what its boxes ask and refuse.
+inline const QString pressOpenBase = QStringLiteral("Нажмите открыть базу.");
+inline const QString baseOpened = QStringLiteral("База открыта и готова к работе.");
+inline const QString added = QStringLiteral("Запись добавленна в базу.");
+inline const QString deleted = QStringLiteral("Запись удалена из базы.");
+inline const QString saved = QStringLiteral("Изменения в базе сохранены.");
+inline const QString noName = QStringLiteral("Не введён идендифицирующий параметр записи.");
+
+// The question before a delete, its lone CR shown as a line break.
+inline QString deleteQuestion(const QString& name)
+{
+    return QStringLiteral("Вы действительно желаете\nудалить запись - ") + name;
+}
+
 // Makes `directory` the working directory until destroyed, where the program looks for
 // its table file.
 class WorkingDirectory
@@ -86,6 +101,27 @@ inline QStringList listed()
     for (int i = 0; i < Form1->ListBox1->count(); ++i)
         items << Form1->ListBox1->item(i);
     return items;
+}
+
+// A control's place as the layout tests compare it: its name, where it sits, its caption and
+// the size of its picture.
+inline QString placed(const QString& name, QRect geometry, const QString& caption, QSize picture)
+{
+    return QStringLiteral("%1 at %2,%3 %4x%5 \"%6\" picture %7x%8")
+        .arg(name)
+        .arg(geometry.x())
+        .arg(geometry.y())
+        .arg(geometry.width())
+        .arg(geometry.height())
+        .arg(caption)
+        .arg(picture.width())
+        .arg(picture.height());
+}
+
+// A click on a button of the main window.
+inline void click(QWidget* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // A click on the name at `position` of the main window's list.
