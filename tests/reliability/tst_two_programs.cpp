@@ -5,14 +5,17 @@
 // file, is refused through the error report, writes nothing and leaves the program working;
 // so is one after a click that could not read the record, which empties the record view.
 #include "app/Application.h"
+#include "registry/safety/Backup.h"
 #include "tests/support/TableFixture.h"
 #include "tests/support/UiFixture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <SQLiteCpp/Database.h>
 
@@ -155,6 +158,8 @@ private slots:
     void pickedAfterADeleteElsewhere();
     void writeOverAChangeElsewhere_data();
     void writeOverAChangeElsewhere();
+    void restoreBetweenTwoProgramsAdds();
+    void folderSwappedUnderTwoPrograms();
 };
 
 void TestTwoPrograms::addListedAtTheOthersOpenBase()
@@ -447,6 +452,90 @@ void TestTwoPrograms::writeOverAChangeElsewhere()
     QCOMPARE(storedRecords(table.path()).at(1).at(1), "A's street");
     QVERIFY2(a.exit(), a.failure());
     QVERIFY2(b.exit(), b.failure());
+}
+
+// A adds a firm; the registry is restored from a backup made before; a program started after
+// adds one: it never takes A's rowid, so A's listed name never shows the newcomer and A's save
+// never lands in it.
+void TestTwoPrograms::restoreBetweenTwoProgramsAdds()
+{
+    TableFixture table(three);
+    const QString backup =
+        registry::backup(table.path(), registry::defaultBackupFolder(table.path()), 0).path;
+    Program a(table.dir());
+    QVERIFY2(a.started(), a.failure());
+    RUN(a, "open");
+    RUN(a, "type", "LabeledEdit1", "Delta");
+    RUN(a, "key", "Ins");
+    QCOMPARE(a.status(), added);
+    QCOMPARE(a.list(), three + QStringList{"Delta"});
+
+    registry::restore(backup, table.path());
+    Program c(table.dir());
+    QVERIFY2(c.started(), c.failure());
+    RUN(c, "open");
+    QCOMPARE(c.list(), three);
+    RUN(c, "type", "LabeledEdit1", "Epsilon");
+    RUN(c, "key", "Ins");
+    QCOMPARE(c.status(), added);
+    const QList<QStringList> stored = storedRecords(table.path());
+    QCOMPARE(stored.size(), 4);
+
+    RUN(a, "answer");
+    RUN(a, "select", "3");
+    QCOMPARE(a.boxText(), reported(gone, table.path()));
+    RUN(a, "type", "LabeledEdit2", "A's address");
+    RUN(a, "answer");
+    RUN(a, "key", "Ctrl+S");
+    QVERIFY(a.boxShown());
+    QVERIFY2(a.status() != saved, qPrintable(a.status()));
+    QCOMPARE(storedRecords(table.path()), stored);
+    QVERIFY2(a.exit(), a.failure());
+    QVERIFY2(c.exit(), c.failure());
+}
+
+// Two programs run in reg/; then `mv reg reg-old; mkdir reg; cp backup.db reg/table.db`. Their
+// next commands work on reg/table.db, the file the folder's name now leads to: nothing is
+// written into reg-old/table.db, and a program started in reg/ lists what they stored.
+void TestTwoPrograms::folderSwappedUnderTwoPrograms()
+{
+    const QTemporaryDir base;
+    const QString reg = base.filePath("reg");
+    QVERIFY(QDir().mkdir(reg));
+    createTableFile(reg + "/table.db", three);
+    QVERIFY(QFile::copy(reg + "/table.db", base.filePath("backup.db")));
+    Program a(reg);
+    Program b(reg);
+    QVERIFY2(a.started(), a.failure());
+    QVERIFY2(b.started(), b.failure());
+    RUN(a, "open");
+    RUN(a, "select", "0");
+    RUN(a, "type", "LabeledEdit2", "A's address");
+    RUN(b, "open");
+
+    QVERIFY(QDir().rename(reg, base.filePath("reg-old")));
+    QVERIFY(QDir().mkdir(reg));
+    QVERIFY(QFile::copy(base.filePath("backup.db"), reg + "/table.db"));
+    const QList<QStringList> left = storedRecords(base.filePath("reg-old/table.db"));
+
+    RUN(a, "key", "Ctrl+S");
+    QCOMPARE(a.status(), saved);
+    RUN(b, "type", "LabeledEdit1", "Delta");
+    RUN(b, "key", "Ins");
+    QCOMPARE(b.status(), added);
+    QCOMPARE(storedRecords(base.filePath("reg-old/table.db")), left);
+    const QList<QStringList> now = storedRecords(reg + "/table.db");
+    QCOMPARE(now.size(), 4);
+    QCOMPARE(now[0][1], "A's address");
+    QCOMPARE(now[3][0], "Delta");
+
+    Program c(reg);
+    QVERIFY2(c.started(), c.failure());
+    RUN(c, "open");
+    QCOMPARE(c.list(), three + QStringList{"Delta"});
+    QVERIFY2(a.exit(), a.failure());
+    QVERIFY2(b.exit(), b.failure());
+    QVERIFY2(c.exit(), c.failure());
 }
 
 QTEST_GUILESS_MAIN(TestTwoPrograms)
