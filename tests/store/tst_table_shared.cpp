@@ -542,6 +542,11 @@ void TestTableShared::failuresDescribedInRussian_data()
                              << "файл таблицы повреждён или не является таблицей; проверьте его "
                                 "командой «lorven-table check» и восстановите из резервной копии "
                                 "командой «lorven-table restore»";
+    QTest::newRow("left in WAL mode under a copy")
+        << "wal"
+        << "другая программа перевела файл таблицы в режим журнала WAL, пока с ним работали "
+           "другие программы; файл вернётся в обычный режим, когда они его закроют: закройте "
+           "другие копии Lorven и ту программу, затем повторите";
     // Neither can be brought about here (the suites may run as root, on a roomy disk): the
     // engine's codes stand for them.
     QTest::newRow("read-only") << "read-only"
@@ -584,6 +589,10 @@ void TestTableShared::failuresDescribedInRussian()
         elsewhere(path, R"(DELETE FROM "table" WHERE rowid = 3)");
         QVERIFY(!raised([&] { selectAt(*table, 2); }).kind.isEmpty());
         failure = raised([&] { saveOrDelete(*table, true); });
+    } else if (kind == "wal") {
+        setJournalMode(path, "WAL");
+        QCOMPARE(table->RecordCount(), 3); // this copy goes on in WAL mode
+        failure = raised([&] { makeTable(path)->setActive(true); });
     } else if (kind == "moved") {
         QVERIFY(QFile::remove(path));
         failure = raised([&] { selectAt(*table, 2); });
