@@ -251,7 +251,14 @@ void TTable::Impl::listAll()
 void TTable::Impl::checkFile() const
 {
     if (m_file->stale()) {
-        reopen();
+        try {
+            reopen();
+        } catch (const EDBEngineError&) {
+            // For as long as the path the table opened leads to no file, say so.
+            if (m_file->moved())
+                throw m_file->fileReplaced();
+            throw;
+        }
         return;
     }
     if (!m_checkDue)

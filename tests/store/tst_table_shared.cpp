@@ -874,8 +874,11 @@ void TestTableShared::folderRenamedOrSwappedUnderTheTable()
     } else {
         const QString moved = "the table file was deleted, renamed or replaced";
         QVERIFY2(saved.message.startsWith(moved), qPrintable(saved.message));
-        QCOMPARE(added.kind, "EDBEngineError");
+        QVERIFY2(added.message.startsWith(moved), qPrintable(added.message));
         QVERIFY2(added.message.endsWith("File: " + reg + "/table.db"), qPrintable(added.message));
+        one->beginUserAction(); // and at every action after, while reg/table.db is not there
+        const Raised again = raised([&] { selectAt(*one, 1); });
+        QVERIFY2(again.message.startsWith(moved), qPrintable(again.message));
     }
     QCOMPARE(contents(old + "/table.db"), left);
 }
