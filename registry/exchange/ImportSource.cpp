@@ -2,6 +2,7 @@
 
 #include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
+#include "registry/core/ShownText.h"
 #include "registry/core/TableSnapshot.h"
 #include "registry/core/TextEncoding.h"
 #include "registry/core/ToolText.h"
@@ -61,7 +62,7 @@ std::vector<std::optional<int>> mapHeader(const csv::Record& header,
         if (!found) {
             warn(ToolText::tr("column %1 \"%2\" names no field (%3); it is ignored")
                      .arg(column + 1)
-                     .arg(name, columnList()));
+                     .arg(shownText(name), columnList()));
         } else if (columnOf[*found] != 0) {
             throw csv::ParseError(header.line,
                                   ToolText::tr("columns %1 and %2 both name %3")
@@ -202,13 +203,22 @@ private:
         return line;
     }
 
-    // Text from the start up to the end of the first line, or all of it.
+    // Text from the start up to the end of the first line, or all of it; each piece looked
+    // into once. A first line longer than a record may be is refused as the reader refuses one.
     QString firstLine()
     {
         m_decoder.emplace(m_detector);
         QString start;
-        while (!m_file.atEnd() && !start.contains(u'\n') && !start.contains(u'\r'))
-            start += m_decoder->decode(read());
+        for (bool ended = false; !ended && !m_file.atEnd();) {
+            const QString piece = m_decoder->decode(read());
+            ended = piece.contains(u'\n') || piece.contains(u'\r');
+            start += piece;
+            if (!ended && start.size() > csv::Reader::kLongestRecord) {
+                throw csv::ParseError(1, ToolText::tr("the first line runs past %1 characters, "
+                                                      "more than a header or a record holds")
+                                             .arg(csv::Reader::kLongestRecord));
+            }
+        }
         return start;
     }
 

@@ -383,6 +383,11 @@ QString shownNumber(double value, QStringView formatCode, bool date1904)
     if (!std::isfinite(value)) {
         return QString::number(value);
     }
+    // Which also keeps the work on a code small, whatever a file holds.
+    constexpr qsizetype kLongestFormatCode = 255;
+    if (formatCode.size() > kLongestFormatCode) {
+        formatCode = u"General";
+    }
     const QStringList sections = formatSections(formatCode);
     // Negative numbers take the second section, without a sign of their own; zero the third.
     qsizetype index = 0;

@@ -1,6 +1,7 @@
 #include "registry/exchange/WorkbookReader.h"
 
 #include "registry/core/Registry.h"
+#include "registry/core/ShownText.h"
 #include "registry/core/ToolText.h"
 #include "registry/exchange/NumberFormat.h"
 
@@ -9,6 +10,7 @@
 #include <QHash>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cstring>
 #include <minizip/unzip.h>
 #include <vector>
 
@@ -21,11 +23,19 @@ constexpr qsizetype kMaxColumns = 16384;
 constexpr qint64 kMaxRows = 1048576;
 constexpr qint64 kPieceBytes = 256 * 1024;
 
+// Bounds on the XML of any part, far beyond what a spreadsheet writes, within which the XML
+// reader's memory and work stay small: it holds a whole token (a text, a tag) before it gives
+// it, keeps every open element, and compares each attribute of a tag with those before it.
+constexpr qint64 kLongestXmlToken = 16 << 20; // bytes; also characters of one cell's text
+constexpr int kMostAttributes = 128;
+constexpr int kDeepestNesting = 256;
+
 const QString kOdsMimeType = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
 
+// The reason may carry text from the file: shown with its control characters escaped.
 [[noreturn]] void refuse(const QString& path, const QString& reason)
 {
-    throw RegistryError(ToolText::tr("cannot read %1: %2").arg(path, reason));
+    throw RegistryError(ToolText::tr("cannot read %1: %2").arg(path, shownText(reason)));
 }
 
 // "C" for column 3 (1-based), as cell references name columns.
@@ -114,6 +124,160 @@ QStringView localName(QStringView qualified)
     return qualified.sliced(qualified.lastIndexOf(u':') + 1);
 }
 
+// Watches the bytes of a part on their way to the XML reader and says where they pass one of
+// the bounds above: a token longer than kLongestXmlToken, a tag with more than kMostAttributes,
+// elements nested deeper than kDeepestNesting. Knows texts, tags (their quoted values too),
+// comments, CDATA sections and processing instructions, as far as telling where each ends.
+class XmlBounds
+{
+public:
+    enum class Passed
+    {
+        Nothing,
+        Token,
+        Attributes,
+        Nesting
+    };
+
+    // The bound the bytes pass, if any.
+    Passed scan(QByteArrayView bytes)
+    {
+        const char* at = bytes.data();
+        const char* const end = at + bytes.size();
+        while (at < end) {
+            if (m_state == State::Text) {
+                // Most bytes are text: skipped to the next tag at once.
+                const auto* open =
+                    static_cast<const char*>(std::memchr(at, '<', static_cast<size_t>(end - at)));
+                const qint64 taken = (open ? open : end) - at;
+                m_run += taken;
+                at += taken;
+                if (m_run > kLongestXmlToken) {
+                    return Passed::Token;
+                }
+                if (!open) {
+                    break;
+                }
+                ++at;
+                m_state = State::Opened;
+                m_run = 1;
+                m_opening.clear();
+                continue;
+            }
+            const char c = *at++;
+            if (++m_run > kLongestXmlToken) {
+                return Passed::Token;
+            }
+            switch (m_state) {
+            case State::Text:
+                break;
+            case State::Opened:
+                m_attributes = 0;
+                m_previous = 0;
+                if (c == '/') {
+                    m_state = State::EndTag;
+                } else if (c == '?') {
+                    m_state = State::Instruction;
+                } else if (c == '!') {
+                    m_state = State::Bang;
+                    m_opening = "!";
+                } else {
+                    m_state = State::Tag;
+                }
+                break;
+            case State::Bang:
+                m_opening += c;
+                if (m_opening == "!--") {
+                    m_state = State::Comment;
+                } else if (m_opening == "![CDATA[") {
+                    m_state = State::CData;
+                } else if (!QByteArrayView("!--").startsWith(m_opening) &&
+                           !QByteArrayView("![CDATA[").startsWith(m_opening)) {
+                    m_state = c == '>' ? endToken() : State::Declaration;
+                }
+                m_previous = 0;
+                break;
+            case State::Tag:
+            case State::EndTag:
+                if (c == '"' || c == '\'') {
+                    m_quote = c;
+                    m_inTag = m_state;
+                    m_state = State::Quoted;
+                } else if (c == '=' && ++m_attributes > kMostAttributes) {
+                    return Passed::Attributes;
+                } else if (c == '>') {
+                    if (m_state == State::EndTag) {
+                        m_depth = std::max(0, m_depth - 1);
+                    } else if (m_previous != '/' && ++m_depth > kDeepestNesting) {
+                        return Passed::Nesting;
+                    }
+                    m_state = endToken();
+                }
+                m_previous = c;
+                break;
+            case State::Quoted:
+                if (c == m_quote) {
+                    m_state = m_inTag;
+                    m_previous = c;
+                }
+                break;
+            case State::Comment:
+            case State::CData:
+            case State::Instruction:
+                if (c == '>' &&
+                    m_previous == (m_state == State::Instruction ? '?'
+                                   : m_state == State::Comment   ? '-'
+                                                                 : ']') &&
+                    (m_state == State::Instruction || m_beforePrevious == m_previous)) {
+                    m_state = endToken();
+                }
+                m_beforePrevious = m_previous;
+                m_previous = c;
+                break;
+            case State::Declaration:
+                if (c == '>') {
+                    m_state = endToken();
+                }
+                break;
+            }
+        }
+        return Passed::Nothing;
+    }
+
+private:
+    enum class State
+    {
+        Text,
+        Opened, // after '<'
+        Bang,   // after "<!", not yet known which
+        Tag,
+        EndTag,
+        Quoted, // a value inside a tag
+        Comment,
+        CData,
+        Instruction,
+        Declaration
+    };
+
+    State endToken()
+    {
+        m_run = 0;
+        m_previous = 0;
+        m_beforePrevious = 0;
+        return State::Text;
+    }
+
+    State m_state = State::Text;
+    State m_inTag = State::Tag; // the tag a quoted value is in
+    char m_quote = 0;
+    char m_previous = 0;
+    char m_beforePrevious = 0;
+    qint64 m_run = 0; // bytes of the token being read
+    int m_attributes = 0;
+    int m_depth = 0;
+    QByteArray m_opening;
+};
+
 // One part of the archive as XML, unpacked piece by piece as it is read, within its cap.
 class ZipXml
 {
@@ -161,6 +325,9 @@ public:
                 refuse(m_path, ToolText::tr("its part %1 declares a document type, which no "
                                             "workbook does")
                                    .arg(m_part));
+            }
+            if (token == QXmlStreamReader::EndDocument) {
+                finish();
             }
             if (token != QXmlStreamReader::Invalid) {
                 return token;
@@ -243,6 +410,30 @@ public:
     // Past the end of the current element.
     void skip() { text(); }
 
+    // Reads what is left of the part without parsing it, so that closing it checks its
+    // checksum: a part is taken only whole and undamaged, whatever of it was needed.
+    void finish()
+    {
+        if (!m_open) {
+            return;
+        }
+        QByteArray piece(kPieceBytes, Qt::Uninitialized);
+        for (;;) {
+            const int read = unzReadCurrentFile(m_zip.handle(), piece.data(), kPieceBytes);
+            if (read < 0) {
+                unreadable();
+            }
+            if (read == 0) {
+                break;
+            }
+            m_read += read;
+            if (m_read > m_cap) {
+                tooLarge(m_read);
+            }
+        }
+        close();
+    }
+
     qint64 unpackedBytes() const { return m_read; }
 
     QStringView name() const { return localName(m_xml.qualifiedName()); }
@@ -263,6 +454,7 @@ private:
     // Most texts come in one piece: taken whole, not grown.
     void appendText(QString& text) const
     {
+        checkCellText(text.size() + m_xml.text().size());
         if (text.isEmpty()) {
             text = m_xml.text().toString();
         } else {
@@ -281,11 +473,7 @@ private:
             unreadable();
         }
         if (read == 0) {
-            // Closing checks the part's checksum.
-            m_open = false;
-            if (unzCloseCurrentFile(m_zip.handle()) != UNZ_OK) {
-                unreadable();
-            }
+            close();
             return false;
         }
         piece.truncate(read);
@@ -293,8 +481,39 @@ private:
         if (m_read > m_cap) {
             tooLarge(m_read);
         }
+        switch (m_bounds.scan(piece)) {
+        case XmlBounds::Passed::Nothing:
+            break;
+        case XmlBounds::Passed::Token:
+            refuse(m_path, ToolText::tr("its part %1 holds a piece of XML (a text or a tag) "
+                                        "longer than %2 bytes, far longer than any workbook's")
+                               .arg(m_part, QString::number(kLongestXmlToken)));
+        case XmlBounds::Passed::Attributes:
+            refuse(m_path, ToolText::tr("its part %1 has an element with more than %2 "
+                                        "attributes, far more than any workbook's")
+                               .arg(m_part, QString::number(kMostAttributes)));
+        case XmlBounds::Passed::Nesting:
+            refuse(m_path, ToolText::tr("its part %1 nests elements more than %2 deep, far "
+                                        "deeper than any workbook's")
+                               .arg(m_part, QString::number(kDeepestNesting)));
+        }
         m_xml.addData(piece);
         return true;
+    }
+
+    // Closing a part read to its end checks its checksum.
+    void close()
+    {
+        m_open = false;
+        const int closed = unzCloseCurrentFile(m_zip.handle());
+        if (closed == UNZ_CRCERROR) {
+            refuse(m_path, ToolText::tr("its part %1 is damaged: its checksum does not match "
+                                        "what it unpacks to")
+                               .arg(m_part));
+        }
+        if (closed != UNZ_OK) {
+            unreadable();
+        }
     }
 
     [[noreturn]] void tooLarge(qint64 bytes) const
@@ -309,12 +528,26 @@ private:
         refuse(m_path, ToolText::tr("its part %1 cannot be unpacked").arg(m_part));
     }
 
+public:
+    // Refuses the text of one cell, or of one shared text, growing to characters: far more
+    // than a cell holds, and the way a part of many small pieces would fill the memory.
+    void checkCellText(qint64 characters) const
+    {
+        if (characters > kLongestXmlToken) {
+            refuse(m_path, ToolText::tr("its part %1 has a text of %2 characters or more, far "
+                                        "more than a cell holds")
+                               .arg(m_part, QString::number(characters)));
+        }
+    }
+
+private:
     QString m_path;
     QString m_part;
     qint64 m_cap;
     qint64 m_read = 0;
     ZipArchive& m_zip;
     bool m_open = false;
+    XmlBounds m_bounds;
     QXmlStreamReader m_xml;
 };
 
@@ -481,8 +714,11 @@ protected:
     // read so far that is an archive built to swell, and it is refused before memory runs out.
     void spend(qint64 characters)
     {
-        m_characters += characters;
-        if (m_characters > 4 * unpackedBytes() + kFreeCharacters) {
+        // Counted without overflow: a repeat count may be as large as the file writes it.
+        const qint64 allowed = 4 * unpackedBytes() + kFreeCharacters;
+        m_characters =
+            characters > allowed - m_characters ? allowed + 1 : m_characters + characters;
+        if (m_characters > allowed) {
             refuse(m_path,
                    ToolText::tr("its sheet repeats text to %1 characters or more, far "
                                 "beyond what its %2 bytes hold")
@@ -545,7 +781,7 @@ public:
                     static_cast<int>(m_lastRow + 1),
                     ToolText::tr("row number \"%1\" after row %2 is out of order or beyond the "
                                  "last row a sheet has")
-                        .arg(number.toString(), QString::number(m_lastRow)));
+                        .arg(shownText(number), QString::number(m_lastRow)));
             }
             m_lastRow = row.number;
             readCells(row);
@@ -621,12 +857,13 @@ private:
     {
         bool ok = false;
         const qsizetype i = index.toLongLong(&ok);
-        if (!ok || i < 0 || i + 1 >= static_cast<qsizetype>(m_strings.size())) {
+        // m_strings holds one more than the texts: their end.
+        if (!ok || i < 0 || i >= static_cast<qsizetype>(m_strings.size()) - 1) {
             throw csv::ParseError(
                 static_cast<int>(row.number),
                 ToolText::tr("cell %1 refers to shared text %2, which the "
                              "workbook does not have")
-                    .arg(columnName(column) + QString::number(row.number), index.toString()));
+                    .arg(columnName(column) + QString::number(row.number), shownText(index)));
         }
         return m_stringText.mid(m_strings[i], m_strings[i + 1] - m_strings[i]);
     }
@@ -651,8 +888,9 @@ private:
             const QStringView reference = m_sheet->attribute(u"r");
             const qsizetype at = reference.isEmpty() ? column + 1 : columnOf(reference);
             if (at <= 0) {
-                throw csv::ParseError(static_cast<int>(row.number),
-                                      ToolText::tr("\"%1\" names no cell").arg(reference));
+                throw csv::ParseError(
+                    static_cast<int>(row.number),
+                    ToolText::tr("\"%1\" names no cell").arg(shownText(reference)));
             }
             column = at;
             const CellType type = cellType(m_sheet->attribute(u"t"));
@@ -790,6 +1028,7 @@ public:
                 }
             }
         }
+        m_content->finish(); // the other sheets are not read, but the part is checked whole
         m_state = State::Done;
         return std::nullopt;
     }
@@ -809,7 +1048,8 @@ private:
         const qint64 repeats = repeatCount(m_content->attribute(u"number-rows-repeated"));
         SheetRow row;
         row.number = m_nextRow;
-        m_nextRow += std::min(repeats, kMaxRows + 1);
+        // Past the last row a sheet has, rows only count as beyond it: nothing overflows.
+        m_nextRow = std::min(m_nextRow + std::min(repeats, kMaxRows + 1), kMaxRows + 2);
         qsizetype column = 0; // cells so far
         for (QXmlStreamReader::TokenType token = m_content->readNext();
              token != QXmlStreamReader::EndElement; token = m_content->readNext()) {
@@ -830,7 +1070,7 @@ private:
         if (row.cells.isEmpty()) {
             return std::nullopt;
         }
-        if (row.number + repeats - 1 > kMaxRows) {
+        if (row.number > kMaxRows || repeats - 1 > kMaxRows - row.number) {
             throw csv::ParseError(
                 static_cast<int>(std::min(row.number, kMaxRows)),
                 ToolText::tr("a value lies beyond row %1, the last a sheet has").arg(kMaxRows));
@@ -852,6 +1092,7 @@ private:
             }
         }
         QStringList paragraphs;
+        qint64 characters = 0;
         bool shown = false;
         for (QXmlStreamReader::TokenType token = m_content->readNext();
              token != QXmlStreamReader::EndElement; token = m_content->readNext()) {
@@ -860,6 +1101,8 @@ private:
             }
             if (m_content->name() == u"p" || m_content->name() == u"h") {
                 paragraphs << paragraph();
+                characters += paragraphs.constLast().size() + 1;
+                m_content->checkCellText(characters);
                 shown = true;
             } else {
                 m_content->skip(); // a comment, a drawing
@@ -881,6 +1124,7 @@ private:
                 if (m_content->name() == u"s") {
                     const qint64 count = repeatCount(m_content->attribute(u"c"));
                     spend(count);
+                    m_content->checkCellText(text.size() + count);
                     text += QString(static_cast<qsizetype>(count), u' ');
                     m_content->skip();
                 } else if (m_content->name() == u"tab" || m_content->name() == u"line-break") {
@@ -896,6 +1140,7 @@ private:
                 --depth;
                 break;
             case QXmlStreamReader::Characters:
+                m_content->checkCellText(text.size() + m_content->tokenText().size());
                 for (const QChar c : m_content->tokenText()) {
                     const bool white = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
                     if (!white) {

@@ -753,5 +753,29 @@
         <source>Prints the organizations holding all the words, ignoring case, legal forms and quotes and reading ё as е; a telephone is found however it is written (8, +7, 7 or no country code), and an INN, OGRN or account typed whole finds its record.</source>
         <translation>Выводит организации, в которых есть все слова, без учёта регистра, организационно-правовых форм и кавычек, считая ё за е; телефон находится, как бы он ни был записан (через 8, +7, 7 или без кода страны), а ИНН, ОГРН или счёт, набранные целиком, находят свою запись.</translation>
     </message>
+    <message>
+        <source>the first line runs past %1 characters, more than a header or a record holds</source>
+        <translation>первая строка длиннее %1 символов — больше, чем бывает в заголовке или записи</translation>
+    </message>
+    <message>
+        <source>its part %1 holds a piece of XML (a text or a tag) longer than %2 bytes, far longer than any workbook&apos;s</source>
+        <translation>в его части %1 есть фрагмент XML (текст или тег) длиннее %2 байт — намного длиннее, чем в любой книге</translation>
+    </message>
+    <message>
+        <source>its part %1 has an element with more than %2 attributes, far more than any workbook&apos;s</source>
+        <translation>в его части %1 есть элемент с более чем %2 атрибутами — намного больше, чем в любой книге</translation>
+    </message>
+    <message>
+        <source>its part %1 nests elements more than %2 deep, far deeper than any workbook&apos;s</source>
+        <translation>в его части %1 элементы вложены глубже %2 уровней — намного глубже, чем в любой книге</translation>
+    </message>
+    <message>
+        <source>its part %1 is damaged: its checksum does not match what it unpacks to</source>
+        <translation>его часть %1 повреждена: её контрольная сумма не совпадает с распакованным</translation>
+    </message>
+    <message>
+        <source>its part %1 has a text of %2 characters or more, far more than a cell holds</source>
+        <translation>в его части %1 есть текст из %2 символов или больше — намного больше, чем вмещает ячейка</translation>
+    </message>
 </context>
 </TS>

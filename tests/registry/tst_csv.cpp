@@ -18,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <optional>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace toolfixture;
 using namespace workbookfixture;
@@ -166,6 +168,25 @@ Sheet readSheet(const QString& xlsx)
         }
     }
     return sheet;
+}
+
+// The zip archive at path with the checksum of its part `name` changed, in the part's own header
+// and in the archive's directory alike: what it unpacks to no longer matches.
+void damageChecksum(const QString& path, const QByteArray& name)
+{
+    QByteArray zip = readFile(path);
+    bool damaged = false;
+    for (const auto& [signature, crcAt, nameAt] : {std::tuple{QByteArray("PK\x03\x04"), 14, 30},
+                                                   std::tuple{QByteArray("PK\x01\x02"), 16, 46}}) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 1)) {
+            if (zip.mid(at + nameAt, name.size()) == name) {
+                zip[at + crcAt] = static_cast<char>(zip[at + crcAt] ^ 0x5A);
+                damaged = true;
+            }
+        }
+    }
+    QVERIFY(damaged);
+    writeFile(path, zip);
 }
 
 // The parts of the smallest XLSX workbook a spreadsheet opens, around one sheet's XML.
@@ -420,6 +441,10 @@ void TestCsv::importDetectsEncodingAndDelimiter_data()
         << QString("Назнание фирмы:;Телефон №1;Примечания:\r\nА;+7 1;б\r\n").toUtf8()
         << QList<Row>{row("А", "", "", "+7 1", "", "б")} << QString();
     QTest::newRow("header only") << kHeader << QList<Row>{} << QString();
+    // Named in the warning with its control characters shown, never sent to the terminal.
+    QTest::newRow("a title with terminal escapes")
+        << QByteArray("Name;\x1b[2J\x1b[31mX\x07\\\r\nА;1\r\n") << QList<Row>{row("А")}
+        << "column 2 \"\\x1b[2J\\x1b[31mX\\x07\\\\\" names no field";
     // Export puts a ' before = + - @ tab CR and '; any other leading ' is the value's own, as in
     // a workbook saved back as CSV.
     QTest::newRow("a leading ' is taken off only where export puts one")
@@ -1113,6 +1138,82 @@ void TestCsv::workbookFaultLeavesTheTableUntouched_data()
         << xlsxParts(header + "<row r=\"5\">" + text("A5", "а") + "</row><row r=\"4\">" +
                      text("A4", "б") + "</row>")
         << "in.xlsx, line 6: row number \"4\" after row 5 is out of order";
+    // Counts and indexes as large as a file can write them, and XML made to exhaust the reader:
+    // each refused within seconds, naming what it is.
+    QTest::newRow("a shared text index of 2^63 - 1")
+        << "in.xlsx"
+        << xlsxParts(header + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>9223372036854775807</v></c>"
+                              "</row>",
+                     "<si><t>x</t></si>")
+        << "in.xlsx, line 2: cell A2 refers to shared text 9223372036854775807, which the "
+           "workbook does not have";
+    QTest::newRow("the shared text index one past the last")
+        << "in.xlsx"
+        << xlsxParts(header + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>",
+                     "<si><t>x</t></si>")
+        << "in.xlsx, line 2: cell A2 refers to shared text 1, which the workbook does not have";
+    QTest::newRow("an ODS row repeated 2^63 - 1 times")
+        << "in.ods"
+        << odsParts("<table:table><table:table-row><table:table-cell><text:p>Name</text:p>"
+                    "</table:table-cell></table:table-row><table:table-row "
+                    "table:number-rows-repeated=\"9223372036854775807\"><table:table-cell>"
+                    "<text:p>x</text:p></table:table-cell></table:table-row></table:table>")
+        << "in.ods, line 2: a value lies beyond row 1048576, the last a sheet has";
+    QTest::newRow("ODS spaces 2^63 - 1 long")
+        << "in.ods"
+        << odsParts("<table:table><table:table-row><table:table-cell><text:p>Name</text:p>"
+                    "</table:table-cell></table:table-row><table:table-row><table:table-cell>"
+                    "<text:p>a<text:s text:c=\"9223372036854775807\"/>b</text:p>"
+                    "</table:table-cell></table:table-row></table:table>")
+        << "cannot read in.ods: its sheet repeats text to";
+    QByteArray attributes = "<c r=\"A2\" t=\"inlineStr\"";
+    for (int i = 0; i < 200; ++i) {
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    }
+    QTest::newRow("a cell of 200 attributes")
+        << "in.xlsx"
+        << xlsxParts(header + "<row r=\"2\">" + attributes + "><is><t>x</t></is></c></row>")
+        << "cannot read in.xlsx: its part xl/worksheets/sheet1.xml has an element with more than "
+           "128 attributes";
+    QTest::newRow("elements nested 300 deep")
+        << "in.xlsx"
+        << xlsxParts(header + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>" +
+                     QByteArray("<b>").repeated(300) + QByteArray("</b>").repeated(300) +
+                     "</t></is></c></row>")
+        << "cannot read in.xlsx: its part xl/worksheets/sheet1.xml nests elements more than 256 "
+           "deep";
+    QTest::newRow("17 MB of white space")
+        << "in.xlsx" << xlsxParts(header + QByteArray(17 << 20, ' '))
+        << "cannot read in.xlsx: its part xl/worksheets/sheet1.xml holds a piece of XML (a text "
+           "or a tag) longer than 16777216 bytes";
+    QTest::newRow("a cell of 17 million characters in pieces")
+        << "in.ods"
+        << odsParts("<table:table><table:table-row><table:table-cell><text:p>Name</text:p>"
+                    "</table:table-cell></table:table-row><table:table-row><table:table-cell>"
+                    "<text:p>" +
+                    ("<text:span>" + QByteArray(1000, 'x') + "</text:span>").repeated(17000) +
+                    "</text:p></table:table-cell></table:table-row></table:table>")
+        << "cannot read in.ods: its part content.xml has a text of ";
+    QTest::newRow("a name no cell has, with a mark that turns text around")
+        << "in.xlsx"
+        << xlsxParts(header + "<row r=\"2\">" +
+                     text("\xE2\x80\xAE"
+                          "A2",
+                          "x") +
+                     "</row>")
+        << "in.xlsx, line 2: \"\\u{202e}A2\" names no cell";
+    QTest::newRow("a damaged checksum")
+        << "in.xlsx"
+        << xlsxParts(header + "<row r=\"2\">" + text("A2", "а") + "</row>") +
+               QList<ZipEntry>{{"damage", "xl/worksheets/sheet1.xml"}}
+        << "cannot read in.xlsx: its part xl/worksheets/sheet1.xml is damaged: its checksum "
+           "does not match";
+    QTest::newRow("a damaged checksum after the sheet ODS reads")
+        << "in.ods"
+        << odsParts("<table:table><table:table-row><table:table-cell><text:p>Name</text:p>"
+                    "</table:table-cell></table:table-row></table:table><table:table/>") +
+               QList<ZipEntry>{{"damage", "content.xml"}}
+        << "cannot read in.ods: its part content.xml is damaged: its checksum does not match";
     QTest::newRow("a sheet cut short")
         << "in.xlsx"
         << withPart(xlsxParts(header + "<row r=\"2\">" + text("A2", "а")),
@@ -1126,10 +1227,18 @@ void TestCsv::workbookFaultLeavesTheTableUntouched()
     QFETCH(QString, file);
     QFETCH(QList<ZipEntry>, parts);
     QFETCH(QString, reason);
+    // A last entry "damage" names the part whose checksum is then damaged.
+    std::optional<QByteArray> damaged;
+    if (!parts.isEmpty() && parts.constLast().name == u"damage") {
+        damaged = parts.takeLast().bytes;
+    }
     if (parts.size() == 1 && parts[0].name.isEmpty()) {
         writeFile(path(file), parts[0].bytes);
     } else {
         writeZip(path(file), parts);
+    }
+    if (damaged) {
+        damageChecksum(path(file), *damaged);
     }
     writeTable(path("table.db"), {row("ООО Было", "Москва", "ИНН\r\nКПП")});
     const QByteArray before = readFile(path("table.db"));
@@ -1169,6 +1278,10 @@ void TestCsv::numberShowsAsTheSpreadsheetShowsIt_data()
                                           << "(5)";
     QTest::newRow("negative with one section") << -1234.0 << "#,##0"
                                                << "-1" + nbsp + "234";
+    // No spreadsheet makes a code longer than 255 characters; this one would cost minutes if
+    // every comma looked at the rest of the code.
+    QTest::newRow("a code of 600,000 commas") << 1234.5 << "#" + QString(600000, u',') + "0"
+                                              << "1234,5";
     QTest::newRow("zero as words") << 0.0 << "0;-0;\"нет\""
                                    << "нет";
     QTest::newRow("currency") << 12.0 << "#,##0\\ [$₽-419]"
