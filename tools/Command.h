@@ -124,5 +124,6 @@ std::unique_ptr<Command> makeBackupCommand();
 std::unique_ptr<Command> makeRestoreCommand();
 std::unique_ptr<Command> makeCheckCommand();
 std::unique_ptr<Command> makeFindCommand();
+std::unique_ptr<Command> makeDuplicatesCommand();
 
 } // namespace tool

@@ -52,7 +52,7 @@ QString generalHelp(const std::vector<std::unique_ptr<Command>>& commands)
     }
     parser.setApplicationDescription(
         wrapped(ToolText::tr("The organization table file (table.db) of Lorven: create, show, "
-                             "export, import, pdf, backup, restore, check and find.")) +
+                             "export, import, pdf, backup, restore, check, find and duplicates.")) +
         QStringLiteral("\n\n") + ToolText::tr("Commands:") + u'\n' + lines.join(u'\n') +
         QStringLiteral("\n\n") +
         wrapped(ToolText::tr("'lorven-table COMMAND --help' or 'lorven-table help COMMAND' shows "

@@ -34,7 +34,7 @@ QString tryHelp()
 QString unknownCommand(const QString& name)
 {
     return ToolText::tr("unknown command '%1' (create, show, export, import, pdf, backup, "
-                        "restore, check or find)")
+                        "restore, check, find or duplicates)")
         .arg(name);
 }
 
@@ -44,9 +44,9 @@ using Commands = std::vector<std::unique_ptr<Command>>;
 Commands makeCommands()
 {
     Commands commands;
-    for (auto make :
-         {makeCreateCommand, makeShowCommand, makeExportCommand, makeImportCommand, makePdfCommand,
-          makeBackupCommand, makeRestoreCommand, makeCheckCommand, makeFindCommand}) {
+    for (auto make : {makeCreateCommand, makeShowCommand, makeExportCommand, makeImportCommand,
+                      makePdfCommand, makeBackupCommand, makeRestoreCommand, makeCheckCommand,
+                      makeFindCommand, makeDuplicatesCommand}) {
         commands.push_back(make());
     }
     return commands;

@@ -11,18 +11,23 @@
 // records to XLSX against exporting 10,000. Last, the longest a save in Lorven waits while the
 // printout and the export of 100,000 records run, against their whole time: they read a
 // snapshot, so a save waits for one step of its copy at most. And importing the same records
-// from an XLSX workbook against importing them from CSV.
+// from an XLSX workbook against importing them from CSV. Then duplicates against one export,
+// the check with requisites against the check without them, and the duplicates' memory.
 // Every timed figure is taken in alternating pairs with its floor, so that both meet the same
 // moments of a busy machine, and judged by the median of the pairwise ratios.
-// `bench_tool find` measures the find figure only.
+// `bench_tool find` measures the find figure only; `bench_tool duplicates` the duplicates' and
+// the requisites' figures.
 #include "bench/common/BenchSupport.h"
 #include "registry/core/Organization.h"
 #include "registry/core/OutputFile.h"
 #include "registry/core/Registry.h"
+#include "registry/core/TableSnapshot.h"
+#include "registry/duplicates/Duplicates.h"
 #include "registry/exchange/CsvTransfer.h"
 #include "registry/exchange/XlsxExport.h"
 #include "registry/find/Find.h"
 #include "registry/print/RegistryPdf.h"
+#include "registry/safety/Check.h"
 
 #include <QDir>
 #include <QFile>
@@ -304,6 +309,61 @@ void printFind(const Finding& finding)
     bench::figure("find", finding.ratio, 3);
 }
 
+// Duplicates against one CSV export of the same records, and the check with the requisites
+// against the check without them (its time less the requisites' own pass, timed on the same
+// copy of the table), each in alternating pairs; then the peak memory of the lorven-table
+// program finding duplicates in 100,000 records against 10,000. False when a run failed.
+bool duplicatesAndCheck(const QString& table, const QString& small, const QString& csv)
+{
+    std::vector<double> duplicates;
+    std::vector<double> exports;
+    int groups = 0;
+    for (int pair = 0; pair < 5; ++pair) {
+        exports.push_back(bench::elapsedMs([&] {
+            registry::OutputFile out(csv);
+            registry::exportCsv(table, registry::CsvOptions(), out);
+            out.commit();
+        }));
+        duplicates.push_back(bench::elapsedMs([&] {
+            groups = 0;
+            registry::findDuplicates(table, [&](const registry::DuplicateGroup&) { ++groups; });
+        }));
+    }
+    const bench::Paired found = bench::paired(duplicates, exports);
+    std::printf("duplicates: %.0f ms, floor %.0f ms (one CSV export), median of 5 pairs; %d "
+                "groups\n",
+                found.value, found.floor, groups);
+    bench::figure("duplicates", found.ratio, 3);
+
+    std::vector<double> checks;
+    std::vector<double> withoutRequisites;
+    qsizetype findings = 0;
+    for (int pair = 0; pair < 5; ++pair) {
+        const double whole =
+            bench::elapsedMs([&] { findings = registry::checkFindings(table).size(); });
+        registry::TableSnapshot copy(table);
+        const double requisites = bench::elapsedMs([&] { registry::requisiteFindings(copy.db()); });
+        checks.push_back(whole);
+        withoutRequisites.push_back(whole - requisites);
+    }
+    const bench::Paired checked = bench::paired(checks, withoutRequisites);
+    std::printf("check-requisites: %.0f ms, floor %.0f ms (the check without its requisites' "
+                "pass), median of 5 runs; %lld finding(s)\n",
+                checked.value, checked.floor, static_cast<long long>(findings));
+    bench::figure("check-requisites", checked.ratio, 2);
+
+    const long smallPeak = toolPeakKib({QStringLiteral("duplicates"), small});
+    const long largePeak = toolPeakKib({QStringLiteral("duplicates"), table});
+    if (smallPeak == 0 || largePeak == 0) {
+        std::fprintf(stderr, "lorven-table duplicates failed\n");
+        return false;
+    }
+    std::printf("duplicates-memory: %ld KiB at %d records, %ld KiB at %d\n", largePeak, Records,
+                smallPeak, Records / 10);
+    bench::figure("duplicates-memory", static_cast<double>(largePeak) / smallPeak, 1.5);
+    return true;
+}
+
 } // namespace
 
 // Reading a workbook for import against reading the same records as CSV: the table's records
@@ -380,6 +440,14 @@ int main(int argc, char* argv[])
             std::printf("%d records\n", Records);
             printFind(measureFind(table));
             return 0;
+        }
+        // "bench_tool duplicates": the duplicates' and the requisites' figures alone.
+        if (argc > 1 && qstrcmp(argv[1], "duplicates") == 0) {
+            const QString small = dir.filePath(QStringLiteral("small.db"));
+            registry::create(small, Records / 10, 1);
+            registry::create(table, Records, 1);
+            std::printf("%d records\n", Records);
+            return duplicatesAndCheck(table, small, csv) ? 0 : 1;
         }
         // Measured first, while this process has waited for no other child.
         const QString small = dir.filePath(QStringLiteral("small.db"));
@@ -515,6 +583,9 @@ int main(int argc, char* argv[])
             out.commit();
         });
         if (!workbookImport(table, dir)) {
+            return 1;
+        }
+        if (!duplicatesAndCheck(table, small, csv)) {
             return 1;
         }
     } catch (const std::exception& error) {

@@ -245,9 +245,11 @@ private:
     std::optional<Label> labelAt(qsizetype at) const
     {
         const QStringView rest = m_text.sliced(at);
+        const QChar first = rest.front().toLower();
         for (const Label& label : kLabels) {
             const QStringView spelled(label.text);
-            if (rest.startsWith(spelled, Qt::CaseInsensitive) &&
+            // Every label's first letter is written in lower case in the table.
+            if (spelled.front() == first && rest.startsWith(spelled, Qt::CaseInsensitive) &&
                 (rest.size() == spelled.size() || !rest[spelled.size()].isLetter())) {
                 return label;
             }

@@ -240,10 +240,6 @@
         <translation>файл и слова для поиска</translation>
     </message>
     <message>
-        <source>unknown command &apos;%1&apos; (create, show, export, import, pdf, backup, restore, check or find)</source>
-        <translation>неизвестная команда «%1» (нужна одна из: create, show, export, import, pdf, backup, restore, check, find)</translation>
-    </message>
-    <message>
         <source>expected a command and %1, got %2 argument(s)</source>
         <translation>нужна команда, а за ней %1; задано аргументов: %2</translation>
     </message>
@@ -324,10 +320,6 @@
 </source>
         <translation>Ни в одной организации нет всех этих слов.
 </translation>
-    </message>
-    <message>
-        <source>The organization table file (table.db) of Lorven: create, show, export, import, pdf, backup, restore, check and find.</source>
-        <translation>Файл таблицы организаций (table.db) программы Lorven: create, show, export, import, pdf, backup, restore, check и find.</translation>
     </message>
     <message>
         <source>The table file.</source>
@@ -776,6 +768,54 @@
     <message>
         <source>its part %1 has a text of %2 characters or more, far more than a cell holds</source>
         <translation>в его части %1 есть текст из %2 символов или больше — намного больше, чем вмещает ячейка</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos; (create, show, export, import, pdf, backup, restore, check, find or duplicates)</source>
+        <translation>неизвестная команда «%1» (нужна одна из: create, show, export, import, pdf, backup, restore, check, find, duplicates)</translation>
+    </message>
+    <message>
+        <source>The organization table file (table.db) of Lorven: create, show, export, import, pdf, backup, restore, check, find and duplicates.</source>
+        <translation>Файл таблицы организаций (table.db) программы Lorven: create, show, export, import, pdf, backup, restore, check, find и duplicates.</translation>
+    </message>
+    <message>
+        <source>the same INN %1: records %2</source>
+        <translation>один ИНН %1: записи %2</translation>
+    </message>
+    <message>
+        <source>the same INN %1 and KPP %2: records %3</source>
+        <translation>одни ИНН %1 и КПП %2: записи %3</translation>
+    </message>
+    <message>
+        <source>the same telephone %1: records %2</source>
+        <translation>один телефон %1: записи %2</translation>
+    </message>
+    <message>
+        <source>the same name and address, legal forms, quotes, case and ё/е set aside: records %1</source>
+        <translation>одно название и адрес без учёта организационно-правовой формы, кавычек, регистра и ё/е: записи %1</translation>
+    </message>
+    <message>
+        <source>list the records that are one firm</source>
+        <translation>перечислить записи об одной и той же фирме</translation>
+    </message>
+    <message>
+        <source>Lists in groups the records that are one firm: the same INN (and KPP where both have one), the same telephone however written, or the same name, legal forms, quotes, case and ё/е set aside, at the same address. Each group says why; a record with no pair is not listed.</source>
+        <translation>Перечисляет группами записи об одной и той же фирме: один ИНН (и КПП, если он есть у обеих), один телефон, как бы он ни был записан, или одно название без учёта организационно-правовой формы, кавычек, регистра и ё/е по одному адресу. У каждой группы сказано, почему она собрана; запись без пары не выводится.</translation>
+    </message>
+    <message>
+        <source>Group %1:</source>
+        <translation>Группа %1:</translation>
+    </message>
+    <message>
+        <source>%1: no firm is there twice.
+</source>
+        <translation>%1: ни одна фирма не записана дважды.
+</translation>
+    </message>
+    <message>
+        <source>%1: %2 group(s) of records that are one firm.
+</source>
+        <translation>%1: групп записей об одной фирме: %2.
+</translation>
     </message>
 </context>
 </TS>

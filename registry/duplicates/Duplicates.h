@@ -1,0 +1,50 @@
+#pragma once
+
+#include "registry/core/Organization.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+// Finding the records that are one firm, entered twice: by two clerks, or by an import of
+// what was there already.
+namespace registry {
+
+enum class DuplicateReason
+{
+    Inn,            // the same INN, and the same KPP where both have one
+    Telephone,      // the same telephone number, however each is written
+    NameAndAddress, // the same name once legal forms, quotes, case and ё/е are set aside,
+                    // at the same address (its punctuation, case and ё/е set aside too)
+};
+
+// Why some records of a group were put together.
+struct DuplicateWhy
+{
+    DuplicateReason reason;
+    QString inn;       // Inn: the INN
+    QString kpp;       // Inn: the KPP all of them have, or empty where some have none
+    QString telephone; // Telephone: the number in its international form
+    std::vector<qint64> recordNumbers; // in table order
+};
+
+struct DuplicateRecord
+{
+    qint64 recordNumber; // the program's, in table order
+    Organization organization;
+};
+
+// Records joined by one reason or more, each with another record of the group.
+struct DuplicateGroup
+{
+    std::vector<DuplicateRecord> records; // in table order
+    std::vector<DuplicateWhy> why;
+};
+
+// Calls visit with every group of records that are one firm, in the order of their first
+// records, all of one committed state (a private copy of the file). A record with no pair is
+// never in a group. Holds a few numbers per record and the texts of the records that may
+// have a pair, never the texts of them all.
+void findDuplicates(const QString& path, const std::function<void(const DuplicateGroup&)>& visit);
+
+} // namespace registry
