@@ -362,6 +362,10 @@ void TestDeskSafety::checkListsFindingsWithAdvice_data()
     QTest::newRow("odd record") << "odd"
                                 << QStringList{"Запись №2 (rowid 2): Name is longer than 50"}
                                 << QStringList{"Откройте запись №2 в Lorven"};
+    QTest::newRow("wrong requisite")
+        << "requisite"
+        << QStringList{"Запись №2, Организация 1: INN 7707083894: the check digit does not match"}
+        << QStringList{"сверьте реквизит"};
 }
 
 void TestDeskSafety::checkListsFindingsWithAdvice()
@@ -385,6 +389,10 @@ void TestDeskSafety::checkListsFindingsWithAdvice()
     } else {
         if (damage == u"odd") {
             many[1] = named(QString(51, u'ж'));
+        }
+        if (damage == u"requisite") {
+            many[0][2] = QStringLiteral("ИНН 7707083893\r\nКПП 773601001");
+            many[1][2] = QStringLiteral("ИНН 7707083894");
         }
         toolfixture::writeTable(table, many);
     }
