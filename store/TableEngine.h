@@ -49,7 +49,8 @@ public:
     // The rowid mark the engine keeps: no add hands out a rowid at or below it.
     virtual qint64 rowidMark() = 0;
     // Raises the mark to `seen` where it is lower, without waiting for a lock held elsewhere;
-    // false when it could not be written now.
+    // false when such a lock kept it out, so that it is worth trying again. Any other failure
+    // gives up quietly: the next add stores the mark all the same.
     virtual bool keepRowidMark(qint64 seen) = 0;
     // Whether the file was deleted, renamed or replaced by a rename since it was opened.
     virtual bool moved() const = 0;

@@ -382,17 +382,20 @@ qint64 TableFile::rowidMark()
 bool TableFile::keepRowidMark(qint64 seen)
 {
     if (m_readOnly)
-        return false;
+        return true;
     sqlite3* handle = m_db.getHandle();
     sqlite3_busy_timeout(handle, 0);
     const auto wait = qScopeGuard([&] { sqlite3_busy_timeout(handle, TableBusyTimeoutMs); });
+    // Not through guarded(): a write the user did not ask for fails nothing and leaves the
+    // connection as fit as it was (a folder that takes no journal is no unfit connection).
     try {
-        inWriteTransaction([&] {
-            RowidMark(m_db, m_table, seen).store();
-            return 0;
-        });
-    } catch (const EDBEngineError&) {
-        return false;
+        SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        RowidMark(m_db, m_table, seen).store();
+        transaction.commit();
+        m_stamp = stamp(); // our own commit: no copy over the file
+    } catch (const SQLite::Exception& error) {
+        const int code = extendedCode(error) & 0xff;
+        return code != SQLITE_BUSY && code != SQLITE_LOCKED;
     }
     return true;
 }

@@ -736,6 +736,10 @@ void TestTableShared::rowidsNeverHandedOutAgainWhenAnOlderFileComesBack_data()
                                                             << "copied over" << true;
     QTest::newRow("copy adds, backup renamed over") << "copy"
                                                     << "renamed over" << true;
+    // The copy's first look finds the file locked by another program: it writes its mark at
+    // the next action.
+    QTest::newRow("copy adds, backup copied over, then a lock") << "copy"
+                                                                << "copied over, locked" << true;
 }
 
 // A backup put back, however it comes back, never makes a rowid handed out since count as free:
@@ -770,7 +774,7 @@ void TestTableShared::rowidsNeverHandedOutAgainWhenAnOlderFileComesBack()
     } else if (comesBack == "lost and restored") {
         QVERIFY(QFile::remove(path));
         registry::restore(backup, path);
-    } else if (comesBack == "copied over") {
+    } else if (comesBack.startsWith("copied over")) {
         QThread::msleep(20); // file times are coarse; a user's copy comes later still
         overwriteInPlace(path, contents(backup));
     } else {
@@ -778,6 +782,13 @@ void TestTableShared::rowidsNeverHandedOutAgainWhenAnOlderFileComesBack()
         QVERIFY(std::rename(qPrintable(path + ".new"), qPrintable(path)) == 0);
     }
     QCOMPARE(storedNames(path), names);
+    if (comesBack.endsWith("locked")) {
+        SQLite::Database holder(path.toStdString(), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN IMMEDIATE");
+        running->beginUserAction();
+        QCOMPARE(nameAt(*running, 0), "r1");
+        holder.exec("ROLLBACK");
+    }
     if (copyActs) {
         running->beginUserAction();
         QCOMPARE(nameAt(*running, 0), "r1");
