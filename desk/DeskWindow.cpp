@@ -3,6 +3,7 @@
 #include "desk/BackupsPage.h"
 #include "desk/CheckPage.h"
 #include "desk/Desk.h"
+#include "desk/DuplicatesPage.h"
 #include "desk/ExportPage.h"
 #include "desk/FindPage.h"
 #include "desk/ImportPage.h"
@@ -28,6 +29,7 @@ DeskWindow::DeskWindow(Desk& desk, QWidget* parent)
     addTask(QStringLiteral("Резервные копии"), new BackupsPage(desk));
     addTask(QStringLiteral("Проверить"), new CheckPage(desk));
     addTask(QStringLiteral("Найти"), new FindPage(desk));
+    addTask(QStringLiteral("Дубликаты"), new DuplicatesPage(desk));
 
     m_tasks->setFixedWidth(m_tasks->sizeHintForColumn(0) + 2 * m_tasks->frameWidth() + 16);
     connect(m_tasks, &QListWidget::currentRowChanged, m_pages, &QStackedWidget::setCurrentIndex);

@@ -1,5 +1,6 @@
 #include "registry/duplicates/Duplicates.h"
 
+#include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
 #include "registry/core/TableSnapshot.h"
 #include "registry/find/Find.h"
@@ -173,12 +174,18 @@ std::uint64_t hashOf(const QString& text)
 
 // The first pass: every record's keys hashed, and the records some other record shares a
 // hash with, which alone may have a pair.
-std::vector<bool> candidates(SQLite::Database& db)
+std::vector<bool> candidates(SQLite::Database& db, Progress* progress)
 {
+    qint64 total = 0;
+    if (progress) {
+        total = db.execAndGet("SELECT count(*) FROM \"table\"").getInt64();
+        progress->advance(0, total);
+    }
     std::vector<HashedKey> keys;
     SQLite::Statement query(db, kSelectRecords);
     std::uint32_t record = 0;
     while (query.executeStep()) {
+        advance(progress, record, total);
         if (const std::optional<Inn> inn = innOf(columnText(query, 2))) {
             keys.push_back({hashOf(inn->inn), record, KeyKind::Inn});
         }
@@ -257,10 +264,11 @@ template <typename Key> void put(Buckets<Key>& buckets, const Key& key, std::siz
 
 } // namespace
 
-void findDuplicates(const QString& path, const std::function<void(const DuplicateGroup&)>& visit)
+void findDuplicates(const QString& path, const std::function<void(const DuplicateGroup&)>& visit,
+                    Progress* progress)
 {
     TableSnapshot snapshot(path);
-    const std::vector<bool> marked = candidates(snapshot.db());
+    const std::vector<bool> marked = candidates(snapshot.db(), progress);
 
     std::vector<Candidate> found;
     {

@@ -10,6 +10,8 @@
 // what was there already.
 namespace registry {
 
+class Progress;
+
 enum class DuplicateReason
 {
     Inn,            // the same INN, and the same KPP where both have one
@@ -44,7 +46,9 @@ struct DuplicateGroup
 // Calls visit with every group of records that are one firm, in the order of their first
 // records, all of one committed state (a private copy of the file). A record with no pair is
 // never in a group. Holds a few numbers per record and the texts of the records that may
-// have a pair, never the texts of them all.
-void findDuplicates(const QString& path, const std::function<void(const DuplicateGroup&)>& visit);
+// have a pair, never the texts of them all. With a progress, tells it the records read of all
+// in the first pass (a cancel stops there, before any group is visited).
+void findDuplicates(const QString& path, const std::function<void(const DuplicateGroup&)>& visit,
+                    Progress* progress = nullptr);
 
 } // namespace registry

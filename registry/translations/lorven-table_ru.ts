@@ -779,19 +779,19 @@
     </message>
     <message>
         <source>the same INN %1: records %2</source>
-        <translation>один ИНН %1: записи %2</translation>
+        <translation>одинаковый ИНН %1: записи %2</translation>
     </message>
     <message>
         <source>the same INN %1 and KPP %2: records %3</source>
-        <translation>одни ИНН %1 и КПП %2: записи %3</translation>
+        <translation>одинаковые ИНН %1 и КПП %2: записи %3</translation>
     </message>
     <message>
         <source>the same telephone %1: records %2</source>
-        <translation>один телефон %1: записи %2</translation>
+        <translation>одинаковый телефон %1: записи %2</translation>
     </message>
     <message>
         <source>the same name and address, legal forms, quotes, case and ё/е set aside: records %1</source>
-        <translation>одно название и адрес без учёта организационно-правовой формы, кавычек, регистра и ё/е: записи %1</translation>
+        <translation>одинаковые название и адрес без учёта организационно-правовой формы, кавычек, регистра и ё/е: записи %1</translation>
     </message>
     <message>
         <source>list the records that are one firm</source>

@@ -22,7 +22,7 @@ void TestDesk::listsEveryTaskAndShowsItsPage()
     auto* pages = fixture.window().findChild<QStackedWidget*>();
     QVERIFY(tasks && pages);
     QCOMPARE(fixture.window().windowTitle(), QStringLiteral("Реестр организаций — обслуживание"));
-    QCOMPARE(tasks->count(), 7);
+    QCOMPARE(tasks->count(), 8);
     for (int row = 0; row < tasks->count(); ++row) {
         const QRect item = tasks->visualItemRect(tasks->item(row));
         QTest::mouseClick(tasks->viewport(), Qt::LeftButton, {}, item.center());

@@ -1,6 +1,7 @@
 // The desk's find page: words and telephone digits found off the interface thread, the whole
 // record shown on a click, a search stopped by «Отмена».
 
+#include "desk/DuplicatesPage.h"
 #include "desk/FindPage.h"
 #include "desk/TaskPanel.h"
 #include "registry/core/Registry.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTreeWidget>
 
 namespace {
 
@@ -78,6 +80,7 @@ private slots:
     void refusesNothingToFind();
     void showsTheWholeRecordOnAClick();
     void cancelStopsTheSearch();
+    void duplicatesListsTheRecordsThatAreOneFirm();
 };
 
 void TestDeskFind::findsByWordsOrTelephoneDigits_data()
@@ -198,6 +201,42 @@ void TestDeskFind::cancelStopsTheSearch()
              qPrintable(find.panel->message()));
     QVERIFY(find.page.foundCount() < 20000);
     QVERIFY(find.find->isEnabled());
+}
+
+void TestDeskFind::duplicatesListsTheRecordsThatAreOneFirm()
+{
+    DeskFixture fixture;
+    QList<toolfixture::Row> records = kRegistry;
+    records << toolfixture::Row{QStringLiteral("Вектор, ОАО"),
+                                {},
+                                QStringLiteral("ИНН/КПП 7701234567/770101001"),
+                                {},
+                                {},
+                                {}};
+    toolfixture::writeTable(fixture.tablePath(), records);
+    auto& page = fixture.page<DuplicatesPage>(QStringLiteral("Дубликаты"));
+    QPushButton* find = nullptr;
+    for (auto* button : page.findChildren<QPushButton*>()) {
+        find = button->text() == u"Найти дубликаты" ? button : find;
+    }
+    QVERIFY(find);
+    QTest::mouseClick(find, Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*page.panel()));
+    QCOMPARE(page.summary(), QStringLiteral("Групп записей об одной фирме: 1."));
+    QTreeWidget& groups = *page.groups();
+    QCOMPARE(groups.topLevelItemCount(), 1);
+    const QTreeWidgetItem* group = groups.topLevelItem(0);
+    QCOMPARE(group->text(0), QStringLiteral("Группа 1: записи №1, №4"));
+    QStringList lines;
+    for (int child = 0; child < group->childCount(); ++child) {
+        lines << group->child(child)->text(0);
+    }
+    QCOMPARE(
+        lines,
+        (QStringList{QStringLiteral("Одинаковые ИНН 7701234567 и КПП 770101001: записи №1, №4"),
+                     QStringLiteral("Запись №1: ОАО «Вектор»; г. Москва, ул. Лесная, 5; +7 (495) "
+                                    "123-45-67; 8 800 555-35-35"),
+                     QStringLiteral("Запись №4: Вектор, ОАО")}));
 }
 
 QTEST_MAIN(TestDeskFind)
