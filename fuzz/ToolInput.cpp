@@ -3,6 +3,7 @@
 #include "registry/core/Organization.h"
 #include "registry/core/OutputFile.h"
 #include "registry/core/Registry.h"
+#include "registry/duplicates/Duplicates.h"
 #include "registry/exchange/CsvTransfer.h"
 #include "registry/exchange/XlsxExport.h"
 #include "registry/find/Find.h"
@@ -74,5 +75,20 @@ void runReadingCommands(QByteArrayView bytes)
     });
     answered([&] {
         registry::writePdf(table, out, registry::PdfLayout::List, registry::RecordOrder::Name);
+    });
+    answered([&] {
+        // A requisite typed whole: the requisites' reader runs over every Rek.
+        registry::findOrganizations(table, {QStringLiteral("7707083893")},
+                                    [](qint64, const Organization&) {});
+    });
+    answered([&] {
+        registry::findDuplicates(table, [](const registry::DuplicateGroup& group) {
+            if (group.records.size() < 2 || group.why.empty())
+                throw std::logic_error("duplicates gave a group without a pair or a reason");
+            for (std::size_t i = 1; i < group.records.size(); ++i) {
+                if (group.records[i].recordNumber <= group.records[i - 1].recordNumber)
+                    throw std::logic_error("duplicates gave a group out of table order");
+            }
+        });
     });
 }

@@ -3,6 +3,7 @@
 #include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
 #include "registry/core/TableSnapshot.h"
+#include "registry/core/ToolText.h"
 #include "registry/find/Find.h"
 #include "registry/requisites/Requisites.h"
 #include "registry/telephone/Telephone.h"
@@ -264,10 +265,31 @@ template <typename Key> void put(Buckets<Key>& buckets, const Key& key, std::siz
 
 } // namespace
 
+namespace {
+
+void groupDuplicates(TableSnapshot& snapshot,
+                     const std::function<void(const DuplicateGroup&)>& visit, Progress* progress);
+
+} // namespace
+
 void findDuplicates(const QString& path, const std::function<void(const DuplicateGroup&)>& visit,
                     Progress* progress)
 {
     TableSnapshot snapshot(path);
+    try {
+        groupDuplicates(snapshot, visit, progress);
+    } catch (const SQLite::Exception& e) {
+        // A table of other columns than the program's, say.
+        throw RegistryError(
+            ToolText::tr("cannot read %1: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
+namespace {
+
+void groupDuplicates(TableSnapshot& snapshot,
+                     const std::function<void(const DuplicateGroup&)>& visit, Progress* progress)
+{
     const std::vector<bool> marked = candidates(snapshot.db(), progress);
 
     std::vector<Candidate> found;
@@ -403,5 +425,7 @@ void findDuplicates(const QString& path, const std::function<void(const Duplicat
         visit(group);
     }
 }
+
+} // namespace
 
 } // namespace registry

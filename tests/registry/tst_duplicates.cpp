@@ -3,9 +3,11 @@
 
 #include "tests/support/ToolFixture.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <SQLiteCpp/Database.h>
 
 using namespace toolfixture;
 
@@ -26,6 +28,7 @@ class TestDuplicates : public QObject
 private slots:
     void groupsTheRecordsThatAreOneFirm_data();
     void groupsTheRecordsThatAreOneFirm();
+    void saysWhyItCannotReadATableOfOtherColumns();
 };
 
 void TestDuplicates::groupsTheRecordsThatAreOneFirm_data()
@@ -129,6 +132,21 @@ void TestDuplicates::groupsTheRecordsThatAreOneFirm()
                                                  "firm.")
                                       .arg(groups.size())),
              result.out.constData());
+}
+
+void TestDuplicates::saysWhyItCannotReadATableOfOtherColumns()
+{
+    QTemporaryDir dir;
+    {
+        SQLite::Database db(QFile::encodeName(dir.filePath("table.db")).toStdString(),
+                            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE \"table\" (Name VARCHAR(50), Adress VARCHAR(50), Rek TEXT, Tel1 "
+                "VARCHAR(50), Tel2 VARCHAR(50))");
+    }
+    const Run result = runTool({"duplicates", "table.db"}, dir.path());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith("lorven-table duplicates: cannot read table.db: "),
+             qPrintable(result.err));
 }
 
 QTEST_GUILESS_MAIN(TestDuplicates)
