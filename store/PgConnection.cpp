@@ -120,3 +120,35 @@ PgResult PgConnection::exec(const char* sql,
     throw PgError(text.trimmed().isEmpty() ? connectionText(m_connection.get()) : text.trimmed(),
                   state ? QByteArray(state) : QByteArray());
 }
+
+void PgConnection::copyIn(const char* sql, const std::function<bool(QByteArray&)>& next)
+{
+    PgResult started(PQexec(m_connection.get(), sql));
+    if (!started.m_result || PQresultStatus(started.m_result.get()) != PGRES_COPY_IN) {
+        const char* state = started.m_result
+                                ? PQresultErrorField(started.m_result.get(), PG_DIAG_SQLSTATE)
+                                : nullptr;
+        throw PgError(connectionText(m_connection.get()), state ? QByteArray(state) : QByteArray());
+    }
+    QByteArray buffer;
+    bool sent = true;
+    while (sent && next(buffer)) {
+        sent = PQputCopyData(m_connection.get(), buffer.constData(),
+                             static_cast<int>(buffer.size())) == 1;
+        buffer.clear();
+    }
+    if (PQputCopyEnd(m_connection.get(), sent ? nullptr : "not sent") != 1)
+        throw PgError(connectionText(m_connection.get()), {});
+    // The COPY's own result, then the end of results.
+    std::optional<PgError> failure;
+    while (pg_result* result = PQgetResult(m_connection.get())) {
+        PgResult owned(result);
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && !failure) {
+            const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            failure.emplace(QString::fromUtf8(PQresultErrorMessage(result)).trimmed(),
+                            state ? QByteArray(state) : QByteArray());
+        }
+    }
+    if (failure)
+        throw *failure;
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -67,6 +68,9 @@ public:
 
     // Runs one statement with text parameters (a missing one is NULL). Throws PgError.
     PgResult exec(const char* sql, const std::vector<std::optional<QByteArray>>& parameters = {});
+    // Runs a COPY ... FROM STDIN statement, sending what `next` puts into its buffer until it
+    // returns false. Throws PgError.
+    void copyIn(const char* sql, const std::function<bool(QByteArray&)>& next);
     // Whether the connection is still usable (false once the server went away).
     bool alive() const;
 

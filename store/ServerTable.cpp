@@ -56,6 +56,12 @@ bool connectionLost(const QByteArray& sqlState)
     return sqlState.isEmpty() || sqlState.startsWith("08") || sqlState.startsWith("57P");
 }
 
+std::pair<qint64, qint64> stampOf(const QString& path)
+{
+    const QFileInfo file(path);
+    return {file.exists() ? file.size() : -1, file.lastModified().toMSecsSinceEpoch()};
+}
+
 } // namespace
 
 std::unique_ptr<ServerTable> ServerTable::open(const ServerLink& link, const QString& linkPath,
@@ -73,37 +79,28 @@ std::unique_ptr<ServerTable> ServerTable::open(const ServerLink& link, const QSt
 void ServerTable::createSchema(PgConnection& connection, const QString& table)
 {
     const QByteArray name = quoted(table).toUtf8();
-    connection.exec("BEGIN");
-    try {
-        connection.exec("CREATE SEQUENCE lorven_ids AS bigint");
-        connection.exec("CREATE TABLE " + name +
-                        " (id bigint PRIMARY KEY DEFAULT nextval('lorven_ids'),"
-                        " Name varchar(50), Adress varchar(50), Rek text,"
-                        " Tel1 varchar(50), Tel2 varchar(50), Prim text)");
-        connection.exec("ALTER SEQUENCE lorven_ids OWNED BY " + name + ".id");
-        // One row: the number of statements that have written to the table. Readers ask it
-        // once per user action; every write, whoever makes it, raises it in its own
-        // transaction.
-        connection.exec("CREATE TABLE lorven_changes (version bigint NOT NULL)");
-        connection.exec("INSERT INTO lorven_changes VALUES (0)");
-        connection.exec("CREATE FUNCTION lorven_changed() RETURNS trigger LANGUAGE plpgsql AS "
-                        "$$ BEGIN UPDATE lorven_changes SET version = version + 1; "
-                        "RETURN NULL; END $$");
-        connection.exec("CREATE TRIGGER lorven_changed AFTER INSERT OR UPDATE OR DELETE OR "
-                        "TRUNCATE ON " +
-                        name + " FOR EACH STATEMENT EXECUTE FUNCTION lorven_changed()");
-        connection.exec("COMMIT");
-    } catch (...) {
-        if (connection.alive())
-            connection.exec("ROLLBACK");
-        throw;
-    }
+    connection.exec("CREATE SEQUENCE lorven_ids AS bigint");
+    connection.exec("CREATE TABLE " + name +
+                    " (id bigint PRIMARY KEY DEFAULT nextval('lorven_ids'),"
+                    " Name varchar(50), Adress varchar(50), Rek text,"
+                    " Tel1 varchar(50), Tel2 varchar(50), Prim text)");
+    connection.exec("ALTER SEQUENCE lorven_ids OWNED BY " + name + ".id");
+    // One row: the number of statements that have written to the table. Readers ask it once
+    // per user action; every write, whoever makes it, raises it in its own transaction.
+    connection.exec("CREATE TABLE lorven_changes (version bigint NOT NULL)");
+    connection.exec("INSERT INTO lorven_changes VALUES (0)");
+    connection.exec("CREATE FUNCTION lorven_changed() RETURNS trigger LANGUAGE plpgsql AS "
+                    "$$ BEGIN UPDATE lorven_changes SET version = version + 1; "
+                    "RETURN NULL; END $$");
+    connection.exec("CREATE TRIGGER lorven_changed AFTER INSERT OR UPDATE OR DELETE OR "
+                    "TRUNCATE ON " +
+                    name + " FOR EACH STATEMENT EXECUTE FUNCTION lorven_changed()");
 }
 
 ServerTable::ServerTable(const ServerLink& link, const QString& linkPath)
     : m_context(QStringLiteral("\nServer: ") + link.display() + QStringLiteral("\nFile: ") +
                 QDir::toNativeSeparators(linkPath)),
-      m_connection([&] {
+      m_linkPath(linkPath), m_linkStamp(stampOf(linkPath)), m_connection([&] {
           try {
               return PgConnection(link.parameters);
           } catch (const PgError& error) {
@@ -117,6 +114,11 @@ ServerTable::ServerTable(const ServerLink& link, const QString& linkPath)
 {}
 
 ServerTable::~ServerTable() = default;
+
+bool ServerTable::replaced(qint64)
+{
+    return stampOf(m_linkPath) != m_linkStamp;
+}
 
 void ServerTable::bind(const QString& owner, const TFields& fields, const QString& tableName)
 {

@@ -21,9 +21,9 @@ public:
     // named in messages) and binds `fields` to the stored table's columns.
     static std::unique_ptr<ServerTable> open(const ServerLink& link, const QString& linkPath,
                                              const QString& owner, const TFields& fields);
-    // Creates, in the connection's current schema, the organization table `table` with its
-    // six fields, its id sequence, its change counter and the counter's trigger. Throws
-    // PgError.
+    // Creates, in the connection's current schema and its open transaction, the organization
+    // table `table` with its six fields, its id sequence, its change counter and the
+    // counter's trigger. Throws PgError.
     static void createSchema(PgConnection& connection, const QString& table);
 
     ~ServerTable() override;
@@ -32,7 +32,9 @@ public:
 
     bool readOnly() const override { return m_readOnly; }
     qint64 dataVersion() override;
-    bool replaced(qint64) override { return false; }
+    // Whether the link file was replaced (the registry moved back into a file, say): one
+    // file-system look-up.
+    bool replaced(qint64) override;
     // The sequence's last id: it never goes down, whatever comes back.
     qint64 rowidMark() override;
     bool keepRowidMark(qint64 seen) override;
@@ -65,6 +67,8 @@ private:
     void requireUnchanged(const std::optional<Row>& stored, const ReadValues& read) const;
 
     QString m_context; // the context lines of every message: the link file and the server
+    QString m_linkPath;
+    std::pair<qint64, qint64> m_linkStamp; // the link file's size and modification time
     PgConnection m_connection;
     bool m_readOnly = false;
     bool m_stale = false;

@@ -278,6 +278,11 @@ template <typename Work> auto TableFile::inWriteTransaction(Work&& work)
     return guarded([&] {
         // Rolls back in its destructor unless committed, whatever the failure was.
         SQLite::Transaction transaction(m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        // Another file may have taken this one's place while the lock was waited for (a
+        // registry moved onto a server, a backup put back by a rename): nothing is written
+        // into the one that left.
+        if (moved())
+            throw fileReplaced();
         auto result = work();
         transaction.commit();
         m_stamp = stamp(); // our own commit: no copy over the file

@@ -125,5 +125,7 @@ std::unique_ptr<Command> makeRestoreCommand();
 std::unique_ptr<Command> makeCheckCommand();
 std::unique_ptr<Command> makeFindCommand();
 std::unique_ptr<Command> makeDuplicatesCommand();
+std::unique_ptr<Command> makeMoveToServerCommand();
+std::unique_ptr<Command> makeMoveToFileCommand();
 
 } // namespace tool

@@ -34,7 +34,7 @@ QString tryHelp()
 QString unknownCommand(const QString& name)
 {
     return ToolText::tr("unknown command '%1' (create, show, export, import, pdf, backup, "
-                        "restore, check, find or duplicates)")
+                        "restore, check, find, duplicates, move-to-server or move-to-file)")
         .arg(name);
 }
 
@@ -44,9 +44,10 @@ using Commands = std::vector<std::unique_ptr<Command>>;
 Commands makeCommands()
 {
     Commands commands;
-    for (auto make : {makeCreateCommand, makeShowCommand, makeExportCommand, makeImportCommand,
-                      makePdfCommand, makeBackupCommand, makeRestoreCommand, makeCheckCommand,
-                      makeFindCommand, makeDuplicatesCommand}) {
+    for (auto make :
+         {makeCreateCommand, makeShowCommand, makeExportCommand, makeImportCommand, makePdfCommand,
+          makeBackupCommand, makeRestoreCommand, makeCheckCommand, makeFindCommand,
+          makeDuplicatesCommand, makeMoveToServerCommand, makeMoveToFileCommand}) {
         commands.push_back(make());
     }
     return commands;

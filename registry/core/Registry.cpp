@@ -22,12 +22,6 @@ namespace registry {
 
 namespace {
 
-// The program binds its fields to these columns by name and takes each field's kind and size
-// from the declared type.
-constexpr const char* kCreateTable =
-    "CREATE TABLE \"table\" (id INTEGER PRIMARY KEY, Name VARCHAR(50), Adress VARCHAR(50), "
-    "Rek TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50), Prim TEXT)";
-
 // Fills the empty file at path; the default rollback journal stays, as the program needs it.
 void fill(const QString& path, int count, std::uint64_t seed)
 {

@@ -18,6 +18,12 @@ namespace registry {
 class OutputFile;
 class TableSnapshot;
 
+// The organization table as create makes it. The program binds its fields to these columns by
+// name and takes each field's kind and size from the declared type.
+inline constexpr const char* kCreateTable =
+    "CREATE TABLE \"table\" (id INTEGER PRIMARY KEY, Name VARCHAR(50), Adress VARCHAR(50), "
+    "Rek TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50), Prim TEXT)";
+
 class RegistryError : public std::runtime_error
 {
 public:

@@ -3,6 +3,7 @@
 #include "registry/core/Organization.h"
 #include "registry/core/Registry.h"
 #include "registry/core/ToolText.h"
+#include "registry/server/ServerRegistry.h"
 #include "store/TableOpener.h"
 
 #include <QDeadlineTimer>
@@ -132,7 +133,17 @@ TableSnapshot::TableSnapshot(const QString& path)
                                 .arg(path, m_folder.errorString()));
     }
     const QString copyPath = m_folder.filePath(QStringLiteral("snapshot.db"));
-    {
+    if (const std::optional<ServerLink> link = serverLinkOf(path)) {
+        try {
+            SQLite::Database copy(nativePath(copyPath),
+                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            copy.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
+            copyServerRegistry(*link, path, copy);
+        } catch (const SQLite::Exception& e) {
+            throw RegistryError(ToolText::tr("cannot read %1: its copy in %2 failed: %3")
+                                    .arg(path, m_folder.path(), engineText(e)));
+        }
+    } else {
         const std::unique_ptr<SQLite::Database> source = openTableWaiting(path);
         try {
             // Every page passes once through both connections, so their caches only cost the

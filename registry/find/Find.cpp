@@ -7,6 +7,7 @@
 #include "registry/core/ToolText.h"
 #include "registry/requisites/Requisites.h"
 #include "registry/telephone/Telephone.h"
+#include "registry/server/ServerRegistry.h"
 #include "store/StoredText.h"
 
 #include <QScopeGuard>
@@ -439,7 +440,15 @@ void findOrganizations(const QString& path, const QStringList& words,
     // its copy, and what was found is given at the end.
     if (!progress) {
         std::vector<Found> found;
-        if (findInPlace(path, test, found)) {
+        bool foundInPlace = false;
+        try {
+            foundInPlace = findInPlace(path, test, found);
+        } catch (const RegistryError&) {
+            // A link to a server holds no table to read in place: its snapshot is read.
+            if (!serverLinkOf(path))
+                throw;
+        }
+        if (foundInPlace) {
             for (const Found& one : found) {
                 visit(one.recordNumber, one.organization);
             }

@@ -394,6 +394,10 @@
         <translation>не удалось прочитать %1</translation>
     </message>
     <message>
+        <source>cannot read %1 from the server %2: %3</source>
+        <translation>не удалось прочитать %1 с сервера %2: %3</translation>
+    </message>
+    <message>
         <source>cannot read %1: its copy in %2 failed: %3</source>
         <translation>не удалось прочитать %1: не удалось скопировать его в %2: %3</translation>
     </message>
@@ -770,8 +774,8 @@
         <translation>в его части %1 есть текст из %2 символов или больше — намного больше, чем вмещает ячейка</translation>
     </message>
     <message>
-        <source>unknown command &apos;%1&apos; (create, show, export, import, pdf, backup, restore, check, find or duplicates)</source>
-        <translation>неизвестная команда «%1» (нужна одна из: create, show, export, import, pdf, backup, restore, check, find, duplicates)</translation>
+        <source>unknown command &apos;%1&apos; (create, show, export, import, pdf, backup, restore, check, find, duplicates, move-to-server or move-to-file)</source>
+        <translation>неизвестная команда «%1» (нужна одна из: create, show, export, import, pdf, backup, restore, check, find, duplicates, move-to-server, move-to-file)</translation>
     </message>
     <message>
         <source>The organization table file (table.db) of Lorven: create, show, export, import, pdf, backup, restore, check, find and duplicates.</source>
@@ -816,6 +820,79 @@
 </source>
         <translation>%1: групп записей об одной фирме: %2.
 </translation>
+    </message>
+    </message>
+    <message>
+        <source>cannot move %1 (server %2): %3</source>
+        <translation>не удалось перенести %1 (сервер %2): %3</translation>
+    </message>
+    <message>
+        <source>cannot move %1: %2</source>
+        <translation>не удалось перенести %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot move %1: it is a link to a server already</source>
+        <translation>не удалось перенести %1: это уже ссылка на сервер</translation>
+    </message>
+    <message>
+        <source>cannot move %1: the records on the server do not match the file&apos;s; nothing was moved</source>
+        <translation>не удалось перенести %1: записи на сервере не совпали с записями файла; ничего не перенесено</translation>
+    </message>
+    <message>
+        <source>cannot move %1: it is no link to a server</source>
+        <translation>не удалось перенести %1: это не ссылка на сервер</translation>
+    </message>
+    <message>
+        <source>cannot move %1: the records read do not match the server&apos;s; nothing was moved</source>
+        <translation>не удалось перенести %1: прочитанные записи не совпали с записями на сервере; ничего не перенесено</translation>
+    </message>
+    <message>
+        <source>the registry left the server and is in %1, which could not be renamed to %2: %3</source>
+        <translation>реестр перенесён с сервера в %1, но переименовать его в %2 не удалось: %3</translation>
+    </message>
+    <message>
+        <source>move the registry onto a PostgreSQL server</source>
+        <translation>перенести реестр на сервер PostgreSQL</translation>
+    </message>
+    <message>
+        <source>Copies every record of FILE onto the PostgreSQL server CONNINFO names, compares them, then puts a link to the server in place of the table in FILE, which is backed up first. CONNINFO is libpq&apos;s connection string (host, port, dbname, user) and holds no password: libpq takes it from ~/.pgpass.</source>
+        <translation>Копирует все записи ФАЙЛА на сервер PostgreSQL, названный в CONNINFO, сверяет их и ставит в ФАЙЛ вместо таблицы ссылку на сервер; прежде ФАЙЛ сохраняется резервной копией. CONNINFO — строка соединения libpq (host, port, dbname, user), без пароля: libpq берёт его из ~/.pgpass.</translation>
+    </message>
+    <message>
+        <source>The server, its database and user, as libpq reads them.</source>
+        <translation>Сервер, база данных и пользователь в виде, понятном libpq.</translation>
+    </message>
+    <message>
+        <source>a table file and a server</source>
+        <translation>файл таблицы и сервер</translation>
+    </message>
+    <message>
+        <source>Moved %1 records of %2 onto the server; the file was kept as %3.
+</source>
+        <translation>На сервер перенесено записей из %2: %1; файл сохранён как %3.
+</translation>
+    </message>
+    <message>
+        <source>move the registry from its server back into the file</source>
+        <translation>вернуть реестр с сервера в файл</translation>
+    </message>
+    <message>
+        <source>Reads every record of the server registry that the link FILE names, compares them, and puts them in place of the link; the server&apos;s table is renamed, so that other links to it fail instead of going on alone.</source>
+        <translation>Читает все записи реестра на сервере, названном ссылкой ФАЙЛ, сверяет их и ставит их вместо ссылки; таблица на сервере переименовывается, чтобы другие ссылки на неё не продолжали работать без этой.</translation>
+    </message>
+    <message>
+        <source>The link file.</source>
+        <translation>Файл ссылки.</translation>
+    </message>
+    <message>
+        <source>Moved %1 records from the server into %2.
+</source>
+        <translation>С сервера в %2 перенесено записей: %1.
+</translation>
+    </message>
+    <message>
+        <source>the registry is on the server, but the link could not take the place of %1: %2</source>
+        <translation>реестр перенесён на сервер, но ссылка на него не смогла встать на место %1: %2</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 // same behaviours as on a file, each case run over both engines, with another client's SQL
 // (the same statements on either engine) in between; then what only a server does: a lock
 // held by another client, the server gone and back, a link that cannot be used.
+#include "registry/server/ServerRegistry.h"
 #include "store/FailureText.h"
 #include "store/PgConnection.h"
 #include "store/ServerLink.h"
@@ -62,7 +63,9 @@ public:
         : m_server(server), m_conninfo(server.freshDatabase())
     {
         PgConnection connection(parseServerLink(m_conninfo).parameters);
+        connection.exec("BEGIN");
         ServerTable::createSchema(connection, QStringLiteral("table"));
+        connection.exec("COMMIT");
         for (const QString& name : names) {
             const QStringList values = recordFor(name);
             std::vector<std::optional<QByteArray>> parameters;
@@ -119,6 +122,7 @@ private slots:
     void noIdIsHandedOutTwice_data() { engines(); }
     void noIdIsHandedOutTwice();
 
+    void aRunningCopyFollowsTheRegistryToTheServerAndBack();
     void lockHeldElsewhereFailsAfterAboutTwoSeconds();
     void lostServerFailsTheActionAndTheNextReconnects();
     void unreachableServerFailsTheOpeningNamingIt();
@@ -244,6 +248,32 @@ void TestTableServer::noIdIsHandedOutTwice()
     table->ApplyRange();
     const QString epsilon = registry->elsewhere(R"(SELECT id FROM "table" WHERE Name = 'Epsilon')");
     QVERIFY2(epsilon.toLongLong() > delta.toLongLong(), qPrintable(epsilon + " " + delta));
+}
+
+// A copy of Lorven working on the file while the registry moves: its next action reads and
+// writes where the registry now is, first the server, then the file again.
+void TestTableServer::aRunningCopyFollowsTheRegistryToTheServerAndBack()
+{
+    const TableFixture fixture({"Alpha", "Beta"});
+    const std::unique_ptr<TTable> table = openTable(fixture.path());
+    QCOMPARE(nameOf(*table, 1), QStringLiteral("Beta"));
+    const QString conninfo = m_server->freshDatabase();
+    registry::moveToServer(fixture.path(), conninfo);
+
+    table->beginUserAction();
+    saveAddress(*table, QStringLiteral("on the server"));
+    QCOMPARE(m_server->psql(conninfo, R"(SELECT Adress FROM "table" WHERE Name = 'Beta')"),
+             QStringLiteral("on the server"));
+    m_server->psql(conninfo, R"(INSERT INTO "table" (Name) VALUES ('Gamma'))");
+    table->beginUserAction();
+    QCOMPARE(table->RecordCount(), 3);
+
+    registry::moveToFile(fixture.path());
+    table->beginUserAction();
+    table->First();
+    saveAddress(*table, QStringLiteral("in the file"));
+    QCOMPARE(storedNames(fixture.path()), QStringList({"Alpha", "Beta", "Gamma"}));
+    QCOMPARE(storedRecords(fixture.path()).front().at(1), QStringLiteral("in the file"));
 }
 
 void TestTableServer::lockHeldElsewhereFailsAfterAboutTwoSeconds()

@@ -1,0 +1,316 @@
+#include "registry/server/ServerRegistry.h"
+
+#include "registry/core/Organization.h"
+#include "registry/core/Registry.h"
+#include "registry/core/TableSnapshot.h"
+#include "registry/core/ToolText.h"
+#include "registry/safety/Backup.h"
+#include "store/Exception.h"
+#include "store/PgConnection.h"
+#include "store/RowidMark.h"
+#include "store/ServerTable.h"
+#include "store/TableOpener.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <filesystem>
+
+namespace registry {
+
+namespace {
+
+// Records per batch read from the server: memory stays flat however large the registry.
+constexpr const char* kFetch = "FETCH 5000 FROM registry";
+
+constexpr const char* kSelectRecords =
+    "SELECT id, Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" ORDER BY id";
+
+// The count and checksum of every record, as the server computes them: each record's id and
+// values joined by U+001F (an absent value as empty), the records by U+001E, in id order.
+constexpr const char* kServerChecksum =
+    "SELECT count(*), md5(coalesce(string_agg(concat_ws(chr(31), id::text, coalesce(Name, ''), "
+    "coalesce(Adress, ''), coalesce(Rek, ''), coalesce(Tel1, ''), coalesce(Tel2, ''), "
+    "coalesce(Prim, '')), chr(30) ORDER BY id), '')) FROM \"table\"";
+
+struct Checksum
+{
+    qint64 count = 0;
+    QByteArray md5; // hex
+    bool operator==(const Checksum&) const = default;
+};
+
+Checksum serverChecksum(PgConnection& server)
+{
+    const PgResult sum = server.exec(kServerChecksum);
+    return {sum.int64(0, 0), QByteArray(sum.utf8(0, 1), sum.length(0, 1))};
+}
+
+// The same of a table file's records.
+Checksum fileChecksum(SQLite::Database& db)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    SQLite::Statement select(db, kSelectRecords);
+    Checksum sum;
+    while (select.executeStep()) {
+        if (sum.count++ > 0)
+            hash.addData("\x1e");
+        hash.addData(QByteArray::number(static_cast<qint64>(select.getColumn(0).getInt64())));
+        for (int column = 1; column <= kOrganizationFieldCount; ++column) {
+            const SQLite::Column value = select.getColumn(column);
+            const char* text = value.getText();
+            hash.addData("\x1f");
+            hash.addData(QByteArrayView(text, value.getBytes()));
+        }
+    }
+    sum.md5 = hash.result().toHex();
+    return sum;
+}
+
+// One value as COPY's text format wants it.
+void appendCopyValue(QByteArray& line, const SQLite::Column& value)
+{
+    if (value.isNull()) {
+        line += "\\N";
+        return;
+    }
+    const char* text = value.getText();
+    for (const char c : QByteArrayView(text, value.getBytes())) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+// The records of the server's open transaction into `copy`, an empty file: the table as
+// create makes it, every record with its id, the rowid mark above every id given.
+void fillFromServer(PgConnection& server, SQLite::Database& copy)
+{
+    server.exec(
+        (QByteArray("DECLARE registry NO SCROLL CURSOR FOR ") + kSelectRecords).constData());
+    SQLite::Transaction transaction(copy);
+    copy.exec(kCreateTable);
+    SQLite::Statement insert(copy, "INSERT INTO \"table\" (id, Name, Adress, Rek, Tel1, Tel2, "
+                                   "Prim) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (;;) {
+        const PgResult batch = server.exec(kFetch);
+        if (batch.rows() == 0)
+            break;
+        for (int row = 0; row < batch.rows(); ++row) {
+            insert.bind(1, static_cast<std::int64_t>(batch.int64(row, 0)));
+            for (int column = 1; column <= kOrganizationFieldCount; ++column) {
+                if (batch.isNull(row, column))
+                    insert.bind(column + 1);
+                else
+                    insert.bind(column + 1,
+                                std::string(batch.utf8(row, column),
+                                            static_cast<std::size_t>(batch.length(row, column))));
+            }
+            insert.exec();
+            insert.reset();
+        }
+    }
+    server.exec("CLOSE registry");
+    // The sequence's mark goes with the copy, so that a copy put back never hands out an id
+    // the server gave.
+    const qint64 mark =
+        server
+            .exec("SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM "
+                  "lorven_ids")
+            .int64(0, 0);
+    RowidMark(copy, QStringLiteral("\"table\""), mark).store();
+    transaction.commit();
+}
+
+QString serverFailure(const QString& path, const ServerLink& link, const PgError& error)
+{
+    return ToolText::tr("cannot move %1 (server %2): %3").arg(path, link.display(), error.text());
+}
+
+} // namespace
+
+std::optional<ServerLink> serverLinkOf(const QString& path)
+{
+    try {
+        return readServerLink(path);
+    } catch (const EDBEngineError& error) {
+        throw RegistryError(
+            ToolText::tr("cannot open %1: %2").arg(path, error.message().section(u'\n', 0, 0)));
+    }
+}
+
+void copyServerRegistry(const ServerLink& link, const QString& path, SQLite::Database& copy)
+{
+    try {
+        PgConnection server(link.parameters);
+        server.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        fillFromServer(server, copy);
+        server.exec("COMMIT");
+    } catch (const PgError& error) {
+        throw RegistryError(ToolText::tr("cannot read %1 from the server %2: %3")
+                                .arg(path, link.display(), error.text()));
+    }
+}
+
+Moved moveToServer(const QString& file, const QString& conninfo)
+{
+    const ServerLink link = [&] {
+        try {
+            return parseServerLink(conninfo);
+        } catch (const EDBEngineError& error) {
+            throw RegistryError(ToolText::tr("cannot move %1: %2").arg(file, error.message()));
+        }
+    }();
+    if (serverLinkOf(file))
+        throw RegistryError(
+            ToolText::tr("cannot move %1: it is a link to a server already").arg(file));
+    const std::unique_ptr<SQLite::Database> db = openTableWaiting(file);
+    Moved moved;
+    try {
+        // Held to the end: no other program commits to the file while its records move.
+        SQLite::Transaction held(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        moved.keptAs = backup(file, defaultBackupFolder(file), 0).path;
+        const Checksum local = fileChecksum(*db);
+        try {
+            PgConnection server(link.parameters);
+            server.exec("SET lock_timeout = '2s'");
+            server.exec("BEGIN");
+            ServerTable::createSchema(server, QStringLiteral("table"));
+            SQLite::Statement select(*db, kSelectRecords);
+            bool done = false; // the statement must not be stepped past its end
+            server.copyIn(
+                "COPY \"table\" (id, Name, Adress, Rek, Tel1, Tel2, Prim) FROM STDIN",
+                [&](QByteArray& lines) {
+                    for (int n = 0; n < 1000 && !done; ++n) {
+                        if (!select.executeStep()) {
+                            done = true;
+                            break;
+                        }
+                        lines +=
+                            QByteArray::number(static_cast<qint64>(select.getColumn(0).getInt64()));
+                        for (int column = 1; column <= kOrganizationFieldCount; ++column) {
+                            lines += '\t';
+                            appendCopyValue(lines, select.getColumn(column));
+                        }
+                        lines += '\n';
+                    }
+                    return !lines.isEmpty();
+                });
+            // Above every id the file held and every id its mark says was handed out.
+            const qint64 mark = db->execAndGet("PRAGMA user_version").getInt64();
+            server.exec(
+                "SELECT setval('lorven_ids', GREATEST($1::bigint, (SELECT COALESCE(max(id), "
+                "0) FROM \"table\"), 1))",
+                {QByteArray::number(mark)});
+            if (serverChecksum(server) != local) {
+                throw RegistryError(ToolText::tr("cannot move %1: the records on the server do "
+                                                 "not match the file's; nothing was moved")
+                                        .arg(file));
+            }
+            server.exec("COMMIT");
+        } catch (const PgError& error) {
+            throw RegistryError(serverFailure(file, link, error));
+        }
+        moved.records = local.count;
+        // The link takes the file's place by a rename while the lock is still held: a copy of
+        // Lorven whose write waited for it finds the file moved and writes nothing there, and
+        // every copy opens the link at its next action.
+        const QFileInfo info(file);
+        const QString part = info.absoluteDir().filePath(info.fileName() + QStringLiteral(".link"));
+        QFile::remove(part);
+        try {
+            writeServerLink(part, conninfo);
+        } catch (const EDBEngineError& error) {
+            throw RegistryError(ToolText::tr("cannot move %1: %2").arg(file, error.message()));
+        }
+        std::error_code failed;
+        std::filesystem::rename(QFile::encodeName(part).toStdString(),
+                                QFile::encodeName(file).toStdString(), failed);
+        if (failed) {
+            QFile::remove(part);
+            throw RegistryError(ToolText::tr("the registry is on the server, but the link could "
+                                             "not take the place of %1: %2")
+                                    .arg(file, QString::fromStdString(failed.message())));
+        }
+    } catch (const SQLite::Exception& e) {
+        throw RegistryError(ToolText::tr("cannot move %1: %2").arg(file, engineText(e)));
+    }
+    return moved;
+}
+
+Moved moveToFile(const QString& file)
+{
+    const std::optional<ServerLink> link = serverLinkOf(file);
+    if (!link)
+        throw RegistryError(ToolText::tr("cannot move %1: it is no link to a server").arg(file));
+    const QFileInfo info(file);
+    Moved moved;
+    // Made beside the file, so that it takes the file's place in one rename.
+    QTemporaryFile part(
+        info.absoluteDir().filePath(info.fileName() + QStringLiteral(".part-XXXXXX")));
+    if (!part.open())
+        throw RegistryError(ToolText::tr("cannot move %1: %2").arg(file, part.errorString()));
+    part.close();
+    try {
+        PgConnection server(link->parameters);
+        server.exec("SET lock_timeout = '2s'");
+        server.exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+        // Readers go on; no other client writes until the registry has left the server.
+        server.exec("LOCK TABLE \"table\" IN EXCLUSIVE MODE");
+        const Checksum remote = serverChecksum(server);
+        {
+            SQLite::Database copy(nativePath(part.fileName()), SQLite::OPEN_READWRITE);
+            fillFromServer(server, copy);
+            if (fileChecksum(copy) != remote) {
+                throw RegistryError(ToolText::tr("cannot move %1: the records read do not match "
+                                                 "the server's; nothing was moved")
+                                        .arg(file));
+            }
+        }
+        const QString moved_name =
+            QStringLiteral("table_moved_") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+        server.exec(QStringLiteral("ALTER TABLE \"table\" RENAME TO \"%1\"")
+                        .arg(moved_name)
+                        .toUtf8()
+                        .constData());
+        server.exec("COMMIT");
+        moved.records = remote.count;
+    } catch (const PgError& error) {
+        throw RegistryError(serverFailure(file, *link, error));
+    } catch (const SQLite::Exception& e) {
+        throw RegistryError(ToolText::tr("cannot move %1: %2").arg(file, engineText(e)));
+    }
+    std::error_code failed;
+    std::filesystem::rename(QFile::encodeName(part.fileName()).toStdString(),
+                            QFile::encodeName(file).toStdString(), failed);
+    if (failed) {
+        part.setAutoRemove(false);
+        throw RegistryError(
+            ToolText::tr("the registry left the server and is in %1, which could "
+                         "not be renamed to %2: %3")
+                .arg(part.fileName(), file, QString::fromStdString(failed.message())));
+    }
+    part.setAutoRemove(false);
+    return moved;
+}
+
+} // namespace registry
