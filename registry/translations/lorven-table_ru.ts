@@ -821,7 +821,6 @@
         <translation>%1: групп записей об одной фирме: %2.
 </translation>
     </message>
-    </message>
     <message>
         <source>cannot move %1 (server %2): %3</source>
         <translation>не удалось перенести %1 (сервер %2): %3</translation>
