@@ -42,6 +42,10 @@ Desk::Seams withDefaults(Desk::Seams seams)
     if (!seams.setUpPrinter) {
         seams.setUpPrinter = [](QPrinter& printer, QWidget* parent) {
             QPrintDialog dialog(&printer, parent);
+            // The page range and the copies are the printout's own to honour, for every
+            // printer alike.
+            dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+            dialog.setOption(QAbstractPrintDialog::PrintCollateCopies);
             return dialog.exec() == QDialog::Accepted;
         };
     }

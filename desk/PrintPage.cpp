@@ -2,6 +2,7 @@
 
 #include "desk/Desk.h"
 #include "desk/TaskPanel.h"
+#include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
 #include "registry/print/RegistryPdf.h"
 
@@ -10,16 +11,52 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QVBoxLayout>
 #include <utility>
 
 namespace {
 
 const QString kStem = QStringLiteral("Реестр организаций");
+
+const QLocale& russian()
+{
+    static const QLocale locale(QLocale::Russian, QLocale::Russia);
+    return locale;
+}
+
+// The plural form of Russian nouns and participles that agrees with count: one ("1", "21"),
+// few ("2"–"4", "22") or many ("5"–"20", "11"–"14", "25").
+const QString& agreeing(int count, const QString& one, const QString& few, const QString& many)
+{
+    const int lastTwo = count % 100;
+    const int last = count % 10;
+    if (lastTwo >= 11 && lastTwo <= 14) {
+        return many;
+    }
+    return last == 1 ? one : (last >= 2 && last <= 4) ? few : many;
+}
+
+// "1 страница", "3 страницы", "11 страниц".
+QString pagesText(int count)
+{
+    return russian().toString(count) + u' ' +
+           agreeing(count, QStringLiteral("страница"), QStringLiteral("страницы"),
+                    QStringLiteral("страниц"));
+}
+
+// "Будет напечатана 1 страница", "Будут напечатаны 3 страницы", "Будет напечатано 5 страниц".
+QString toBePrinted(int count)
+{
+    return agreeing(count, QStringLiteral("Будет напечатана"), QStringLiteral("Будут напечатаны"),
+                    QStringLiteral("Будет напечатано")) +
+           u' ' + pagesText(count) + QStringLiteral(" (A4).");
+}
 
 } // namespace
 
@@ -32,7 +69,7 @@ PrintPage::PrintPage(Desk& desk, QWidget* parent)
       m_print(new QPushButton(QStringLiteral("Печать…"), this)),
       m_preview(new QPushButton(QStringLiteral("Просмотр…"), this)),
       m_pdf(new QPushButton(QStringLiteral("Сохранить в PDF"), this)), m_note(new QLabel(this)),
-      m_panel(new TaskPanel(desk, this))
+      m_pages(new QLabel(this)), m_panel(new TaskPanel(desk, this))
 {
     auto* look = new QGroupBox(QStringLiteral("Что печатать"), this);
     auto* lookLayout = new QVBoxLayout(look);
@@ -46,6 +83,7 @@ PrintPage::PrintPage(Desk& desk, QWidget* parent)
     orderLayout->addWidget(m_nameOrder);
     m_tableOrder->setChecked(true);
 
+    m_pages->setTextFormat(Qt::PlainText);
     m_note->setTextFormat(Qt::PlainText);
     m_note->setWordWrap(true);
 
@@ -58,6 +96,7 @@ PrintPage::PrintPage(Desk& desk, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(look);
     layout->addWidget(order);
+    layout->addWidget(m_pages);
     layout->addLayout(buttons);
     layout->addWidget(m_note);
     layout->addWidget(m_panel);
@@ -74,6 +113,89 @@ PrintPage::PrintPage(Desk& desk, QWidget* parent)
         }
     });
     connect(m_panel, &TaskPanel::finished, this, &PrintPage::showSavedPdf);
+    // A count under way gives way to a printout rather than share the machine with it, and is
+    // made again once the printout is done.
+    connect(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
+        if (running) {
+            yieldCount();
+        } else if (m_countStale && isVisible()) {
+            countPages();
+        }
+    });
+    for (QRadioButton* choice : {m_list, m_nameOrder}) {
+        connect(choice, &QRadioButton::toggled, this, &PrintPage::countPages);
+    }
+    connect(&desk, &Desk::registryChanged, this, [this] {
+        m_countStale = true;
+        if (isVisible()) {
+            countPages();
+        }
+    });
+}
+
+PrintPage::~PrintPage()
+{
+    stopCounting();
+}
+
+QString PrintPage::pageCount() const
+{
+    return m_pages->text();
+}
+
+void PrintPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_countStale) {
+        countPages();
+    }
+}
+
+void PrintPage::stopCounting()
+{
+    ++m_countGeneration; // its outcome, if already on its way, is dropped
+    if (m_counting) {
+        m_countProgress->cancel();
+        m_counting->wait();
+        delete m_counting;
+        m_counting = nullptr;
+    }
+}
+
+void PrintPage::yieldCount()
+{
+    if (m_counting) {
+        stopCounting();
+        m_countStale = true;
+    }
+}
+
+void PrintPage::countPages()
+{
+    stopCounting();
+    m_countStale = false;
+    m_pages->setText(QStringLiteral("Подсчёт страниц…"));
+    m_countProgress = std::make_shared<registry::Progress>();
+    // Written by the counting thread before it ends, read once it has.
+    auto pages = std::make_shared<int>(-1);
+    m_counting = QThread::create([progress = m_countProgress, pages, table = m_desk.tablePath(),
+                                  layout = chosenLayout(), order = chosenOrder()] {
+        try {
+            *pages = registry::countPages(table, layout, order, progress.get());
+        } catch (const std::exception&) {
+            // no count to show: the registry cannot be read, which its tasks will say
+        }
+    });
+    connect(m_counting, &QThread::finished, this,
+            [this, pages, counting = m_counting, generation = m_countGeneration] {
+                if (generation != m_countGeneration) {
+                    return;
+                }
+                counting->deleteLater();
+                m_counting = nullptr;
+                m_pages->setText(*pages >= 0 ? toBePrinted(*pages) : QString());
+            });
+    m_counting->start();
 }
 
 QString PrintPage::note() const
@@ -115,22 +237,24 @@ void PrintPage::print()
     // one paints it: the task has it to itself until it ends, and keeps it alive till then.
     m_panel->start(QStringLiteral("Печать реестра…"), [printer, table = m_desk.tablePath(), layout,
                                                        order](registry::Progress& progress) {
-        registry::printRegistry(table, *printer, layout, order, &progress);
+        const int pages = registry::printRegistry(table, *printer, layout, order, &progress);
         const QString file =
             printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
         if (!file.isEmpty()) {
-            return TaskPanel::Outcome{
-                QStringLiteral("Реестр напечатан в файл:\n%1").arg(QDir::toNativeSeparators(file)),
-                file};
+            return TaskPanel::Outcome{QStringLiteral("Реестр напечатан в файл (%1):\n%2")
+                                          .arg(pagesText(pages), QDir::toNativeSeparators(file)),
+                                      file};
         }
-        return TaskPanel::Outcome{
-            QStringLiteral("Реестр отправлен на принтер «%1».").arg(printer->printerName()), {}};
+        return TaskPanel::Outcome{QStringLiteral("Реестр отправлен на принтер «%1»: %2.")
+                                      .arg(printer->printerName(), pagesText(pages)),
+                                  {}};
     });
 }
 
 void PrintPage::preview()
 {
     m_note->clear();
+    yieldCount(); // painted here, on the interface thread
     std::shared_ptr<QPrinter> printer = newPrinter();
     const registry::PdfLayout layout = chosenLayout();
     const registry::RecordOrder order = chosenOrder();
@@ -151,6 +275,9 @@ void PrintPage::preview()
         m_note->setText(QStringLiteral("Не удалось: %1").arg(failure));
     } else if (printed) {
         m_note->setText(QStringLiteral("Реестр отправлен на печать."));
+    }
+    if (m_countStale && isVisible()) {
+        countPages();
     }
 }
 

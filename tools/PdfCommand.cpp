@@ -4,6 +4,8 @@
 #include "registry/print/RegistryPdf.h"
 #include "tools/Command.h"
 
+#include <QPageRanges>
+
 namespace tool {
 namespace {
 
@@ -38,6 +40,11 @@ public:
                                               "The order of the records, table (default) or name "
                                               "(alphabetical, ignoring legal forms and quotes, as "
                                               "find does).")},
+                           {"pages", "FROM-TO",
+                            QT_TRANSLATE_NOOP("ToolText",
+                                              "Only these pages of the printout, still numbered "
+                                              "as in the whole of it: 2-5, or one page, or "
+                                              "several ranges such as 1-3,7.")},
                            {"force", nullptr, kForce}},
                .needsGui = true})
     {}
@@ -59,12 +66,23 @@ public:
                     ToolText::tr("--sort wants table or name, not '%1'").arg(line.value("sort"))};
             }
         }
+        if (line.isSet("pages")) {
+            // Page numbers start at 1 and a range runs upwards; fromString takes no other.
+            m_choice.pages = QPageRanges::fromString(line.value("pages").simplified().remove(u' '));
+            if (m_choice.pages.isEmpty()) {
+                throw Refusal{ToolText::tr("--pages wants FROM-TO, such as 1-3, not '%1'")
+                                  .arg(line.value("pages"))};
+            }
+        }
         if (line.isSet("cards")) {
             m_layout = registry::PdfLayout::Cards;
         }
     }
 
-    void run() override { registry::writePdf(m_path, m_output, m_layout, m_order, m_force); }
+    void run() override
+    {
+        registry::writePdf(m_path, m_output, m_layout, m_order, m_force, nullptr, m_choice);
+    }
 
 private:
     QString m_path;
@@ -72,6 +90,7 @@ private:
     bool m_force = false;
     registry::PdfLayout m_layout = registry::PdfLayout::List;
     registry::RecordOrder m_order = registry::RecordOrder::Table;
+    registry::PageChoice m_choice;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QTextLayout>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -246,18 +247,62 @@ struct RecordProgress
     }
 };
 
+// The pages a painting pass puts on the device, and how many times each in a row.
+struct PagePlan
+{
+    std::vector<bool> shown; // by page number from 1; index 0 unused
+    int last = 0;            // the last page shown: a pass ends there
+    int count = 0;           // pages shown in one pass
+    int passes = 1;          // whole copies, one pass each
+    int copiesPerPage = 1;   // each page repeated at once, for copies not collated
+
+    bool shows(int page) const { return page <= last && shown[page]; }
+};
+
+PagePlan planOf(const PageChoice& choice, int total)
+{
+    PagePlan plan;
+    plan.shown.assign(total + 1, choice.pages.isEmpty());
+    plan.shown[0] = false;
+    for (const QPageRanges::Range& range : choice.pages.toRangeList()) {
+        for (int page = std::max(range.from, 1); page <= std::min(range.to, total); ++page) {
+            plan.shown[page] = true;
+        }
+    }
+    for (int page = 1; page <= total; ++page) {
+        if (plan.shown[page]) {
+            plan.last = page;
+            ++plan.count;
+        }
+    }
+    if (plan.count == 0) {
+        throw RegistryError(ToolText::tr("the printout ends at page %1: pages %2 are not in it")
+                                .arg(total)
+                                .arg(choice.pages.toString()));
+    }
+    const int copies = std::max(choice.copies, 1);
+    (choice.collate ? plan.passes : plan.copiesPerPage) = copies;
+    return plan;
+}
+
+// Thrown by a painting pass when it comes past its plan's last page: nothing after it is drawn.
+struct PastLastPage
+{
+};
+
 // Places rows of cells on the device's pages, each page with a header and "стр. N из M" at its
 // foot. A row moves to a new page when it does not fit on the current one; a row taller than a
 // page is split between lines.
 // The pages are composed twice with the same rows: first only measured, which counts them
-// (pageCount 0), then painted, knowing their count.
+// (pageCount 0), then painted, knowing their count, only the pages of the plan and as many
+// times as it says.
 class PageComposer
 {
 public:
     PageComposer(const PageTarget& target, const PageHeader& header, int pageCount,
-                 RecordProgress& progress)
+                 const PagePlan* plan, RecordProgress& progress)
         : m_target(target), m_layoutDevice(&target.layoutDevice), m_header(header),
-          m_pageCount(pageCount), m_progress(progress)
+          m_pageCount(pageCount), m_plan(plan), m_progress(progress)
     {
         if (painting()) {
             if (!m_painter.begin(&target.device)) {
@@ -288,8 +333,17 @@ public:
 
     void recordDone() { m_progress.step(); }
 
+    // Starts the next whole copy from the first page.
+    void restart()
+    {
+        endPage();
+        m_page = 0;
+        newPage();
+    }
+
     void finish()
     {
+        endPage();
         if (painting() && !m_painter.end()) {
             throw RegistryError(ToolText::tr("cannot finish writing the PDF"));
         }
@@ -389,16 +443,53 @@ public:
     // Skips gap with a thin rule across the page in its middle.
     void rule(qreal gap)
     {
-        if (painting() && m_y + gap <= m_bottom) {
-            m_painter.setPen(QPen(QColor(160, 160, 160), 0.5 * kPoint));
-            m_painter.drawLine(QPointF(0, m_y + gap / 2), QPointF(m_width, m_y + gap / 2));
-            m_painter.setPen(Qt::black);
+        if (showing() && m_y + gap <= m_bottom) {
+            drawn([from = QPointF(0, m_y + gap / 2),
+                   to = QPointF(m_width, m_y + gap / 2)](QPainter& painter) {
+                painter.setPen(QPen(QColor(160, 160, 160), 0.5 * kPoint));
+                painter.drawLine(from, to);
+                painter.setPen(Qt::black);
+            });
         }
         m_y += gap;
     }
 
 private:
     bool painting() const { return m_pageCount > 0; }
+    // Whether what is placed now is drawn: the page is one the plan shows.
+    bool showing() const { return m_pageShown; }
+
+    // Draws now, and again on the page's further copies when they follow it at once.
+    void drawn(std::function<void(QPainter&)> draw)
+    {
+        draw(m_painter);
+        if (m_plan->copiesPerPage > 1) {
+            m_pageDrawing.push_back(std::move(draw));
+        }
+    }
+
+    void startDevicePage()
+    {
+        if (m_devicePages > 0 && !m_target.device.newPage()) {
+            throw RegistryError(ToolText::tr("cannot start page %1").arg(m_devicePages + 1));
+        }
+        ++m_devicePages;
+    }
+
+    // The page shown is done: its further copies follow it.
+    void endPage()
+    {
+        if (m_pageShown) {
+            for (int copy = 1; copy < m_plan->copiesPerPage; ++copy) {
+                startDevicePage();
+                for (const auto& draw : m_pageDrawing) {
+                    draw(m_painter);
+                }
+            }
+        }
+        m_pageDrawing.clear();
+        m_pageShown = false;
+    }
 
     FontMeasure& measureOf(const QFont& cellFont)
     {
@@ -450,23 +541,31 @@ private:
     // Draws the lines of the row that begin in [from, to), from at top.
     void draw(const Row& row, qreal from, qreal to, qreal top)
     {
-        if (!painting()) {
+        if (!showing()) {
             return;
         }
         for (const Cell& cell : row) {
             const int count = std::min(cell.lineCount, cell.layout->lineCount());
             for (int i = firstLineFrom(cell, from); i < count && cell.lineTop(i) < to; ++i) {
-                cell.layout->lineAt(i).draw(&m_painter, QPointF(cell.x, top - from));
+                drawn([layout = cell.layout, i, at = QPointF(cell.x, top - from)](
+                          QPainter& painter) { layout->lineAt(i).draw(&painter, at); });
             }
         }
     }
 
     void newPage()
     {
-        if (painting() && m_page > 0 && !m_target.device.newPage()) {
-            throw RegistryError(ToolText::tr("cannot start page %1").arg(m_page + 1));
-        }
+        endPage();
         ++m_page;
+        if (painting()) {
+            if (m_page > m_plan->last) {
+                throw PastLastPage{};
+            }
+            m_pageShown = m_plan->shows(m_page);
+            if (m_pageShown) {
+                startDevicePage();
+            }
+        }
         m_y = 0;
         Row title;
         title.push_back(cell(kTitle, font(10, true), 0, m_width * 0.7));
@@ -489,7 +588,7 @@ private:
         }
         m_top = m_y;
 
-        if (painting()) {
+        if (showing()) {
             const Row number{cell(QStringLiteral("стр. %1 из %2").arg(m_page).arg(m_pageCount),
                                   m_small, 0, m_width, Qt::AlignHCenter)};
             drawWhole(number, m_height - heightOf(number));
@@ -502,6 +601,7 @@ private:
     QPaintDevice* m_layoutDevice;
     const PageHeader& m_header;
     const int m_pageCount;
+    const PagePlan* m_plan; // none while only measuring
     RecordProgress& m_progress;
     const QFont m_small = font(8);
     std::vector<FontMeasure> m_measures; // one for each font of the cells, made when first used
@@ -511,7 +611,10 @@ private:
     qreal m_top = 0;
     qreal m_bottom = 0;
     qreal m_y = 0;
-    int m_page = 0;
+    int m_page = 0;        // on the printout
+    int m_devicePages = 0; // begun on the device, copies included
+    bool m_pageShown = false;
+    std::vector<std::function<void(QPainter&)>> m_pageDrawing; // the page's, while it repeats
 };
 
 // Left edges of the list's columns as fractions of the page width.
@@ -605,49 +708,88 @@ void setUpWriter(QPdfWriter& writer)
     writer.setResolution(kDotsPerInch);
 }
 
-void paintRecords(OrganizationPasses& records, const PageTarget& target, const PageHeader& header,
-                  PdfLayout layout, Progress* progress)
+void compose(PageComposer& composer, OrganizationPasses& records, PdfLayout layout)
 {
-    RecordProgress counted{progress, 2 * records.count()};
+    if (layout == PdfLayout::List) {
+        composeList(composer, records);
+    } else {
+        composeCards(composer, records);
+    }
+}
+
+// Paints the pages choice names onto target; returns how many went to it.
+int paintRecords(OrganizationPasses& records, const PageTarget& target, const PageHeader& header,
+                 PdfLayout layout, const PageChoice& choice, Progress* progress)
+{
+    const qint64 count = records.count();
+    RecordProgress counted{progress, 2 * count};
     advance(progress, 0, counted.total);
-    const auto compose = [&](PageComposer& composer) {
-        if (layout == PdfLayout::List) {
-            composeList(composer, records);
-        } else {
-            composeCards(composer, records);
-        }
-        composer.finish();
-    };
     // Laid out once to count the pages, then again to paint them: holding every page's
     // layout instead would make memory grow with the table.
-    PageComposer measured(target, header, 0, counted);
-    compose(measured);
+    PageComposer measured(target, header, 0, nullptr, counted);
+    compose(measured, records, layout);
+    const PagePlan plan = planOf(choice, measured.pages());
+    counted.total = (1 + plan.passes) * count;
     counted.printer = dynamic_cast<QPrinter*>(&target.device);
-    PageComposer painted(target, header, measured.pages(), counted);
-    compose(painted);
+    PageComposer painted(target, header, measured.pages(), &plan, counted);
+    for (int pass = 0; pass < plan.passes; ++pass) {
+        if (pass > 0) {
+            painted.restart();
+        }
+        try {
+            compose(painted, records, layout);
+        } catch (const PastLastPage&) {
+            // the rest of this copy is not printed
+        }
+    }
+    painted.finish();
+    // A pass that ended at its plan's last page read fewer records than it counted on.
+    if (progress && !progress->cancelled() && counted.done < counted.total) {
+        progress->advance(counted.total, counted.total);
+    }
+    return plan.count * plan.passes * plan.copiesPerPage;
+}
+
+// What the device itself was told to print: a print dialog's page range and, where the
+// printer cannot make copies, its copies.
+PageChoice choiceOf(const QPagedPaintDevice& device)
+{
+    PageChoice choice{device.pageRanges()};
+    if (const auto* printer = dynamic_cast<const QPrinter*>(&device)) {
+        if (printer->printRange() != QPrinter::PageRange) {
+            choice.pages = {};
+        }
+        if (!printer->supportsMultipleCopies()) {
+            choice.copies = printer->copyCount();
+            choice.collate = printer->collateCopies();
+        }
+    }
+    return choice;
 }
 
 } // namespace
 
-void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout, RecordOrder order,
-              bool replaceDatabase, Progress* progress)
+int writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout, RecordOrder order,
+             bool replaceDatabase, Progress* progress, const PageChoice& choice)
 {
     requireFont();
     OutputFile file(pdfPath, tablePath, replaceDatabase);
     OrganizationPasses records(tablePath, order);
+    int pages = 0;
     {
         QPdfWriter writer(&file.device());
         setUpWriter(writer);
         const PageHeader header = pageHeader(tablePath, layout);
         writer.setTitle(kTitle + QStringLiteral(" — ") + header.folder);
         writer.setCreator(QStringLiteral("lorven-table"));
-        paintRecords(records, PageTarget{writer, writer}, header, layout, progress);
+        pages = paintRecords(records, PageTarget{writer, writer}, header, layout, choice, progress);
     }
     file.commit();
+    return pages;
 }
 
-void printRegistry(const QString& tablePath, QPagedPaintDevice& device, PdfLayout layout,
-                   RecordOrder order, Progress* progress)
+int printRegistry(const QString& tablePath, QPagedPaintDevice& device, PdfLayout layout,
+                  RecordOrder order, Progress* progress)
 {
     requireFont();
     OrganizationPasses records(tablePath, order);
@@ -655,8 +797,25 @@ void printRegistry(const QString& tablePath, QPagedPaintDevice& device, PdfLayou
     QBuffer nowhere;
     QPdfWriter layoutDevice(&nowhere);
     setUpWriter(layoutDevice);
-    paintRecords(records, PageTarget{device, layoutDevice}, pageHeader(tablePath, layout), layout,
-                 progress);
+    return paintRecords(records, PageTarget{device, layoutDevice}, pageHeader(tablePath, layout),
+                        layout, choiceOf(device), progress);
+}
+
+int countPages(const QString& tablePath, PdfLayout layout, RecordOrder order, Progress* progress)
+{
+    requireFont();
+    OrganizationPasses records(tablePath, order);
+    QBuffer nowhere;
+    QPdfWriter device(&nowhere);
+    setUpWriter(device);
+    RecordProgress counted{progress, records.count()};
+    advance(progress, 0, counted.total);
+    // The composer holds on to the target and the header.
+    const PageTarget target{device, device};
+    const PageHeader header = pageHeader(tablePath, layout);
+    PageComposer measured(target, header, 0, nullptr, counted);
+    compose(measured, records, layout);
+    return measured.pages();
 }
 
 } // namespace registry

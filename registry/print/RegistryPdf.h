@@ -2,6 +2,7 @@
 
 #include "registry/core/Registry.h"
 
+#include <QPageRanges>
 #include <QString>
 
 class QPagedPaintDevice;
@@ -20,16 +21,26 @@ enum class PdfLayout
           // it fits on one
 };
 
+// Which pages of the printout go out, and how many times.
+struct PageChoice
+{
+    QPageRanges pages; // by their numbers on the printout; none: every page
+    int copies = 1;
+    bool collate = true; // whole copies one after another; otherwise each page's copies together
+};
+
 // Writes the records of the table at tablePath, in the given order, to pdfPath (standard output
 // for "-"), as OutputFile does: the file appears only when it is complete, and a path that is
 // not a regular file, the table itself or (unless replaceDatabase) an SQLite database is
 // refused. Every page is headed "Реестр организаций" with the table
 // file's folder and the date, and numbered "стр. N из M". Reports records composed of twice
 // the table's (the pages are measured, then painted) to progress; a cancel throws Cancelled and
-// leaves no file.
-void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout,
-              RecordOrder order = RecordOrder::Table, bool replaceDatabase = false,
-              Progress* progress = nullptr);
+// leaves no file. Only the chosen pages are written, still numbered as on the whole printout;
+// a choice that holds none of its pages is refused and writes nothing. Returns the pages
+// written.
+int writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout,
+             RecordOrder order = RecordOrder::Table, bool replaceDatabase = false,
+             Progress* progress = nullptr, const PageChoice& choice = {});
 
 // Paints the same pages onto device: a QPrinter the print dialog set up, a print preview's. The
 // text is laid out as writePdf lays it out and scaled to the device's resolution, on the
@@ -38,7 +49,15 @@ void writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout
 // writePdf. A cancel while the pages are measured throws Cancelled with nothing painted; once
 // they go to a printer, its job is aborted (Cancelled) where the printer can abort it, and
 // otherwise printed whole, as a job cut short would waste its paper all the same.
-void printRegistry(const QString& tablePath, QPagedPaintDevice& device, PdfLayout layout,
-                   RecordOrder order = RecordOrder::Table, Progress* progress = nullptr);
+// The device's page ranges choose the pages as writePdf's choice does; a printer's copies and
+// their collation are painted here where the printer cannot make them itself (Qt's PDF
+// printer). Returns the pages painted, copies included.
+int printRegistry(const QString& tablePath, QPagedPaintDevice& device, PdfLayout layout,
+                  RecordOrder order = RecordOrder::Table, Progress* progress = nullptr);
+
+// How many A4 pages writePdf would write for the whole registry, measured as it measures
+// them, without painting one. Progress reports records measured; a cancel throws Cancelled.
+int countPages(const QString& tablePath, PdfLayout layout, RecordOrder order = RecordOrder::Table,
+               Progress* progress = nullptr);
 
 } // namespace registry

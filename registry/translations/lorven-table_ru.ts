@@ -893,5 +893,17 @@
         <source>the registry is on the server, but the link could not take the place of %1: %2</source>
         <translation>реестр перенесён на сервер, но ссылка на него не смогла встать на место %1: %2</translation>
     </message>
+    <message>
+        <source>the printout ends at page %1: pages %2 are not in it</source>
+        <translation>печать кончается на странице %1: страниц %2 в ней нет</translation>
+    </message>
+    <message>
+        <source>Only these pages of the printout, still numbered as in the whole of it: 2-5, or one page, or several ranges such as 1-3,7.</source>
+        <translation>Только эти страницы, с теми же номерами, что и во всём реестре: 2-5, одна страница или несколько промежутков, например 1-3,7.</translation>
+    </message>
+    <message>
+        <source>--pages wants FROM-TO, such as 1-3, not &apos;%1&apos;</source>
+        <translation>--pages: нужно С-ПО, например 1-3, а не «%1»</translation>
+    </message>
 </context>
 </TS>

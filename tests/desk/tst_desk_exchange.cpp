@@ -184,6 +184,19 @@ QStringList everythingIn(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// The numbers "стр. N из M" of the printout's pages in their order, M of the last in total.
+QList<int> pageNumbers(const QString& pdf, int* total)
+{
+    static const QRegularExpression number(QStringLiteral("стр\\. (\\d+) из (\\d+)"));
+    QList<int> numbers;
+    for (auto match = number.globalMatch(pdfText(pdf)); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        numbers << found.captured(1).toInt();
+        *total = found.captured(2).toInt();
+    }
+    return numbers;
+}
+
 } // namespace
 
 class TestDeskExchange : public QObject
@@ -202,6 +215,9 @@ private slots:
     void aCancelledPrintoutIsNeverCutShort();
     void savesAPdfInDocumentsAndShowsIt_data();
     void savesAPdfInDocumentsAndShowsIt();
+    void printsThePagesAndCopiesAsked_data();
+    void printsThePagesAndCopiesAsked();
+    void saysHowManyPagesWillPrint();
 };
 
 void TestDeskExchange::exportsAWorkbookIntoDocumentsCellForCell()
@@ -472,6 +488,102 @@ void TestDeskExchange::savesAPdfInDocumentsAndShowsIt()
                  qPrintable(boxes.texts[0]));
         QVERIFY(boxes.texts[0].contains(QStringLiteral("не найдена")));
     }
+}
+
+void TestDeskExchange::printsThePagesAndCopiesAsked_data()
+{
+    QTest::addColumn<int>("from"); // 0: every page
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("collate");
+    QTest::addColumn<QList<int>>("printed");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("pages 1 to 3") << 1 << 3 << 1 << true << QList<int>{1, 2, 3}
+                                  << QStringLiteral("3 страницы");
+    QTest::newRow("one page from the middle")
+        << 2 << 2 << 1 << true << QList<int>{2} << QStringLiteral("1 страница");
+    QTest::newRow("two copies collated")
+        << 2 << 3 << 2 << true << QList<int>{2, 3, 2, 3} << QStringLiteral("4 страницы");
+    QTest::newRow("two copies page by page")
+        << 1 << 2 << 3 << false << QList<int>{1, 1, 1, 2, 2, 2} << QStringLiteral("6 страниц");
+}
+
+// Qt's PDF printer makes no copies itself, as a CUPS queue does: the printout makes them.
+void TestDeskExchange::printsThePagesAndCopiesAsked()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, copies);
+    QFETCH(bool, collate);
+    QFETCH(QList<int>, printed);
+    QFETCH(QString, told);
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), pagesOfRows());
+    auto& page = fixture.page<PrintPage>(QStringLiteral("Печать"));
+    const QString file = fixture.path("printed.pdf");
+    fixture.printerSetUp = [&](QPrinter& printer) {
+        // What the print dialog sets for "Страницы с … по …", "Копии" and "Разобрать по копиям".
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(from, to);
+        printer.setCopyCount(copies);
+        printer.setCollateCopies(collate);
+        return true;
+    };
+    click(page, QStringLiteral("Карточки: все сведения об организации"));
+    click(page, QStringLiteral("Печать…"));
+    QVERIFY(DeskFixture::waitFor(page.panel()));
+    QVERIFY2(page.panel().succeeded(), qPrintable(page.panel().message()));
+    QVERIFY2(page.panel().message().contains(QStringLiteral("(%1)").arg(told)),
+             qPrintable(page.panel().message()));
+    int total = 0;
+    QCOMPARE(pageNumbers(file, &total), printed);
+    QVERIFY2(total > 3, qPrintable(QString::number(total)));
+    QCOMPARE(pageCount(file), printed.size());
+
+    // Pages past the printout's end: nothing goes to the printer, and the page says why.
+    QFile::remove(file);
+    from = to = total + 1;
+    click(page, QStringLiteral("Печать…"));
+    QVERIFY(DeskFixture::waitFor(page.panel()));
+    QVERIFY(!page.panel().succeeded());
+    QVERIFY2(page.panel().message().contains(QString::number(total)),
+             qPrintable(page.panel().message()));
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+// Counted on a thread of the page's own, so the page is there at once and the count follows.
+void TestDeskExchange::saysHowManyPagesWillPrint()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), pagesOfRows());
+    const QString made = fixture.path("made.pdf");
+    registry::writePdf(fixture.tablePath(), made, registry::PdfLayout::List);
+    const int listPages = pageCount(made);
+    registry::writePdf(fixture.tablePath(), made, registry::PdfLayout::Cards,
+                       registry::RecordOrder::Table, true);
+    const int cardPages = pageCount(made);
+    QVERIFY(cardPages > listPages);
+
+    auto& page = fixture.page<PrintPage>(QStringLiteral("Печать"));
+    QCOMPARE(page.pageCount(), QStringLiteral("Подсчёт страниц…"));
+    const auto told = [](int pages) {
+        const int last = pages % 10;
+        const bool teen = pages % 100 >= 11 && pages % 100 <= 14;
+        if (!teen && last == 1) {
+            return QStringLiteral("Будет напечатана %1 страница (A4).").arg(pages);
+        }
+        if (!teen && last >= 2 && last <= 4) {
+            return QStringLiteral("Будут напечатаны %1 страницы (A4).").arg(pages);
+        }
+        return QStringLiteral("Будет напечатано %1 страниц (A4).").arg(pages);
+    };
+    QTRY_COMPARE(page.pageCount(), told(listPages));
+    click(page, QStringLiteral("Карточки: все сведения об организации"));
+    QTRY_COMPARE(page.pageCount(), told(cardPages));
+    QCOMPARE(registry::countPages(fixture.tablePath(), registry::PdfLayout::Cards), cardPages);
 }
 
 QTEST_MAIN(TestDeskExchange)

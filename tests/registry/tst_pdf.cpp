@@ -43,6 +43,8 @@ private slots:
     void sortsByNameAsFindComparesNames_data();
     void sortsByNameAsFindComparesNames();
     void aSaveCommitsWhileThePrintoutRuns();
+    void printsOnlyThePagesAsked_data();
+    void printsOnlyThePagesAsked();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -50,6 +52,8 @@ private:
     void print(const QStringList& options);
     QString text(int page = 0); // of out.pdf, in drawing order; page 0: every page
     int pageCount();
+    // The numbers "стр. N из M" of out.pdf's pages, in their order; M of every page in total.
+    QList<int> pageNumbers(int* total);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -107,6 +111,18 @@ int TestPdf::pageCount()
                                           QRegularExpression::MultilineOption);
     const QString info = QString::fromUtf8(runProgram("pdfinfo", {"out.pdf"}, m_dir->path()).out);
     return pages.match(info).captured(1).toInt();
+}
+
+QList<int> TestPdf::pageNumbers(int* total)
+{
+    static const QRegularExpression number(QStringLiteral("стр\\. (\\d+) из (\\d+)"));
+    QList<int> numbers;
+    for (auto match = number.globalMatch(text()); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        numbers << found.captured(1).toInt();
+        *total = found.captured(2).toInt();
+    }
+    return numbers;
 }
 
 void TestPdf::printsEveryRecordInTableOrder_data()
@@ -309,6 +325,52 @@ void TestPdf::aSaveCommitsWhileThePrintoutRuns()
     }
     QCOMPARE(printout.exitCode(), 0);
     QVERIFY2(savedWhilePrinting >= 3, qPrintable(QString::number(savedWhilePrinting)));
+}
+
+void TestPdf::printsOnlyThePagesAsked_data()
+{
+    QTest::addColumn<QString>("pages");
+    QTest::addColumn<QList<int>>("printed"); // 0: and on to the last page
+
+    QTest::newRow("the first three") << "1-3" << QList<int>{1, 2, 3};
+    QTest::newRow("one page") << "2" << QList<int>{2};
+    QTest::newRow("two ranges, spaced") << "1, 3-4" << QList<int>{1, 3, 4};
+    QTest::newRow("a range past the end: what there is") << "5-100000" << QList<int>{5, 0};
+}
+
+// Pages keep their numbers on the whole printout, so a page printed again fits in its place.
+void TestPdf::printsOnlyThePagesAsked()
+{
+    QFETCH(QString, pages);
+    QFETCH(QList<int>, printed);
+    QCOMPARE(runTool({"create", "table.db", "--fill", "400"}, m_dir->path()).exitCode, 0);
+    print({});
+    int total = 0;
+    QCOMPARE(pageNumbers(&total).size(), pageCount());
+    QVERIFY2(total >= 6, qPrintable(QString::number(total)));
+    if (printed.endsWith(0)) {
+        printed.removeLast();
+        for (int page = printed.last() + 1; page <= total; ++page) {
+            printed << page;
+        }
+    }
+
+    print({"--pages", pages, "--force"});
+
+    int printedTotal = 0;
+    QCOMPARE(pageNumbers(&printedTotal), printed);
+    QCOMPARE(printedTotal, total);
+    QCOMPARE(pageCount(), printed.size());
+
+    // None of the pages asked is there: refused, and no file is written.
+    QFile::remove(path("out.pdf"));
+    const QString past = QStringLiteral("%1-%2").arg(total + 1).arg(total + 3);
+    const Run result =
+        runTool({"pdf", "table.db", "-o", "out.pdf", "--pages", past}, m_dir->path());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("ends at page %1").arg(total)),
+             qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(path("out.pdf")));
 }
 
 QTEST_GUILESS_MAIN(TestPdf)

@@ -149,6 +149,12 @@ void TestTool::refusesWithAMessage_data()
     QTest::newRow("unknown order")
         << QStringList{"pdf", "existing.db", "-o", "a.pdf", "--sort", "date"} << 2
         << "--sort wants table or name, not 'date'";
+    QTest::newRow("pages backwards")
+        << QStringList{"pdf", "existing.db", "-o", "a.pdf", "--pages", "3-1"} << 2
+        << "--pages wants FROM-TO, such as 1-3, not '3-1'";
+    QTest::newRow("pages from 0") << QStringList{"pdf",   "existing.db", "-o",
+                                                 "a.pdf", "--pages",     "0-2"}
+                                  << 2 << "--pages wants FROM-TO";
     QTest::newRow("show a missing file") << QStringList{"show", "a.db"} << 1 << "a.db";
     QTest::newRow("show a file without the table")
         << QStringList{"show", "existing.db"} << 1 << "existing.db";
