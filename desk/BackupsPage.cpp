@@ -2,6 +2,7 @@
 
 #include "desk/DailyBackup.h"
 #include "desk/Desk.h"
+#include "desk/RegistryWatch.h"
 #include "desk/TaskPanel.h"
 #include "registry/core/Registry.h"
 #include "registry/safety/Backup.h"
@@ -77,7 +78,8 @@ BackupsPage::BackupsPage(Desk& desk, QWidget* parent)
       m_backUpNow(new QPushButton(QStringLiteral("Сделать копию сейчас"), this)),
       m_restore(new QPushButton(QStringLiteral("Восстановить…"), this)),
       m_dailySwitch(new QCheckBox(QStringLiteral("Ежедневная копия"), this)),
-      m_dailyState(new QLabel(this)), m_panel(new TaskPanel(desk, this))
+      m_dailyState(new QLabel(this)), m_panel(new TaskPanel(desk, this)),
+      m_watch(new RegistryWatch(desk, *this))
 {
     auto* title = new QLabel(QStringLiteral("Резервные копии реестра, новые сверху"), this);
     m_list->setHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Время"),
@@ -114,6 +116,12 @@ BackupsPage::BackupsPage(Desk& desk, QWidget* parent)
             refresh();
         }
     });
+    // A copy made by the menu's entry, the daily timer or another machine shows as it comes.
+    connect(m_watch, &RegistryWatch::changed, this, [this] {
+        if (m_shown && !m_panel->isRunning()) {
+            refresh();
+        }
+    });
 }
 
 BackupsPage::~BackupsPage()
@@ -139,6 +147,7 @@ void BackupsPage::showEvent(QShowEvent* event)
     // the switch could not keep its word.
     m_dailySwitch->setEnabled(m_dailyUnknown.isEmpty());
     refresh();
+    m_watch->start();
 }
 
 void BackupsPage::stopCounting()
@@ -154,12 +163,16 @@ void BackupsPage::refresh()
 {
     stopCounting();
     ++m_generation;
+    const QTreeWidgetItem* wasChosen = m_list->currentItem();
+    const QString chosen = wasChosen ? wasChosen->data(kDate, kPathRole).toString() : QString();
     m_list->clear();
     const QString table = m_desk.tablePath();
     const QList<registry::BackupFile> backups =
         registry::listBackups(table, registry::defaultBackupFolder(table));
     QStringList paths;
+    QHash<QString, Count> counts;
     for (const registry::BackupFile& backup : backups) {
+        const QFileInfo file(backup.path);
         auto* item = new QTreeWidgetItem(m_list);
         if (backup.made.isValid()) {
             item->setText(kDate, backup.made.toString(QStringLiteral("dd.MM.yyyy")));
@@ -167,14 +180,31 @@ void BackupsPage::refresh()
         } else {
             item->setText(kDate, QFileInfo(backup.path).fileName());
         }
-        item->setText(kRecords, QStringLiteral("…"));
-        item->setText(kSize, sizeText(QFileInfo(backup.path).size()));
+        item->setText(kSize, sizeText(file.size()));
         item->setTextAlignment(kRecords, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(kDate, kPathRole, backup.path);
-        paths << backup.path;
+        if (backup.path == chosen) {
+            m_list->setCurrentItem(item);
+        }
+        Count count = m_counts.value(backup.path);
+        if (count.size != file.size() || count.modified != file.lastModified()) {
+            count = Count{file.size(), file.lastModified(), -1, {}};
+            paths << backup.path;
+        }
+        counts.insert(backup.path, count);
     }
-    if (m_list->topLevelItemCount() > 0) {
+    m_counts = std::move(counts); // a backup removed is forgotten
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = m_list->topLevelItem(row);
+        const Count& count = m_counts[item->data(kDate, kPathRole).toString()];
+        item->setText(kRecords, paths.contains(item->data(kDate, kPathRole).toString())
+                                    ? QStringLiteral("…")
+                                : count.records >= 0 ? russian().toString(count.records)
+                                                     : QStringLiteral("не читается"));
+        item->setToolTip(kRecords, count.failure);
+    }
+    if (!m_list->currentItem() && m_list->topLevelItemCount() > 0) {
         m_list->setCurrentItem(m_list->topLevelItem(0));
     }
     showDailyState();
@@ -219,6 +249,9 @@ void BackupsPage::showCount(int generation, const QString& path, qint64 count,
     if (generation != m_generation) {
         return;
     }
+    Count& known = m_counts[path];
+    known.records = count;
+    known.failure = failure;
     for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = m_list->topLevelItem(row);
         if (item->data(kDate, kPathRole).toString() == path) {

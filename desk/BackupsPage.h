@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -13,6 +15,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class RegistryWatch;
 class TaskPanel;
 
 // The desk's page for the backups listed; a copy now; a restore; the daily copy switched on and
@@ -41,7 +44,17 @@ private:
         Restore
     };
 
-    // Lists the backups again, their record counts read off the interface thread.
+    // A backup's record count as read, kept while the file is as it was then.
+    struct Count
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        qint64 records = -1;
+        QString failure;
+    };
+
+    // Lists the backups again, the record counts not known yet read off the interface thread;
+    // the chosen backup stays chosen.
     void refresh();
     void stopCounting();
     void showCount(int generation, const QString& path, qint64 count, const QString& failure);
@@ -60,6 +73,8 @@ private:
     QCheckBox* m_dailySwitch;
     QLabel* m_dailyState;
     TaskPanel* m_panel;
+    RegistryWatch* m_watch;
+    QHash<QString, Count> m_counts; // by path
 
     bool m_shown = false;
     QString m_dailyUnknown; // why the scheduler could not tell whether the copy is on

@@ -1,6 +1,7 @@
 #include "desk/RegistryPage.h"
 
 #include "desk/Desk.h"
+#include "desk/RegistryWatch.h"
 #include "desk/TaskPanel.h"
 #include "registry/safety/Backup.h"
 
@@ -55,7 +56,8 @@ RegistryPage::RegistryPage(Desk& desk, QWidget* parent)
       m_file(plainLabel(this)), m_records(plainLabel(this)), m_size(plainLabel(this)),
       m_lastBackup(plainLabel(this)),
       m_start(new QPushButton(QStringLiteral("Открыть Lorven"), this)),
-      m_change(new QPushButton(QStringLiteral("Сменить папку…"), this))
+      m_change(new QPushButton(QStringLiteral("Сменить папку…"), this)),
+      m_watch(new RegistryWatch(desk, *this))
 {
     m_state->setObjectName(QStringLiteral("state"));
     m_folder->setObjectName(QStringLiteral("folder"));
@@ -86,6 +88,12 @@ RegistryPage::RegistryPage(Desk& desk, QWidget* parent)
     });
     connect(m_change, &QPushButton::clicked, this, &RegistryPage::changeFolder);
     connect(&m_desk, &Desk::registryChanged, this, &RegistryPage::refresh);
+    // Lorven's saves, a backup made elsewhere, the file come or gone: shown as they happen.
+    connect(m_watch, &RegistryWatch::changed, this, [this] {
+        if (isVisible()) {
+            refresh();
+        }
+    });
 }
 
 RegistryPage::~RegistryPage()
@@ -99,6 +107,7 @@ void RegistryPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     refresh();
+    m_watch->start();
 }
 
 void RegistryPage::refresh()

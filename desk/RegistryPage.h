@@ -5,6 +5,7 @@
 class Desk;
 class QLabel;
 class QPushButton;
+class RegistryWatch;
 
 // The desk's page for the registry: its folder and file, records, size, the last backup's date;
 // «Открыть Lorven»; «Сменить папку…». Read again whenever it is shown or the registry changes.
@@ -35,6 +36,7 @@ private:
     QLabel* m_lastBackup;
     QPushButton* m_start;
     QPushButton* m_change;
+    RegistryWatch* m_watch;
     // Which reading the count arriving belongs to: an earlier one's is dropped.
     quint64 m_reading = 0;
 };

@@ -4,6 +4,7 @@
 #include "desk/FindPage.h"
 #include "desk/RegistryPage.h"
 #include "desk/TaskPanel.h"
+#include "registry/safety/Backup.h"
 #include "tests/desk/DeskFixture.h"
 #include "tests/support/BoxAnswers.h"
 #include "tests/support/KitFixture.h"
@@ -61,6 +62,7 @@ private slots:
     void saysWhatIsMissing_data();
     void saysWhatIsMissing();
     void startsLorvenInTheRegistrysFolder();
+    void followsTheFileAndItsBackups();
     void changesToAnotherTableForEveryPage();
 };
 
@@ -117,6 +119,31 @@ void TestDeskRegistry::saysWhatIsMissing()
     QCOMPARE(labelText(page, "records"), QString());
     QCOMPARE(labelText(page, "folder"),
              QDir::toNativeSeparators(fixture.path(QStringLiteral("registry"))));
+}
+
+// What Lorven, the menu's backup or another machine does to the files shows without a click.
+void TestDeskRegistry::followsTheFileAndItsBackups()
+{
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), {kVector, kVector});
+    RegistryPage& page = registryPage(fixture);
+    QTRY_COMPARE(labelText(page, "records"), QStringLiteral("2"));
+    QCOMPARE(labelText(page, "lastBackup"), QStringLiteral("нет"));
+
+    toolfixture::appendRows(fixture.tablePath(), {kVector});
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(page, "records"), QStringLiteral("3"), 5000);
+    const registry::BackedUp made =
+        registry::backup(fixture.tablePath(), registry::defaultBackupFolder(fixture.tablePath()),
+                         registry::kDefaultBackupsKept);
+    QTRY_VERIFY_WITH_TIMEOUT(labelText(page, "lastBackup") != QStringLiteral("нет"), 5000);
+    QVERIFY(made.path.contains(QLocale::c()
+                                   .toDateTime(labelText(page, "lastBackup"), "dd.MM.yyyy HH:mm")
+                                   .toString("yyyy-MM-dd_HH-mm")));
+
+    QVERIFY(QFile::remove(fixture.tablePath()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        labelText(page, "state").startsWith(QStringLiteral("В папке реестра нет файла table.db")),
+        5000);
 }
 
 void TestDeskRegistry::startsLorvenInTheRegistrysFolder()

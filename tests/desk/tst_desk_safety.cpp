@@ -85,6 +85,7 @@ private slots:
     void restoreByClicks();
     void cancelledCopyOrRestoreLeavesNothing_data();
     void cancelledCopyOrRestoreLeavesNothing();
+    void theListFollowsCopiesMadeElsewhere();
     void dailyCopyWithSystemd();
     void dailyCopyLeavesNothingWhenSystemdRefuses();
     void dailyCopyWithCron_data();
@@ -171,6 +172,39 @@ void TestDeskSafety::restoreByClicks()
     QVERIFY2(page.panel()->message().contains(kept[0]), qPrintable(page.panel()->message()));
     QCOMPARE(page.list()->topLevelItemCount(), 2);
     QTRY_VERIFY(page.counted());
+}
+
+// The menu's entry, the daily timer and another machine copy the registry behind the open desk:
+// their copies show within seconds, and the copy the clerk chose stays chosen.
+void TestDeskSafety::theListFollowsCopiesMadeElsewhere()
+{
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), {named("Альфа"), named("Бета")});
+    auto& page = fixture.page<BackupsPage>(QStringLiteral("Резервные копии"));
+    QCOMPARE(page.list()->topLevelItemCount(), 0);
+    const QString folder = registry::defaultBackupFolder(fixture.tablePath());
+
+    const QString first =
+        registry::backup(fixture.tablePath(), folder, registry::kDefaultBackupsKept)
+            .path; // makes the folder
+    QTRY_COMPARE_WITH_TIMEOUT(page.list()->topLevelItemCount(), 1, 5000);
+    QTRY_COMPARE(page.list()->topLevelItem(0)->text(2), QStringLiteral("2"));
+    clickRow(*page.list(), 0);
+
+    toolfixture::appendRows(fixture.tablePath(), {named("Гамма")});
+    QTest::qWait(1100); // a second later, so it is the newer by its name
+    const QString second =
+        registry::backup(fixture.tablePath(), folder, registry::kDefaultBackupsKept).path;
+    QTRY_COMPARE_WITH_TIMEOUT(page.list()->topLevelItemCount(), 2, 5000);
+    QTRY_VERIFY(page.counted());
+    QCOMPARE(page.list()->topLevelItem(0)->data(0, Qt::UserRole).toString(), second);
+    QCOMPARE(page.list()->topLevelItem(0)->text(2), QStringLiteral("3"));
+    QCOMPARE(page.list()->currentItem()->data(0, Qt::UserRole).toString(), first);
+    QCOMPARE(page.list()->currentItem()->text(2), QStringLiteral("2"));
+
+    QVERIFY(QFile::remove(second));
+    QTRY_COMPARE_WITH_TIMEOUT(page.list()->topLevelItemCount(), 1, 5000);
+    QCOMPARE(page.list()->currentItem()->data(0, Qt::UserRole).toString(), first);
 }
 
 void TestDeskSafety::cancelledCopyOrRestoreLeavesNothing_data()
