@@ -16,6 +16,10 @@ namespace {
 // Records read together when a field read misses the cache: a listing that walks the table
 // costs about one scan. Opening reads this many rowids; the rest wait for the first move.
 constexpr qsizetype BlockSize = 256;
+// A walk through the table, which misses the cache at the record after the cached ones, reads
+// ahead in runs that double up to this many records: a listing costs a few dozen reads instead
+// of one for every block, while a single record still costs one block.
+constexpr qsizetype LongestRun = 64 * 1024;
 
 } // namespace
 
@@ -116,6 +120,9 @@ public:
     // Per field, values of records around those read last; memos stay out: they are read
     // when asked for.
     mutable std::vector<ColumnCache> m_cache;
+    // Per field: the position after the records its cache was last filled with, and how many
+    // that fill read; only a guess at where a walk goes next, never trusted for a value.
+    mutable std::vector<std::pair<qsizetype, qsizetype>> m_lastFill;
     Row m_pending;
     qint64 m_pendingRowid = 0; // in edit mode: the record under change
     ReadValues m_pendingRead;  // in edit mode: what its save must still find stored
@@ -130,6 +137,7 @@ public:
     // what the user was shown: a save or delete of that record requires them still stored.
     mutable std::optional<qint64> m_readRowid;
     mutable ReadValues m_read;
+    mutable bool m_readHeld = false; // m_read may hold a value: a listing's reads hold none
     // A read or move failed since a record was last read whole: what the user sees may not be
     // the current record, so a save or delete needs its every field read first.
     mutable bool m_sightLost = false;
@@ -326,6 +334,7 @@ void TTable::Impl::noteRead(qint64 rowid, int index, const QString& value) const
 {
     noteReadsOf(rowid);
     m_read[static_cast<std::size_t>(index)] = value;
+    m_readHeld = true;
     if (m_sightLost && readWhole(rowid))
         m_sightLost = false;
 }
@@ -335,6 +344,7 @@ void TTable::Impl::noteWhole(qint64 rowid, const Row& values) const
     m_utf8ReadField = -1;
     m_readRowid = rowid;
     m_read.assign(values.begin(), values.end());
+    m_readHeld = true;
     m_sightLost = false;
 }
 
@@ -379,10 +389,13 @@ void TTable::Impl::noteReadsOf(qint64 rowid) const
     m_utf8ReadField = -1;
     m_readRowid = rowid;
     const auto fields = static_cast<std::size_t>(m_table.Fields.Count());
-    if (m_read.size() != fields)
+    if (m_read.size() != fields) {
         m_read.assign(fields, std::nullopt);
-    for (std::optional<QString>& value : m_read)
-        value.reset();
+    } else if (m_readHeld) {
+        for (std::optional<QString>& value : m_read)
+            value.reset();
+    }
+    m_readHeld = false;
 }
 
 void TTable::Impl::settleUtf8Read() const
@@ -391,6 +404,7 @@ void TTable::Impl::settleUtf8Read() const
         return;
     m_read[static_cast<std::size_t>(m_utf8ReadField)] =
         storedText(QByteArrayView(m_utf8Read.data(), static_cast<qsizetype>(m_utf8Read.size())));
+    m_readHeld = true;
     m_utf8ReadField = -1;
 }
 
@@ -462,14 +476,25 @@ void TTable::Impl::removed(qint64 rowid)
 }
 
 // Reads field `index` of the records around the current one into its cache, replacing what
-// it held.
+// it held; of the current one and those after it when the walk reached it from the last fill.
 void TTable::Impl::cacheAroundCurrent(int index) const
 {
-    const qsizetype first = m_pos / BlockSize * BlockSize;
-    const qsizetype last = std::min(first + BlockSize, size()) - 1;
+    if (m_lastFill.size() != m_cache.size())
+        m_lastFill.assign(m_cache.size(), {-1, 0});
+    auto& [end, length] = m_lastFill[static_cast<std::size_t>(index)];
+    qsizetype first = m_pos / BlockSize * BlockSize;
+    qsizetype count = BlockSize;
+    if (m_pos == end) {
+        first = m_pos;
+        count = std::min(length * 2, LongestRun);
+    }
+    const qsizetype last = std::min(first + count, size()) - 1;
+    end = -1; // until the read below succeeds
     m_file->readRange(m_rowids[static_cast<std::size_t>(first)],
                       m_rowids[static_cast<std::size_t>(last)], index,
                       m_cache[static_cast<std::size_t>(index)]);
+    end = last + 1;
+    length = count;
 }
 
 // Puts a record's values into the caches, its memos left out.

@@ -96,7 +96,7 @@ struct FigureInfo
 
 constexpr FigureInfo Figures[FigureCount] = {
     {"open-base", "ms", 1.5},
-    {"open-base-against-engine", "ms", 1.5, Million},
+    {"open-base-against-engine", "ms", 1.3, Million},
     {"open-base-growth", "ms", 12},
     {"select-last", "ms", 2},
     {"add", "ms", 1.3},

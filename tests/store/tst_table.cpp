@@ -129,12 +129,14 @@ void TestTable::navigation()
 
 void TestTable::openingLeavesFirstRecordCurrent()
 {
-    TableFixture fixture(names(300)); // more than one block of cached records
+    // More than one block of cached records, and a listing long enough to read ahead in
+    // several runs of growing length.
+    TableFixture fixture(names(3000));
     auto table = openTable(fixture.path());
     QCOMPARE(table->State(), TDataSetState::dsBrowse);
     QVERIFY(table->Bof());
     QCOMPARE(current(*table), recordFor("r0"));
-    QCOMPARE(listing(*table), names(300));
+    QCOMPARE(listing(*table), names(3000));
 }
 
 void TestTable::commandsBeforeFirstMove_data()

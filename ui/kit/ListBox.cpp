@@ -47,6 +47,16 @@ public:
         return parent.isValid() ? 0 : m_announced;
     }
 
+    // As the base class answers, without its calls through rowCount and columnCount: the view
+    // asks for every row's index each time it lays the list out.
+    QModelIndex index(int row, int column = 0,
+                      const QModelIndex& parent = QModelIndex()) const override
+    {
+        return row >= 0 && row < m_announced && column == 0 && !parent.isValid()
+                   ? createIndex(row, column)
+                   : QModelIndex();
+    }
+
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid())

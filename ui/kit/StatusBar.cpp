@@ -17,6 +17,10 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent), m_panel(new QLabel(t
 
 void StatusBar::setPanelText(const QString& text)
 {
+    // The same characters in the same place: a listing passes one text for every record.
+    if (text.constData() == m_text.constData() && text.size() == m_text.size())
+        return;
+    m_text = text;
     m_panel->setText(text);
 }
 

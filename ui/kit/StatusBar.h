@@ -19,6 +19,7 @@ public:
 
 private:
     QLabel* m_panel;
+    QString m_text; // what the panel shows: a listing sets the same text for every record
 };
 
 } // namespace kit
