@@ -8,6 +8,7 @@
 #include "registry/core/ToolText.h"
 #include "registry/exchange/CsvTransfer.h"
 #include "registry/exchange/WorkbookReader.h"
+#include "registry/safety/Check.h"
 #include "store/RowidMark.h"
 #include "store/TableOpener.h"
 
@@ -336,6 +337,16 @@ int importWith(const QString& tablePath, const QString& path,
                                     .arg(tablePath, QString::fromStdString(checked)
                                                         .split(u'\n', Qt::SkipEmptyParts)
                                                         .join(QStringLiteral("; "))));
+        }
+        // A column's default that fills every record added with more than a record's worth
+        // would grow the file without bound: a few rows could fill the disk.
+        if (const QList<GrowingDefault> growing = growingDefaults(db); !growing.isEmpty()) {
+            throw RegistryError(ToolText::tr("cannot import into %1: its column %2 has the "
+                                             "default %3, which would put more than %4 bytes "
+                                             "into every record added. Nothing was imported.")
+                                    .arg(tablePath, growing.front().column,
+                                         growing.front().expression,
+                                         QString::number(kLargestDefaultBytes)));
         }
         std::optional<SQLite::Statement> insert;
         try {

@@ -16,7 +16,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <filesystem>
+#include <sqlite3.h>
 
 namespace registry {
 
@@ -165,7 +167,10 @@ QStringList integrityFindings(SQLite::Database& db)
 
 QStringList formatFindings(SQLite::Database& db)
 {
-    SQLite::Statement kind(db, "SELECT type FROM sqlite_schema WHERE name = 'table'");
+    // The engine takes a table's name whatever its letters' case, and so do the program and
+    // every command; a trigger's name lives apart.
+    SQLite::Statement kind(db, "SELECT type FROM sqlite_schema WHERE name = 'table' COLLATE "
+                               "NOCASE AND type <> 'trigger'");
     if (!kind.executeStep()) {
         return {ToolText::tr("no organization table: the file has no table named \"table\"")};
     }
@@ -234,6 +239,57 @@ QList<Finding> requisiteFindings(SQLite::Database& db)
     return findings;
 }
 
+QList<GrowingDefault> growingDefaults(SQLite::Database& db)
+{
+    QList<GrowingDefault> found;
+    SQLite::Statement columns(
+        db, "SELECT name, dflt_value FROM pragma_table_info('table') WHERE dflt_value IS NOT NULL");
+    sqlite3* handle = db.getHandle();
+    while (columns.executeStep()) {
+        const QString column = text(columns, 0);
+        if (std::any_of(kOrganizationColumns.begin(), kOrganizationColumns.end(),
+                        [&](const char* bound) {
+                            return column.compare(QLatin1String(bound), Qt::CaseInsensitive) == 0;
+                        })) {
+            continue; // every add gives these a value of its own
+        }
+        // The engine evaluates the default as it would for a record added, under a length limit
+        // just above the largest one allowed: a larger value fails to be made at all, so nothing
+        // large is ever allocated. A default is a constant expression: it reads and writes
+        // nothing.
+        const QString expression = text(columns, 1);
+        const QByteArray sql = "SELECT length(CAST((" + expression.toUtf8() + ") AS BLOB))";
+        const int limit = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, kLargestDefaultBytes + 1);
+        const auto restore =
+            qScopeGuard([&] { sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, limit); });
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        bool growing = true;
+        if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &statement,
+                               &tail) == SQLITE_OK &&
+            statement && *tail == '\0' && sqlite3_stmt_readonly(statement) &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            growing = sqlite3_column_int64(statement, 0) > kLargestDefaultBytes;
+        }
+        sqlite3_finalize(statement);
+        if (growing) {
+            found << GrowingDefault{column, expression};
+        }
+    }
+    return found;
+}
+
+QStringList growingDefaultFindings(SQLite::Database& db)
+{
+    QStringList findings;
+    for (const GrowingDefault& each : growingDefaults(db)) {
+        findings << ToolText::tr("column %1 has the default %2, which puts more than %3 bytes "
+                                 "into every record added")
+                        .arg(each.column, each.expression, QString::number(kLargestDefaultBytes));
+    }
+    return findings;
+}
+
 namespace {
 
 void add(QList<Finding>& findings, FindingKind kind, const QStringList& texts)
@@ -268,6 +324,7 @@ QList<Finding> checkFindings(const QString& path, Progress* progress)
         add(findings, FindingKind::Integrity, integrityFindings(db));
         const QStringList format = formatFindings(db);
         add(findings, FindingKind::Format, format);
+        add(findings, FindingKind::Format, growingDefaultFindings(db));
         if (format.isEmpty()) {
             findings << recordFindings(db, progress);
             findings << requisiteFindings(db);

@@ -52,6 +52,20 @@ QStringList integrityFindings(SQLite::Database& db);
 // The organization table against the columns the program binds to (kind and size).
 QStringList formatFindings(SQLite::Database& db);
 
+// A column of the organization table that the program does not bind to, whose default fills
+// every record the program or an import adds with more than kLargestDefaultBytes: a few such
+// records would grow the file without bound.
+struct GrowingDefault
+{
+    QString column;
+    QString expression; // the default as the table declares it
+};
+inline constexpr int kLargestDefaultBytes = 4096;
+QList<GrowingDefault> growingDefaults(SQLite::Database& db);
+
+// Each growing default as a finding.
+QStringList growingDefaultFindings(SQLite::Database& db);
+
 // Every wrong requisite of every record, in table order, each named with its record number, the
 // firm and what is wrong; a right value is never named.
 QList<Finding> requisiteFindings(SQLite::Database& db);

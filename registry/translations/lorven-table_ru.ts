@@ -164,6 +164,14 @@
         <translation>%1, строка %2: %3. Ничего не загружено.</translation>
     </message>
     <message>
+        <source>cannot import into %1: its column %2 has the default %3, which would put more than %4 bytes into every record added. Nothing was imported.</source>
+        <translation>не удалось загрузить данные в %1: у его столбца %2 значение по умолчанию %3, которое добавило бы в каждую новую запись больше %4 байт. Ничего не загружено.</translation>
+    </message>
+    <message>
+        <source>column %1 has the default %2, which puts more than %3 bytes into every record added</source>
+        <translation>у столбца %1 значение по умолчанию %2, которое добавляет в каждую новую запись больше %3 байт</translation>
+    </message>
+    <message>
         <source>cannot import into %1: %2. Nothing was imported.</source>
         <translation>не удалось загрузить данные в %1: %2. Ничего не загружено.</translation>
     </message>

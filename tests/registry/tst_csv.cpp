@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <SQLiteCpp/Database.h>
 #include <optional>
 #include <sys/stat.h>
 #include <tuple>
@@ -597,6 +598,22 @@ void TestCsv::importNeedsAnExistingTable()
                  refused.err.count(u'\n') == 1,
              qPrintable(refused.err));
     QCOMPARE(readFile(path("damaged.db")), damaged);
+
+    // A column of another program's whose default fills every record added with megabytes:
+    // refused before a record goes in, where a few rows would fill the disk.
+    SQLite::Database(QFile::encodeName(path("growing.db")).toStdString(),
+                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec(
+            "CREATE TABLE \"table\" (id INTEGER PRIMARY KEY, Name VARCHAR(50), Adress VARCHAR(50), "
+            "Rek TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50), Prim TEXT, "
+            "Extra BLOB DEFAULT (zeroblob(15000000)))");
+    const QByteArray growing = readFile(path("growing.db"));
+    const Run unbounded = run({"import", "growing.db", "in.csv"});
+    QCOMPARE(unbounded.exitCode, 1);
+    QVERIFY2(unbounded.err.contains("its column Extra has the default zeroblob(15000000), which "
+                                    "would put more than 4096 bytes into every record added"),
+             qPrintable(unbounded.err));
+    QCOMPARE(readFile(path("growing.db")), growing);
 }
 
 void TestCsv::importReadsARegularFileOrStandardInput_data()

@@ -285,6 +285,14 @@ void TestSafetyNet::restorePutsTheBackupBackAndKeepsTheReplacedFile()
     QVERIFY(QFile::remove(table));
     QCOMPARE(run({"restore", copy, "table.db"}).exitCode, 0);
     QCOMPARE(readRows(table).size(), 1);
+
+    // A table named in capitals is the same table to the engine, and so to restore.
+    exec(path("upper.db"), "CREATE TABLE \"TABLE\" (id INTEGER PRIMARY KEY, Name VARCHAR(50), "
+                           "Adress VARCHAR(50), Rek TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50), "
+                           "Prim TEXT); INSERT INTO \"TABLE\" (Name) VALUES ('ООО Альфа')");
+    const Run fromCapitals = run({"restore", "upper.db", "table.db"});
+    QVERIFY2(fromCapitals.exitCode == 0, qPrintable(fromCapitals.err));
+    QCOMPARE(readRows(table), QList<Row>{named("ООО Альфа")});
 }
 
 void TestSafetyNet::restoreRefuses_data()
@@ -368,6 +376,13 @@ void TestSafetyNet::checkReportsEachFinding_data()
         << "short.db"
         << QStringList{"column Adress is declared VARCHAR(30) (Lorven wants "
                        "VARCHAR(50))"};
+    // The engine takes a table's name whatever the case of its letters, as the program does.
+    QTest::newRow("named in capitals") << "upper.db" << QStringList();
+    // Small and constant defaults are fine; one of megabytes would grow the file by each add.
+    QTest::newRow("a default that makes records grow")
+        << "growing.db"
+        << QStringList{"column Extra has the default zeroblob(15000000), which puts more than "
+                       "4096 bytes into every record added"};
     QTest::newRow("a view") << "view.db"
                             << QStringList{
                                    "Lorven would not open it: EDBEngineError: \"table\" is a view"};
@@ -391,6 +406,14 @@ void TestSafetyNet::checkReportsEachFinding()
                             "Rek TEXT, Tel1 VARCHAR(50), Prim TEXT)");
     exec(path("short.db"), "CREATE TABLE \"table\" (Name VARCHAR(50), Adress VARCHAR(30), "
                            "Rek TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50), Prim TEXT)");
+    const QString columns = "id INTEGER PRIMARY KEY, Name VARCHAR(50), Adress VARCHAR(50), Rek "
+                            "TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50), Prim TEXT";
+    exec(path("upper.db"), qPrintable("CREATE TABLE \"TABLE\" (" + columns +
+                                      "); INSERT INTO \"TABLE\" (Name) VALUES ('ООО Альфа')"));
+    exec(path("growing.db"),
+         qPrintable("CREATE TABLE \"table\" (" + columns +
+                    ", Extra BLOB DEFAULT (zeroblob(15000000)), Small TEXT DEFAULT "
+                    "(hex(zeroblob(2000))), Stamp DEFAULT CURRENT_TIMESTAMP, Neg DEFAULT -1)"));
     exec(path("view.db"), "CREATE TABLE t (Name VARCHAR(50), Adress VARCHAR(50), Rek TEXT, "
                           "Tel1 VARCHAR(50), Tel2 VARCHAR(50), Prim TEXT); "
                           "CREATE VIEW \"table\" AS SELECT * FROM t");
