@@ -2,6 +2,7 @@
 
 #include "registry/core/OutputFile.h"
 #include "registry/core/Registry.h"
+#include "registry/core/ShownText.h"
 #include "registry/core/ToolText.h"
 #include "registry/safety/Check.h"
 #include "tools/Command.h"
@@ -37,14 +38,14 @@ public:
         registry::OutputFile out(QString(), m_path);
         const QStringList findings = registry::check(m_path);
         for (const QString& finding : findings) {
-            out.write((finding + u'\n').toUtf8());
+            out.write((registry::shownMessage(finding) + u'\n').toUtf8());
         }
         if (!findings.isEmpty()) {
             out.commit();
             throw registry::RegistryError(
                 ToolText::tr("%1: %2 finding(s)").arg(m_path, QString::number(findings.size())));
         }
-        out.write(ToolText::tr("%1: all is well.\n").arg(m_path).toUtf8());
+        out.write(registry::shownMessage(ToolText::tr("%1: all is well.\n").arg(m_path)).toUtf8());
         out.commit();
     }
 

@@ -2,6 +2,7 @@
 
 #include "registry/core/OutputFile.h"
 #include "registry/core/Registry.h"
+#include "registry/core/ShownText.h"
 #include "registry/core/ToolText.h"
 
 #include <QTextStream>
@@ -23,7 +24,7 @@ QStringList CommandOption::names() const
 void printError(const QString& message, const QString& command)
 {
     QTextStream(stderr) << "lorven-table" << (command.isEmpty() ? QString() : u' ' + command)
-                        << ": " << message << '\n';
+                        << ": " << registry::shownMessage(message) << '\n';
 }
 
 void Command::printError(const QString& message) const
@@ -34,7 +35,7 @@ void Command::printError(const QString& message) const
 void Command::reportDone(registry::OutputFile& out, const QString& said) const
 {
     try {
-        out.write(said.toUtf8());
+        out.write(registry::shownMessage(said).toUtf8());
         out.commit();
     } catch (const registry::RegistryError& e) {
         printError(QString::fromUtf8(e.what()));

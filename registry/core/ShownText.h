@@ -12,4 +12,9 @@ namespace registry {
 // starts an escape sequence or rearranges the message. Everything else is as it is.
 QString shownText(QStringView text);
 
+// A whole message for a terminal, whatever text of a file or the table it holds: the same
+// characters shown as shownText shows them, except the message's own line breaks and tabs and
+// a backslash, which stay as they are. Every message of the table tool passes through it last.
+QString shownMessage(QStringView message);
+
 } // namespace registry

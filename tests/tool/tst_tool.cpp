@@ -48,6 +48,8 @@ private slots:
     void createMakesTheProgramsSchema();
     void refusesWithAMessage_data();
     void refusesWithAMessage();
+    void messagesShowControlCharactersEscaped_data();
+    void messagesShowControlCharactersEscaped();
     void fillMakesPlausibleRecords();
     void fillIsDeterministicForASeed();
     void showPrintsEveryRecordInTableOrder();
@@ -181,6 +183,39 @@ void TestTool::refusesWithAMessage()
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(readFile(path(QStringLiteral("existing.db"))), existing);
     QVERIFY(!QFile::exists(path(QStringLiteral("a.db"))));
+}
+
+void TestTool::messagesShowControlCharactersEscaped_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said"); // in the output or the error, as it must appear
+
+    const QString esc(QChar(0x1B));
+    QTest::newRow("a file name in a failure")
+        << QStringList{"show", "no" + esc + "[2Jsuch.db"} << "no\\x1b[2Jsuch.db";
+    QTest::newRow("a column's default in a finding")
+        << QStringList{"check", "growing.db"} << "'\\x1b[31m' || zeroblob(15000000)";
+    QTest::newRow("a folder in a report")
+        << QStringList{"backup", "table.db", "a" + esc + "[Ab"} << "a\\x1b[Ab";
+}
+
+// Text from the command line, a file or the table reaches the terminal in a message with its
+// control characters written out, never as escape sequences.
+void TestTool::messagesShowControlCharactersEscaped()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QCOMPARE(run({"create", "table.db"}).exitCode, 0);
+    SQLite::Database(QFile::encodeName(path("growing.db")).toStdString(),
+                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec("CREATE TABLE \"table\" (id INTEGER PRIMARY KEY, Name VARCHAR(50), Adress "
+              "VARCHAR(50), Rek TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50), Prim TEXT, Extra BLOB "
+              "DEFAULT ('\x1B[31m' || zeroblob(15000000)))");
+
+    const Run result = run(arguments);
+    const QString all = QString::fromUtf8(result.out) + result.err;
+    QVERIFY2(all.contains(said), qPrintable(all));
+    QVERIFY2(!all.contains(QChar(0x1B)), qPrintable(all));
 }
 
 void TestTool::fillMakesPlausibleRecords()
