@@ -185,6 +185,13 @@ bool DailyBackup::switchOn(const QString& table, QString& failure)
 {
     const QString tool = toolProgram();
     const QString absoluteTable = QFileInfo(table).absoluteFilePath();
+    // A folder named with bytes that are no UTF-8 text comes to us with those bytes replaced:
+    // the name the scheduler would be given leads nowhere, and the copy would never be made.
+    if (absoluteTable.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(absoluteTable)) {
+        failure = QStringLiteral("в имени папки реестра есть байты, которые не являются текстом "
+                                 "UTF-8, и назвать её планировщику нельзя: переименуйте папку");
+        return false;
+    }
     if (m_scheduler == Scheduler::Cron) {
         const QString line = cronLine(tool, absoluteTable);
         if (line.isEmpty()) {

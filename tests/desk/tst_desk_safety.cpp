@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 using toolfixture::Row;
@@ -88,6 +89,7 @@ private slots:
     void theListFollowsCopiesMadeElsewhere();
     void dailyCopyWithSystemd();
     void dailyCopyLeavesNothingWhenSystemdRefuses();
+    void dailyCopyRefusesAFolderItCannotName();
     void dailyCopyWithCron_data();
     void dailyCopyWithCron();
     void checkListsFindingsWithAdvice_data();
@@ -313,6 +315,29 @@ void TestDeskSafety::dailyCopyLeavesNothingWhenSystemdRefuses()
     QVERIFY(!daily->isChecked());
     QCOMPARE(QDir(units()).entryList(QDir::Files), QStringList{});
     QCOMPARE(fixture.commands.constLast(), (QStringList{"systemctl", "--user", "daemon-reload"}));
+}
+
+// A registry folder whose name is no UTF-8 text: the switch says so and sets nothing up, where
+// a scheduler given the name as decoded would never find the table.
+void TestDeskSafety::dailyCopyRefusesAFolderItCannotName()
+{
+    DeskFixture fixture;
+    const QByteArray folder = QFile::encodeName(fixture.path(QStringLiteral("reg"))) + "\xFF";
+    QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("plain"))));
+    toolfixture::writeTable(fixture.path(QStringLiteral("plain/table.db")), {named("Альфа")});
+    QVERIFY(::rename(QFile::encodeName(fixture.path(QStringLiteral("plain"))).constData(),
+                     folder.constData()) == 0);
+    QSettings(fixture.path(QStringLiteral("launcher.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("registryFolder"), QFile::decodeName(folder));
+    auto& page = fixture.page<BackupsPage>(QStringLiteral("Резервные копии"));
+    auto* daily = page.findChild<QCheckBox*>();
+    QVERIFY(daily && !daily->isChecked());
+    BoxAnswers boxes({QStringLiteral("OK")});
+    QTest::mouseClick(daily, Qt::LeftButton);
+    QVERIFY(boxes.allAnswered());
+    QVERIFY2(boxes.texts.constFirst().contains(u"UTF-8"), qPrintable(boxes.texts.constFirst()));
+    QVERIFY(!daily->isChecked());
+    QCOMPARE(QDir(units()).entryList(QDir::Files), QStringList{});
 }
 
 void TestDeskSafety::dailyCopyWithCron_data()
