@@ -1,8 +1,11 @@
 #include "desk/DuplicatesPage.h"
 
 #include "desk/Desk.h"
+#include "desk/MergePanel.h"
 #include "desk/TaskPanel.h"
 #include "registry/duplicates/Duplicates.h"
+#include "registry/duplicates/Merge.h"
+#include "registry/safety/Backup.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -65,12 +68,14 @@ QString recordText(const registry::DuplicateRecord& record)
 DuplicatesPage::DuplicatesPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk),
       m_find(new QPushButton(QStringLiteral("Найти дубликаты"), this)), m_summary(new QLabel(this)),
-      m_groups(new QTreeWidget(this)), m_panel(new TaskPanel(desk, this))
+      m_groups(new QTreeWidget(this)), m_panel(new TaskPanel(desk, this)),
+      m_merge(new MergePanel(this))
 {
     auto* about = new QLabel(
         QStringLiteral("Ищет записи об одной и той же фирме: с одним ИНН (и КПП, если он есть у "
                        "обеих), с одним телефоном, как бы он ни был записан, или с одним "
-                       "названием по одному адресу. Реестр при этом не меняется."),
+                       "названием по одному адресу. Реестр при этом не меняется; чтобы объединить "
+                       "записи группы, выберите её в списке."),
         this);
     about->setWordWrap(true);
     m_summary->setTextFormat(Qt::PlainText);
@@ -78,6 +83,7 @@ DuplicatesPage::DuplicatesPage(Desk& desk, QWidget* parent)
     m_groups->setWordWrap(true);
     m_groups->header()->setStretchLastSection(true);
     m_groups->hide();
+    m_merge->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(about);
@@ -85,10 +91,77 @@ DuplicatesPage::DuplicatesPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_panel);
     layout->addWidget(m_summary);
     layout->addWidget(m_groups, 1);
+    layout->addWidget(m_merge, 1);
     layout->addStretch(0);
 
     connect(m_find, &QPushButton::clicked, this, &DuplicatesPage::find);
     connect(m_panel, &TaskPanel::runningChanged, m_find, &QWidget::setDisabled);
+    connect(m_panel, &TaskPanel::runningChanged, m_merge, &QWidget::setDisabled);
+    connect(m_groups, &QTreeWidget::currentItemChanged, this, &DuplicatesPage::chooseGroup);
+    connect(m_merge, &MergePanel::mergeAsked, this, &DuplicatesPage::merge);
+    // What was found no longer stands once the registry changed: its records would be merged
+    // as they were shown, which the merge refuses anyway.
+    connect(&m_desk, &Desk::registryChanged, this, &DuplicatesPage::clearGroups);
+}
+
+void DuplicatesPage::clearGroups()
+{
+    m_summary->clear();
+    m_merge->hide();
+    m_found.clear();
+    m_groups->clear();
+    m_groups->hide();
+}
+
+void DuplicatesPage::chooseGroup()
+{
+    QTreeWidgetItem* item = m_groups->currentItem();
+    while (item && item->parent()) {
+        item = item->parent();
+    }
+    const int index = item ? m_groups->indexOfTopLevelItem(item) : -1;
+    if (index < 0 || static_cast<std::size_t>(index) >= m_found.size()) {
+        m_merge->hide();
+        return;
+    }
+    m_merge->setGroup(m_found[static_cast<std::size_t>(index)]);
+    m_merge->show();
+}
+
+void DuplicatesPage::merge()
+{
+    if (m_panel->isRunning() || m_merge->isHidden()) {
+        return;
+    }
+    const registry::DuplicateRecord kept = m_merge->kept();
+    const std::vector<registry::DuplicateRecord> removed = m_merge->removed();
+    const Organization result = m_merge->result();
+    QStringList removedNumbers;
+    for (const registry::DuplicateRecord& record : removed) {
+        removedNumbers << QStringLiteral("№") + QString::number(record.recordNumber);
+    }
+    connect(
+        m_panel, &TaskPanel::finished, this,
+        [this](bool succeeded) {
+            if (succeeded) {
+                emit m_desk.registryChanged(); // this page lets its groups go with the others
+            }
+        },
+        Qt::SingleShotConnection);
+    m_panel->start(QStringLiteral("Объединение записей…"),
+                   [table = m_desk.tablePath(), kept, removed, result,
+                    removedText = removedNumbers.join(QStringLiteral(", "))](registry::Progress&) {
+                       const registry::BackedUp backedUp =
+                           registry::backup(table, registry::defaultBackupFolder(table),
+                                            registry::kDefaultBackupsKept);
+                       registry::mergeRecords(table, kept, removed, result);
+                       return TaskPanel::Outcome{
+                           QStringLiteral("Записи объединены: оставлена запись №%1, удалены %2.\n"
+                                          "Резервная копия реестра до объединения: %3")
+                               .arg(QString::number(kept.recordNumber), removedText,
+                                    QDir::toNativeSeparators(backedUp.path)),
+                           {}};
+                   });
 }
 
 QString DuplicatesPage::summary() const
@@ -98,9 +171,7 @@ QString DuplicatesPage::summary() const
 
 void DuplicatesPage::find()
 {
-    m_summary->clear();
-    m_groups->clear();
-    m_groups->hide();
+    clearGroups();
     const QString table = m_desk.tablePath();
     auto found = std::make_shared<std::vector<registry::DuplicateGroup>>();
     // Filled by the task's thread; read here once it has ended.
@@ -117,6 +188,7 @@ void DuplicatesPage::find()
             }
             m_summary->setText(
                 QStringLiteral("Групп записей об одной фирме: %1.").arg(found->size()));
+            m_found = *found;
             int number = 0;
             for (const registry::DuplicateGroup& group : *found) {
                 std::vector<qint64> records;

@@ -23,7 +23,7 @@ namespace registry {
 namespace {
 
 constexpr const char* kSelectRecords =
-    "SELECT Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" ORDER BY rowid";
+    "SELECT Name, Adress, Rek, Tel1, Tel2, Prim, rowid FROM \"table\" ORDER BY rowid";
 
 std::string_view columnText(const SQLite::Statement& query, int column)
 {
@@ -300,6 +300,7 @@ void groupDuplicates(TableSnapshot& snapshot,
             if (marked[record++]) {
                 Candidate candidate;
                 candidate.record.recordNumber = static_cast<qint64>(record);
+                candidate.record.rowid = query.getColumn(kOrganizationFieldCount).getInt64();
                 for (int position = 0; position < kOrganizationFieldCount; ++position) {
                     candidate.record.organization.*kOrganizationFields[position] =
                         columnString(query, position);

@@ -33,6 +33,7 @@ struct DuplicateWhy
 struct DuplicateRecord
 {
     qint64 recordNumber; // the program's, in table order
+    qint64 rowid;        // the record's own, for writing it
     Organization organization;
 };
 

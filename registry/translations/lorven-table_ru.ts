@@ -913,5 +913,17 @@
         <source>--pages wants FROM-TO, such as 1-3, not &apos;%1&apos;</source>
         <translation>--pages: нужно С-ПО, например 1-3, а не «%1»</translation>
     </message>
+    <message>
+        <source>cannot merge records in %1: the registry is on a server. Nothing was changed.</source>
+        <translation>не удалось объединить записи в %1: реестр находится на сервере. Ничего не изменено.</translation>
+    </message>
+    <message>
+        <source>cannot merge records in %1: record %2 was changed or deleted since it was shown; find the duplicates again. Nothing was changed.</source>
+        <translation>не удалось объединить записи в %1: запись №%2 изменена или удалена после того, как была показана; найдите дубликаты заново. Ничего не изменено.</translation>
+    </message>
+    <message>
+        <source>cannot merge records in %1: %2. Nothing was changed.</source>
+        <translation>не удалось объединить записи в %1: %2. Ничего не изменено.</translation>
+    </message>
 </context>
 </TS>
