@@ -1,6 +1,7 @@
 #include "desk/CheckPage.h"
 
 #include "desk/Desk.h"
+#include "desk/NoRegistry.h"
 #include "desk/TaskPanel.h"
 #include "registry/safety/Check.h"
 
@@ -85,6 +86,9 @@ CheckPage::CheckPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_findings, 1);
     layout->addStretch(0);
 
+    m_noRegistry = new NoRegistry(desk, *this);
+    m_noRegistry->guard(m_check);
+    layout->insertWidget(0, m_noRegistry);
     connect(m_check, &QPushButton::clicked, this, &CheckPage::check);
     connect(m_panel, &TaskPanel::runningChanged, m_check, &QWidget::setDisabled);
 }
@@ -99,6 +103,9 @@ void CheckPage::check()
     m_summary->clear();
     m_findings->clear();
     m_findings->hide();
+    if (!m_noRegistry->check()) {
+        return; // no file to check: the page says so, and never reports one checked
+    }
     const QString table = m_desk.tablePath();
     auto found = std::make_shared<QList<registry::Finding>>();
     // Filled by the task's thread; read here once it has ended.

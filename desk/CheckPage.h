@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Desk;
+class NoRegistry;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -29,4 +30,5 @@ private:
     QLabel* m_summary;
     QTreeWidget* m_findings;
     TaskPanel* m_panel;
+    NoRegistry* m_noRegistry;
 };

@@ -1,6 +1,7 @@
 #include "desk/ExportPage.h"
 
 #include "desk/Desk.h"
+#include "desk/NoRegistry.h"
 #include "desk/TaskPanel.h"
 #include "registry/core/Organization.h"
 #include "registry/core/OutputFile.h"
@@ -75,6 +76,9 @@ ExportPage::ExportPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_panel);
     layout->addStretch(1);
 
+    m_noRegistry = new NoRegistry(desk, *this);
+    m_noRegistry->guard(m_export);
+    layout->insertWidget(0, m_noRegistry);
     connect(m_export, &QPushButton::clicked, this, &ExportPage::exportRegistry);
     connect(m_panel, &TaskPanel::runningChanged, this, [this, format](bool running) {
         for (QWidget* input : {static_cast<QWidget*>(format), static_cast<QWidget*>(m_header),
@@ -87,6 +91,9 @@ ExportPage::ExportPage(Desk& desk, QWidget* parent)
 
 void ExportPage::exportRegistry()
 {
+    if (!m_noRegistry->check()) {
+        return; // nothing to export: the page says so, and asks for no file name
+    }
     const bool xlsx = m_xlsx->isChecked();
     const QString suffix = xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv");
     // The Documents folder may not be there yet on a new account; the dialog opens in it.

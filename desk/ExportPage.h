@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Desk;
+class NoRegistry;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -33,4 +34,5 @@ private:
     QComboBox* m_delimiter;
     QPushButton* m_export;
     TaskPanel* m_panel;
+    NoRegistry* m_noRegistry;
 };

@@ -1,6 +1,7 @@
 #include "desk/PrintPage.h"
 
 #include "desk/Desk.h"
+#include "desk/NoRegistry.h"
 #include "desk/TaskPanel.h"
 #include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
@@ -102,6 +103,12 @@ PrintPage::PrintPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_panel);
     layout->addStretch(1);
 
+    m_noRegistry = new NoRegistry(desk, *this);
+    for (QWidget* work : {static_cast<QWidget*>(m_print), static_cast<QWidget*>(m_preview),
+                          static_cast<QWidget*>(m_pdf)}) {
+        m_noRegistry->guard(work);
+    }
+    layout->insertWidget(0, m_noRegistry);
     connect(m_print, &QPushButton::clicked, this, &PrintPage::print);
     connect(m_preview, &QPushButton::clicked, this, &PrintPage::preview);
     connect(m_pdf, &QPushButton::clicked, this, &PrintPage::saveAsPdf);
@@ -227,6 +234,9 @@ std::shared_ptr<QPrinter> PrintPage::newPrinter() const
 void PrintPage::print()
 {
     m_note->clear();
+    if (!m_noRegistry->check()) {
+        return;
+    }
     std::shared_ptr<QPrinter> printer = newPrinter();
     if (!m_desk.seams().setUpPrinter(*printer, this)) {
         return;
@@ -254,6 +264,9 @@ void PrintPage::print()
 void PrintPage::preview()
 {
     m_note->clear();
+    if (!m_noRegistry->check()) {
+        return;
+    }
     yieldCount(); // painted here, on the interface thread
     std::shared_ptr<QPrinter> printer = newPrinter();
     const registry::PdfLayout layout = chosenLayout();
@@ -284,6 +297,9 @@ void PrintPage::preview()
 void PrintPage::saveAsPdf()
 {
     m_note->clear();
+    if (!m_noRegistry->check()) {
+        return;
+    }
     QDir().mkpath(m_desk.documentsFolder());
     const QString path = m_desk.datedFileInDocuments(kStem, QStringLiteral("pdf"));
     const registry::PdfLayout layout = chosenLayout();

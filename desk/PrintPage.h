@@ -6,6 +6,7 @@
 #include <memory>
 
 class Desk;
+class NoRegistry;
 class QLabel;
 class QPrinter;
 class QPushButton;
@@ -62,6 +63,7 @@ private:
     QLabel* m_note;
     QLabel* m_pages;
     TaskPanel* m_panel;
+    NoRegistry* m_noRegistry;
     bool m_openWhenDone = false; // the PDF being saved is shown once it is there
     bool m_countStale = true;    // counted again when the page is next shown
     QThread* m_counting = nullptr;

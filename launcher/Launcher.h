@@ -55,6 +55,14 @@ public:
     // nothing, and returns false.
     bool useTable(const QString& table, QWidget* parent = nullptr);
 
+    // The ways out that start() offers when there is no table.db, for a window that offers
+    // them itself: an existing table.db chosen by the user (false when none usable was), or an
+    // empty registry made in the registry's folder, or in one the user chooses where that is
+    // missing (false when it could not be made; true also when the user cancelled).
+    bool useExistingTable();
+    bool makeEmptyTable();
+    bool tableIsThere() const;
+
     // Each returns the launcher's exit status: 0 done or cancelled, 1 failed.
     int start();
     int backUpNow();
@@ -69,11 +77,8 @@ private:
         Cancel
     };
     Choice askForTable() const;
-    bool useExistingTable();
-    bool makeEmptyTable();
     bool folderIsRemembered() const;
     int startLorvenIn(const QString& folder);
-    bool tableIsThere() const;
 
     QSettings& m_settings;
     Seams m_seams;

@@ -63,6 +63,8 @@ private slots:
     void saysWhatIsMissing();
     void startsLorvenInTheRegistrysFolder();
     void followsTheFileAndItsBackups();
+    void everyPageSaysThereIsNoRegistryYet_data();
+    void everyPageSaysThereIsNoRegistryYet();
     void changesToAnotherTableForEveryPage();
 };
 
@@ -144,6 +146,64 @@ void TestDeskRegistry::followsTheFileAndItsBackups()
     QTRY_VERIFY_WITH_TIMEOUT(
         labelText(page, "state").startsWith(QStringLiteral("В папке реестра нет файла table.db")),
         5000);
+}
+
+void TestDeskRegistry::everyPageSaysThereIsNoRegistryYet_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<QString>("work"); // the page's own button, kept disabled till then
+    QTest::addColumn<bool>("pick");    // the way out: an existing table.db, or a new registry
+    QTest::newRow("export, a new registry") << "Выгрузить"
+                                            << "Выгрузить…" << false;
+    QTest::newRow("print, a table.db elsewhere") << "Печать"
+                                                 << "Печать…" << true;
+    QTest::newRow("PDF, a new registry") << "Печать"
+                                         << "Сохранить в PDF" << false;
+    QTest::newRow("check, a table.db elsewhere") << "Проверить"
+                                                 << "Проверить" << true;
+}
+
+// Never a file name asked for first and then "unable to open database file", never a file
+// reported checked that is not there: the page says what is missing and offers the way out.
+void TestDeskRegistry::everyPageSaysThereIsNoRegistryYet()
+{
+    QFETCH(QString, task);
+    QFETCH(QString, work);
+    QFETCH(bool, pick);
+    DeskFixture fixture;
+    QWidget& page = *fixture.window().showTask(task);
+    const auto button = [&](const QString& text) {
+        for (auto* found : page.findChildren<QPushButton*>()) {
+            if (found->text() == text) {
+                return found;
+            }
+        }
+        qFatal("no button '%s'", qPrintable(text));
+    };
+    auto* note = page.findChild<QLabel*>(QStringLiteral("noRegistry"));
+    QVERIFY(note && note->isVisible());
+    const QString said =
+        QStringLiteral("Реестра ещё нет: в папке «%1» нет файла table.db.")
+            .arg(QDir::toNativeSeparators(fixture.path(QStringLiteral("registry"))));
+    QVERIFY2(note->text().startsWith(said), qPrintable(note->text()));
+    QVERIFY(!button(work)->isEnabled());
+    QTest::mouseClick(button(work), Qt::LeftButton);
+    QCOMPARE(fixture.suggestedFiles, QStringList()); // no file name asked for
+    QCOMPARE(fixture.dialogCaptions, QStringList());
+
+    const QString elsewhere = fixture.path(QStringLiteral("elsewhere/table.db"));
+    if (pick) {
+        QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("elsewhere"))));
+        toolfixture::writeTable(elsewhere, {kVector});
+        fixture.chosenFiles << elsewhere;
+        QTest::mouseClick(button(QStringLiteral("Указать файл table.db…")), Qt::LeftButton);
+    } else {
+        QTest::mouseClick(button(QStringLiteral("Создать пустой реестр здесь")), Qt::LeftButton);
+    }
+    QCOMPARE(fixture.desk().tablePath(), pick ? elsewhere : fixture.tablePath());
+    QVERIFY(QFileInfo(fixture.desk().tablePath()).isFile());
+    QVERIFY(!note->isVisible());
+    QVERIFY(button(work)->isEnabled());
 }
 
 void TestDeskRegistry::startsLorvenInTheRegistrysFolder()

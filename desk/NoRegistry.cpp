@@ -1,0 +1,86 @@
+#include "desk/NoRegistry.h"
+
+#include "desk/Desk.h"
+#include "desk/TaskPanel.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+NoRegistry::NoRegistry(Desk& desk, QWidget& page)
+    : QWidget(&page), m_desk(desk), m_text(plainLabel(this)),
+      m_pick(new QPushButton(QStringLiteral("Указать файл table.db…"), this)),
+      m_make(new QPushButton(this))
+{
+    m_text->setObjectName(QStringLiteral("noRegistry"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_pick);
+    buttons->addWidget(m_make);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_text);
+    layout->addLayout(buttons);
+    hide();
+
+    connect(m_pick, &QPushButton::clicked, this, [this] {
+        if (m_desk.launcher().useExistingTable()) {
+            emit m_desk.registryChanged();
+        }
+    });
+    connect(m_make, &QPushButton::clicked, this, [this] {
+        m_desk.launcher().makeEmptyTable();
+        if (m_desk.launcher().tableIsThere()) {
+            emit m_desk.registryChanged();
+        }
+    });
+    connect(&m_desk, &Desk::registryChanged, this, &NoRegistry::check);
+    page.installEventFilter(this);
+}
+
+void NoRegistry::guard(QWidget* work)
+{
+    m_work << work;
+}
+
+bool NoRegistry::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show) {
+        check();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool NoRegistry::check()
+{
+    const bool there = m_desk.launcher().tableIsThere();
+    const QString table = m_desk.tablePath();
+    const QString folder = QDir::toNativeSeparators(QFileInfo(table).absolutePath());
+    const bool folderThere = QFileInfo(QFileInfo(table).absolutePath()).isDir();
+    if (!there) {
+        m_text->setText(
+            folderThere
+                ? QStringLiteral("Реестра ещё нет: в папке «%1» нет файла table.db.\n"
+                                 "Укажите файл table.db, если реестр лежит в другом месте "
+                                 "(например, в общей папке), или создайте новый пустой реестр.")
+                      .arg(folder)
+                : QStringLiteral("Папка реестра «%1» не найдена.\n"
+                                 "Если это сетевая папка, возможно, она не подключена: подключите "
+                                 "её. Можно также указать файл table.db в другом месте или "
+                                 "создать новый пустой реестр в другой папке.")
+                      .arg(folder));
+        m_make->setText(folderThere ? QStringLiteral("Создать пустой реестр здесь")
+                                    : QStringLiteral("Создать новый реестр…"));
+    }
+    setVisible(!there);
+    for (QWidget* work : m_work) {
+        if (work) {
+            work->setEnabled(there);
+        }
+    }
+    return there;
+}
