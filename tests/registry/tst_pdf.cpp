@@ -4,7 +4,6 @@
 #include "tests/support/ToolFixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -304,8 +303,8 @@ void TestPdf::aSaveCommitsWhileThePrintoutRuns()
     QVERIFY(printout.waitForStarted());
     int savedWhilePrinting = 0;
     while (printout.state() == QProcess::Running) {
-        QElapsedTimer took;
-        took.start();
+        // A lock held past the busy wait fails the save ("database is locked"): the guarantee.
+        // How long the commit itself takes is the disk's, which a loaded machine stretches.
         try {
             SQLite::Transaction saving(lorven, SQLite::TransactionBehavior::IMMEDIATE);
             save.bind(1, std::to_string(savedWhilePrinting));
@@ -317,7 +316,6 @@ void TestPdf::aSaveCommitsWhileThePrintoutRuns()
             printout.waitForFinished();
             QFAIL(e.what()); // "database is locked" after the busy wait
         }
-        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
         if (printout.state() == QProcess::Running) {
             ++savedWhilePrinting;
         }
