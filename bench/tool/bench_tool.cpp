@@ -12,11 +12,13 @@
 // printout and the export of 100,000 records run, against their whole time: they read a
 // snapshot, so a save waits for one step of its copy at most. And importing the same records
 // from an XLSX workbook against importing them from CSV. Then duplicates against one export,
-// the check with requisites against the check without them, and the duplicates' memory.
+// the check with requisites against the check without them, and the duplicates' memory. Last,
+// lorven-table move-to-server of the 100,000 records onto a PostgreSQL server of the bench's
+// own (a fresh database each time, reached through its socket) against an export of them.
 // Every timed figure is taken in alternating pairs with its floor, so that both meet the same
 // moments of a busy machine, and judged by the median of the pairwise ratios.
 // `bench_tool find` measures the find figure only; `bench_tool duplicates` the duplicates' and
-// the requisites' figures.
+// the requisites' figures; `bench_tool move` the move's.
 #include "bench/common/BenchSupport.h"
 #include "registry/core/Organization.h"
 #include "registry/core/OutputFile.h"
@@ -28,6 +30,7 @@
 #include "registry/find/Find.h"
 #include "registry/print/RegistryPdf.h"
 #include "registry/safety/Check.h"
+#include "tests/support/PgServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -409,6 +412,40 @@ bool workbookImport(const QString& table, const QTemporaryDir& dir)
     return true;
 }
 
+// lorven-table move-to-server of the records of `table` against lorven-table export of them,
+// in alternating pairs, each move from a fresh copy of the table into a fresh database.
+bool moveFigure(const QString& table, const QTemporaryDir& dir)
+{
+    PgServer server;
+    if (!server.failure().isEmpty()) {
+        std::fprintf(stderr, "no PostgreSQL server: %s\n", qPrintable(server.failure()));
+        return false;
+    }
+    const QString moved = dir.filePath(QStringLiteral("moved.db"));
+    const QString csv = dir.filePath(QStringLiteral("moved.csv"));
+    QString conninfo;
+    bool ok = true;
+    const bench::Paired moving = alternate(
+        3,
+        [&] {
+            QFile::remove(moved);
+            QFile::copy(table, moved);
+            conninfo = server.freshDatabase();
+        },
+        [&] {
+            ok = runTool({QStringLiteral("export"), table, QStringLiteral("-o"), csv}) && ok;
+        },
+        [&] {
+            ok = runTool({QStringLiteral("move-to-server"), moved, conninfo}) && ok;
+        });
+    if (!ok) {
+        std::fprintf(stderr, "lorven-table move-to-server or export failed\n");
+        return false;
+    }
+    figure("move-to-server", moving, 3, 5);
+    return true;
+}
+
 int main(int argc, char* argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--peak-of") == 0) {
@@ -448,6 +485,12 @@ int main(int argc, char* argv[])
             registry::create(table, Records, 1);
             std::printf("%d records\n", Records);
             return duplicatesAndCheck(table, small, csv) ? 0 : 1;
+        }
+        // "bench_tool move": the move's figure alone.
+        if (argc > 1 && qstrcmp(argv[1], "move") == 0) {
+            registry::create(table, Records, 1);
+            std::printf("%d records\n", Records);
+            return moveFigure(table, dir) ? 0 : 1;
         }
         // Measured first, while this process has waited for no other child.
         const QString small = dir.filePath(QStringLiteral("small.db"));
@@ -586,6 +629,9 @@ int main(int argc, char* argv[])
             return 1;
         }
         if (!duplicatesAndCheck(table, small, csv)) {
+            return 1;
+        }
+        if (!moveFigure(table, dir)) {
             return 1;
         }
     } catch (const std::exception& error) {

@@ -16,6 +16,9 @@
 //   start-up              the same with a one-record table
 //   peak memory           a program that only holds the same names, one string each, in a
 //                         list view (as the list widget held them before it kept UTF-8)
+//   on a server           open base, add, save and delete over the same registry moved to a
+//                         PostgreSQL server of the bench's own (reached through its socket),
+//                         each against the same action on the file, at 100,000 and 1,000,000
 // The targets apply at 100,000 and above; against the engine and for memory's stricter
 // target, at 1,000,000. Two million only measures open base, for its growth. The largest
 // tables take long to generate: with LORVEN_BENCH_TABLES set to a folder, each size's table
@@ -26,6 +29,8 @@
 #include "app/Application.h"
 #include "bench/common/BenchSupport.h"
 #include "registry/core/Registry.h"
+#include "registry/server/ServerRegistry.h"
+#include "tests/support/PgServer.h"
 #include "ui/dialogs/Unit5.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/LabeledEdit.h"
@@ -82,6 +87,10 @@ enum Figure : std::size_t
     PeakMemory,
     OpenBaseGrowthAgainstFloor,
     OpenBaseGrowthAgainstEngine,
+    ServerOpenBase,
+    ServerAdd,
+    ServerSave,
+    ServerDelete,
     FigureCount
 };
 
@@ -107,6 +116,10 @@ constexpr FigureInfo Figures[FigureCount] = {
     {"peak-memory", "MB", 1.5, JudgedFrom, 0.6},
     {"open-base-growth-against-floor", "x", 1.2},
     {"open-base-growth-against-engine", "x", 1.2},
+    {"server-open-base", "ms", 2.5},
+    {"server-add", "ms", 3},
+    {"server-save", "ms", 3},
+    {"server-delete", "ms", 3},
 };
 
 double targetAt(const FigureInfo& figure, int records)
@@ -400,6 +413,84 @@ Measure dialogSearch(const QStringList& names, const QString& prefix)
     return bench::paired(program, floor);
 }
 
+// What one session's actions took, one time per round.
+struct Actions
+{
+    std::vector<double> openBase;
+    std::vector<double> add;
+    std::vector<double> save;
+    std::vector<double> remove;
+};
+
+// One round of the actions in a session on the registry in `directory`: open base, an add of
+// a new name from the record view, a save of a changed address on it and its delete, the
+// warning question answered with Enter at once. The registry ends as it began.
+void timeActions(const QString& directory, int records, int round, Actions& actions)
+{
+    const Session session(directory);
+    const auto time = [](std::vector<double>& times, auto&& run) {
+        times.push_back(bench::elapsedMs([&] {
+            run();
+            settle();
+        }));
+    };
+    Form1->BitBtn1->Click();
+    settle();
+    time(actions.openBase, [] { Form1->BitBtn1->Click(); });
+    if (reccount != records)
+        fail(QStringLiteral("open base listed %1 records").arg(reccount));
+
+    Form1->LabeledEdit1->setText(QStringLiteral("Новая организация %1").arg(round));
+    settle();
+    time(actions.add, [] { Form1->BitBtn2->Click(); });
+    if (reccount != records + 1)
+        fail(QStringLiteral("the add listed %1 records").arg(reccount));
+
+    Form1->ListBox1->setItemIndex(reccount - 1);
+    Form1->select();
+    Form1->LabeledEdit2->setText(QStringLiteral("Новый адрес %1").arg(round));
+    settle();
+    time(actions.save, [] { Form1->BitBtn4->Click(); });
+    if (Form1->StatusBar1->panelText() != QStringLiteral("Изменения в базе сохранены."))
+        fail(QStringLiteral("the save did not run"));
+
+    whenModalOpens([](QWidget* box) {
+        QWidget* focused = box->focusWidget();
+        QTest::keyClick(focused ? focused : box, Qt::Key_Return);
+    });
+    time(actions.remove, [] { Form1->BitBtn3->Click(); });
+    if (reccount != records ||
+        Form1->StatusBar1->panelText() != QStringLiteral("Запись удалена из базы."))
+        fail(QStringLiteral("the delete did not run"));
+}
+
+// The registry in `directory` moved to a fresh database of `server`, then the actions over
+// it against the same on the file, a session on each in turn in every round.
+void serverFigures(PgServer& server, const QString& directory, int records, int rounds,
+                   Results& results, std::size_t s)
+{
+    QTemporaryDir linked;
+    if (!linked.isValid())
+        fail(QStringLiteral("no temporary directory"));
+    const QString link = linked.filePath(QStringLiteral("table.db"));
+    if (!QFile::copy(QDir(directory).filePath(QStringLiteral("table.db")), link))
+        fail(QStringLiteral("cannot copy the table of %1 records").arg(records));
+    const double moving =
+        bench::elapsedMs([&] { registry::moveToServer(link, server.freshDatabase()); });
+    std::printf("%d records moved to the server in %.0f ms\n", records, moving);
+    std::fflush(stdout);
+    Actions onFile;
+    Actions onServer;
+    for (int round = 0; round < rounds; ++round) {
+        timeActions(directory, records, round, onFile);
+        timeActions(linked.path(), records, round, onServer);
+    }
+    results[ServerOpenBase][s] = bench::paired(onServer.openBase, onFile.openBase);
+    results[ServerAdd][s] = bench::paired(onServer.add, onFile.add);
+    results[ServerSave][s] = bench::paired(onServer.save, onFile.save);
+    results[ServerDelete][s] = bench::paired(onServer.remove, onFile.remove);
+}
+
 // Runs this program with `mode` in `directory`; returns its first line of output and the
 // milliseconds from its start until that line arrived.
 std::pair<QString, double> runChild(const QString& mode, const QString& directory)
@@ -578,6 +669,8 @@ int benchMain()
         fail(QStringLiteral("no temporary directory"));
     registry::create(oneRecord.filePath(QStringLiteral("table.db")), 1, Seed);
 
+    // Started at the first size measured on a server; stopped and removed at the end.
+    std::optional<PgServer> server;
     const QByteArray kept = qgetenv("LORVEN_BENCH_TABLES");
     for (std::size_t s = 0; s < Sizes.size(); ++s) {
         const int records = Sizes[s];
@@ -634,6 +727,14 @@ int benchMain()
         }
         if (openBaseOnly)
             continue;
+        if (records == JudgedFrom || records == Million) {
+            if (!server) {
+                server.emplace();
+                if (!server->failure().isEmpty())
+                    fail(QStringLiteral("no PostgreSQL server: ") + server->failure());
+            }
+            serverFigures(*server, directory, records, rounds, results, s);
+        }
         results[StartUp][s] = startUp(directory, oneRecord.path(), rounds);
         const std::optional<double> memory = peakMemory(QStringLiteral("--memory"), directory);
         const std::optional<double> memoryFloor =
