@@ -222,11 +222,14 @@ int firstMatch(const QStringList& names, const QString& prefix, Qt::CaseSensitiv
     return -1;
 }
 
-// A name near the end of the list that no earlier name begins with, letter case ignored:
-// typing it makes either typed search scan almost the whole list before it matches.
+// A name near the end of the list (in its last thousand names or last hundredth, whichever is
+// more: a million generated names repeat a few tens of thousands) that no earlier name begins
+// with, letter case ignored: typing it makes either typed search scan almost the whole list
+// before it matches.
 QString lateUniquePrefix(const QStringList& names)
 {
-    for (qsizetype p = names.size() - 1; p >= 0 && p >= names.size() - 1000; --p) {
+    const qsizetype nearEnd = std::max<qsizetype>(1000, names.size() / 100);
+    for (qsizetype p = names.size() - 1; p >= 0 && p >= names.size() - nearEnd; --p) {
         if (!names[p].isEmpty() && firstMatch(names, names[p], Qt::CaseInsensitive) == p)
             return names[p];
     }
