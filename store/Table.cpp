@@ -755,6 +755,14 @@ void TTable::Close()
     m_impl->close();
 }
 
+void TTable::requireRecordShown() const
+{
+    const Impl& d = *m_impl;
+    if (d.m_state == TDataSetState::dsBrowse && d.m_pos >= 0 && d.m_sightLost &&
+        !d.readWhole(d.currentRowid()))
+        throw d.m_file->recordNotRead();
+}
+
 QString TTable::fieldValue(int index) const
 {
     const Impl& d = *m_impl;

@@ -93,6 +93,11 @@ public:
     void Delete();
     void Close();
 
+    // Fails with the engine's record-not-read error when a read or move has failed since the
+    // current record was last read whole, as Edit and Delete then do: the user was never
+    // shown its values. A command asks it before it asks the user anything.
+    void requireRecordShown() const;
+
 private:
     friend class TField;
     QString fieldValue(int index) const;

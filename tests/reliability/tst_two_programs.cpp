@@ -291,8 +291,9 @@ void TestTwoPrograms::writeAfterAFailedPick_data()
 }
 
 // A shows Beta; while another program holds the file, a click on Gamma fails. The record view
-// and the record number no longer name Beta, and a save or delete is refused and writes
-// nothing, whatever was typed; once Gamma is shown, the same command acts on Gamma.
+// no longer shows Beta and the record number is Gamma's; a save or delete is refused at once,
+// asking nothing, and writes nothing, whatever was typed; once Gamma is shown, the same command
+// acts on Gamma.
 void TestTwoPrograms::writeAfterAFailedPick()
 {
     QFETCH(bool, save);
@@ -311,20 +312,14 @@ void TestTwoPrograms::writeAfterAFailedPick()
     }
     QCOMPARE(a.boxText(), reported(QStringLiteral("database is locked"), table.path()));
     QCOMPARE(a.selected(), 2);
-    QCOMPARE(a.number(), QString());
+    QCOMPARE(a.number(), "3");
     QCOMPARE(a.view(), QStringList(6));
     const QList<QStringList> before = storedRecords(table.path());
 
     RUN(a, "type", "LabeledEdit1", "Beta");
-    if (save) {
-        RUN(a, "answer");
-        RUN(a, "key", "Ctrl+S");
-        QCOMPARE(a.boxes(), QStringList{reported(notRead, table.path())});
-    } else {
-        RUN(a, "answer", "2");
-        RUN(a, "key", "Del");
-        QCOMPARE(a.boxes(), QStringList({deleteQuestion("Beta"), reported(notRead, table.path())}));
-    }
+    RUN(a, "answer");
+    RUN(a, "key", save ? "Ctrl+S" : "Del");
+    QCOMPARE(a.boxes(), QStringList{reported(notRead, table.path())});
     QCOMPARE(storedRecords(table.path()), before);
 
     RUN(a, "select", "2");

@@ -263,6 +263,9 @@ void TForm1::BitBtn3Click()
         kit::errorBox(noSelection);
         return;
     }
+    // After a click whose record could not be read the view is empty: refused before a
+    // question that would name nothing.
+    DataModule2->Table1->requireRecordShown();
     const QString question = QStringLiteral("Вы действительно желаете") + u'\r' +
                              QStringLiteral("удалить запись - ") + LabeledEdit1->text();
     if (kit::warningQuestion(question) != kit::AnswerYes)
@@ -333,11 +336,9 @@ void TForm1::select()
     Label4->setCaption(QString::number(position + 1));
     // When the record cannot be read, the record view must not go on showing the organization
     // shown before, or a save would write its values over the one selected now, and the delete
-    // question would name it; the table refuses both until a record is read whole.
-    const OnFailure unshown([this] {
-        Label4->setCaption(QString());
-        BitBtn7Click();
-    });
+    // question would name it; the table refuses both until a record is read whole. Label4
+    // keeps the number selected, as the user chose it.
+    const OnFailure unshown([this] { BitBtn7Click(); });
     m_shown.clear();
     TTable& table = *DataModule2->Table1;
     table.First();

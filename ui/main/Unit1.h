@@ -80,7 +80,8 @@ public:
     void clearall();
     void ListBox1Click();
     // Deletes the table's current record after the warning question, when a name is
-    // selected and the answer is Yes.
+    // selected and the answer is Yes. After a click whose record could not be read it is
+    // refused at once, as the save is.
     void BitBtn3Click();
     // Writes the record view over the table's current record when a name is selected; the
     // list stays as read. Fails like the add, leaving the stored record as it was.
@@ -96,8 +97,9 @@ public:
     void N4Click();
     void N5Click();
     // Makes the record at the list's selected position (the first for none) the table's
-    // current record and shows it. When the table fails, the record view and Label4 are
-    // emptied, so that they never name an organization that is not the current record.
+    // current record and shows it. When the table fails, the record view is emptied, so that
+    // it never shows an organization that is not the current record; Label4 keeps the new
+    // number.
     void select();
     void BitBtn6Click();
     void N6Click();
