@@ -2,11 +2,18 @@
 
 #include "store/TableOpener.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <sqlite3.h>
 
 namespace {
 
+const QString rights = QStringLiteral("проверьте права на файл и на его папку");
+const QString restore = QStringLiteral("восстановите его из резервной копии командой "
+                                       "«lorven-table restore»");
+
+// %1 stands for the table file's folder, %2 for its name, %3 for the field's name.
 QString russian(TableFailure failure)
 {
     switch (failure) {
@@ -46,8 +53,109 @@ QString russian(TableFailure failure)
                               "ним работали другие программы; файл вернётся в обычный режим, когда "
                               "они его закроют: закройте другие копии Lorven и ту программу, затем "
                               "повторите");
+    case TableFailure::NoFile:
+        return QStringLiteral("в папке %1 нет файла %2: запустите Lorven из меню или из папки "
+                              "реестра");
+    case TableFailure::NotAFile:
+        return QStringLiteral("в папке %1 на месте файла %2 лежит папка, устройство или канал, "
+                              "а не файл таблицы: уберите его и ") +
+               restore;
+    case TableFailure::NoTable:
+        return QStringLiteral("в файле %2 в папке %1 нет таблицы организаций: это не файл "
+                              "реестра или он испорчен; ") +
+               restore;
+    case TableFailure::CannotOpen:
+        return QStringLiteral("файл %2 в папке %1 не открывается; ") + rights;
+    case TableFailure::InputOutput:
+        return QStringLiteral("не удалось прочитать или записать файл таблицы: сбой диска или "
+                              "сетевой папки; проверьте диск или подключение к сети и повторите");
+    case TableFailure::NoMemory:
+        return QStringLiteral("не хватает памяти; закройте другие программы и повторите");
+    case TableFailure::TooMuchWork:
+        return QStringLiteral("файл таблицы потребовал слишком много работы, и действие "
+                              "остановлено; проверьте файл командой «lorven-table check»");
+    case TableFailure::TooBig:
+        return QStringLiteral("значение слишком велико для таблицы; сократите его и повторите");
+    case TableFailure::Refused:
+        return QStringLiteral("таблица не приняла эти значения: их запрещает правило, заданное в "
+                              "ней самой; измените значения и повторите");
+    case TableFailure::EngineStart:
+        return QStringLiteral("не запустилось ядро базы данных; перезапустите Lorven, а если это "
+                              "не поможет, переустановите его");
+    case TableFailure::Engine:
+        return QStringLiteral("ядро базы данных не выполнило действие; повторите, а если ошибка "
+                              "не пройдёт, проверьте файл командой «lorven-table check»");
+    case TableFailure::Server:
+        return QStringLiteral("сервер реестра не выполнил действие; повторите, а если ошибка не "
+                              "пройдёт, сообщите её текст администратору сервера");
+    case TableFailure::BadLink:
+        return QStringLiteral("ссылка на сервер реестра в файле %2 в папке %1 неверна; попросите "
+                              "того, кто подключал реестр к серверу, исправить её");
     }
     return QString();
+}
+
+QString russian(TableRefusal refusal)
+{
+    switch (refusal) {
+    case TableRefusal::Closed:
+        return QStringLiteral("таблица закрыта; перезапустите Lorven");
+    case TableRefusal::NotEditing:
+        return QStringLiteral("запись не открыта для изменения; повторите команду");
+    case TableRefusal::Empty:
+        return QStringLiteral("в таблице нет записей; нажмите «Открыть базу»");
+    case TableRefusal::ReadOnly:
+        return russian(TableFailure::ReadOnly);
+    case TableRefusal::FieldMissing:
+        return QStringLiteral("в таблице организаций нет поля «%3»: это не таблица реестра или "
+                              "она испорчена; восстановите её из резервной копии командой "
+                              "«lorven-table restore»");
+    case TableRefusal::FieldKind:
+        return QStringLiteral("поле «%3» таблицы организаций не того типа: это не таблица реестра "
+                              "или она испорчена; восстановите её из резервной копии командой "
+                              "«lorven-table restore»");
+    }
+    return QString();
+}
+
+bool russianLocale()
+{
+    return QLocale().language() == QLocale::Russian;
+}
+
+// `text` with its placeholders filled in one pass, so that a folder or a field whose name
+// holds "%3" is said as it is.
+QString filled(const QString& text, const FailureContext& context)
+{
+    const QFileInfo file(context.path);
+    QString said;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool placeholder =
+            text[i] == u'%' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'3';
+        if (!placeholder) {
+            said += text[i];
+            continue;
+        }
+        const char16_t which = text[++i].unicode();
+        said += which == u'1'   ? QDir::toNativeSeparators(file.absolutePath())
+                : which == u'2' ? file.fileName()
+                                : context.field;
+    }
+    return said;
+}
+
+bool englishStays(TableFailure failure)
+{
+    switch (failure) {
+    case TableFailure::Refused:
+    case TableFailure::EngineStart:
+    case TableFailure::Engine:
+    case TableFailure::Server:
+    case TableFailure::BadLink:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -58,6 +166,10 @@ std::optional<TableFailure> failureOf(int extendedCode)
         return TableFailure::FileReplaced;
     if (extendedCode == ForeignWalCode)
         return TableFailure::ForeignWal;
+    if (extendedCode == NotAFileCode)
+        return TableFailure::NotAFile;
+    if (extendedCode == NoTableCode)
+        return TableFailure::NoTable;
     switch (extendedCode & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -69,6 +181,18 @@ std::optional<TableFailure> failureOf(int extendedCode)
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return TableFailure::Damaged;
+    case SQLITE_CANTOPEN:
+        return TableFailure::CannotOpen;
+    case SQLITE_IOERR:
+        return TableFailure::InputOutput;
+    case SQLITE_NOMEM:
+        return TableFailure::NoMemory;
+    case SQLITE_INTERRUPT:
+        return TableFailure::TooMuchWork;
+    case SQLITE_TOOBIG:
+        return TableFailure::TooBig;
+    case SQLITE_CONSTRAINT:
+        return TableFailure::Refused;
     default:
         return std::nullopt;
     }
@@ -83,6 +207,8 @@ std::optional<TableFailure> serverFailureOf(const QByteArray& sqlState)
     // read_only_sql_transaction, insufficient_privilege
     if (sqlState == "25006" || sqlState == "42501")
         return TableFailure::ReadOnly;
+    if (sqlState.startsWith("23")) // integrity_constraint_violation
+        return TableFailure::Refused;
     if (sqlState.startsWith("53")) // insufficient_resources: disk_full and the like
         return TableFailure::DiskFull;
     if (sqlState.startsWith("08") || sqlState.startsWith("57P"))
@@ -90,7 +216,19 @@ std::optional<TableFailure> serverFailureOf(const QByteArray& sqlState)
     return std::nullopt;
 }
 
-QString describeFailure(TableFailure failure, const QString& english)
+QString describeFailure(TableFailure failure, const QString& english, const FailureContext& context)
 {
-    return QLocale().language() == QLocale::Russian ? russian(failure) : english;
+    if (!russianLocale())
+        return english;
+    const QString text = filled(russian(failure), context);
+    return englishStays(failure) ? english + u'\n' + text : text;
+}
+
+EDatabaseError tableError(const QString& component, const QString& text, TableRefusal refusal,
+                          const FailureContext& context)
+{
+    QString message = component + QStringLiteral(": ") + text;
+    if (russianLocale())
+        message += u'\n' + filled(russian(refusal), context);
+    return EDatabaseError(message);
 }

@@ -1,6 +1,7 @@
 #include "store/ServerLink.h"
 
 #include "store/Exception.h"
+#include "store/FailureText.h"
 #include "store/TableOpener.h"
 
 #include <QDir>
@@ -13,7 +14,9 @@ namespace {
 
 EDBEngineError linkError(const QString& text, const QString& path)
 {
-    return EDBEngineError(text + QStringLiteral("\nFile: ") + QDir::toNativeSeparators(path), 0);
+    return EDBEngineError(describeFailure(TableFailure::BadLink, text, {path, QString()}) +
+                              QStringLiteral("\nFile: ") + QDir::toNativeSeparators(path),
+                          0);
 }
 
 struct FreeOptions

@@ -145,16 +145,18 @@ void ServerTable::bind(const QString& owner, const TFields& fields, const QStrin
                 columns.text(row, 0).compare(field.FieldName(), Qt::CaseInsensitive) == 0)
                 found = row;
         }
+        const FailureContext context{QString(), field.FieldName()};
         if (found < 0) {
-            throw componentError(owner,
-                                 QStringLiteral("Field '%1' not found").arg(field.FieldName()));
+            throw tableError(owner, QStringLiteral("Field '%1' not found").arg(field.FieldName()),
+                             TableRefusal::FieldMissing, context);
         }
         const TFieldType kind = *columnKind(columns.text(found, 1));
         if (!fits(field.DataType(), kind)) {
-            throw componentError(
+            throw tableError(
                 owner,
                 QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                    .arg(field.FieldName(), fieldTypeName(field.DataType()), fieldTypeName(kind)));
+                    .arg(field.FieldName(), fieldTypeName(field.DataType()), fieldTypeName(kind)),
+                TableRefusal::FieldKind, context);
         }
         bound << quoted(columns.text(found, 0));
     }
@@ -220,7 +222,7 @@ EDBEngineError ServerTable::serverError(const PgError& error)
     const std::optional<TableFailure> failure = serverFailureOf(error.sqlState());
     const QString english = error.text() + QStringLiteral(" (SQLSTATE ") +
                             QString::fromLatin1(error.sqlState()) + QLatin1Char(')');
-    return contextError(failure ? describeFailure(*failure, english) : english);
+    return contextError(describeFailure(failure.value_or(TableFailure::Server), english));
 }
 
 template <typename Work> auto ServerTable::guarded(Work&& work)

@@ -2,6 +2,7 @@
 
 #include "store/ColumnCache.h"
 #include "store/Exception.h"
+#include "store/FailureText.h"
 #include "store/RowidMark.h"
 #include "store/StoredText.h"
 #include "store/TableEngine.h"
@@ -39,19 +40,21 @@ class TTable::Impl
 public:
     explicit Impl(TTable& table) : m_table(table) {}
 
-    [[noreturn]] void fail(const QString& text) const
+    [[noreturn]] void fail(const QString& text, TableRefusal refusal) const
     {
-        throw componentError(m_table.objectName(), text);
+        throw tableError(m_table.objectName(), text, refusal,
+                         {QFileInfo(m_tableName).absoluteFilePath(), QString()});
     }
     void requireOpen() const
     {
         if (m_state == TDataSetState::dsInactive)
-            fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+            fail(QStringLiteral("Cannot perform this operation on a closed dataset"),
+                 TableRefusal::Closed);
     }
     void requireModifiable() const
     {
         if (m_file->readOnly())
-            fail(QStringLiteral("Cannot modify a read-only dataset"));
+            fail(QStringLiteral("Cannot modify a read-only dataset"), TableRefusal::ReadOnly);
     }
     bool pending() const
     {
@@ -739,7 +742,11 @@ void TTable::Delete()
         return;
     }
     if (d.m_state == TDataSetState::dsBrowse && d.m_pos < 0)
-        d.fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+        d.fail(QStringLiteral("Cannot perform this operation on an empty dataset"),
+               TableRefusal::Empty);
+    // Refused as Insert and Edit refuse, so that a file that can only be read says the same
+    // whichever command met it.
+    d.requireModifiable();
     d.listAll(); // the record that becomes current may lie past the first ones
     d.checkFile();
     const bool editing = d.m_state == TDataSetState::dsEdit;
@@ -779,7 +786,7 @@ void TTable::setFieldValue(int index, const QString& value)
 {
     Impl& d = *m_impl;
     if (!d.pending())
-        d.fail(QStringLiteral("Dataset not in edit or insert mode"));
+        d.fail(QStringLiteral("Dataset not in edit or insert mode"), TableRefusal::NotEditing);
     d.m_pending[index] = value;
     d.m_modified = true;
 }

@@ -84,9 +84,11 @@ int extendedCode(const SQLite::Exception& error)
 EDBEngineError engineError(const SQLite::Exception& error, const QString& path)
 {
     const int code = extendedCode(error);
-    const std::optional<TableFailure> failure = failureOf(code);
-    const QString text = engineText(error);
-    return fileError(failure ? describeFailure(*failure, text) : text, path, code);
+    TableFailure failure = failureOf(code).value_or(TableFailure::Engine);
+    // The engine cannot open a file that is not there: it says so for any file it cannot open.
+    if (failure == TableFailure::CannotOpen && !QFileInfo::exists(path))
+        failure = TableFailure::NoFile;
+    return fileError(describeFailure(failure, engineText(error), {path, QString()}), path, code);
 }
 
 // Whether a failure concerns the file itself rather than one statement or a lock: after it
@@ -113,9 +115,11 @@ std::unique_ptr<TableFile> TableFile::open(const QString& path, const QString& o
 {
     const int started = sqlite3_initialize();
     if (started != SQLITE_OK) {
-        throw EDBEngineError(QString::asprintf("An error occurred while attempting to initialize "
-                                               "the database engine (error $%.4x)",
-                                               started),
+        throw EDBEngineError(describeFailure(TableFailure::EngineStart,
+                                             QString::asprintf("An error occurred while "
+                                                               "attempting to initialize the "
+                                                               "database engine (error $%.4x)",
+                                                               started)),
                              started);
     }
     try {
@@ -134,8 +138,17 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
 
     const QString tableName = QFileInfo(path).completeBaseName();
     const QString& table = m_table;
-    // Preparing reads the schema: a missing table, or a file that is no database or is
-    // damaged, fails here with the engine's own text.
+    // The opener has read the schema, so a file that is no database or is damaged failed there;
+    // a file without the table (or with a link to a server in its place) fails here.
+    {
+        SQLite::Statement kind(
+            m_db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+        kind.bind(1, tableName.toStdString());
+        if (!kind.executeStep()) {
+            throw SQLite::Exception(
+                QStringLiteral("no such table: %1").arg(tableName).toStdString(), NoTableCode);
+        }
+    }
     m_selectRowids.emplace(
         m_db, QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2")
                   .arg(table)
@@ -161,15 +174,18 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
         const auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
             return c.kind && c.name.compare(field.FieldName(), Qt::CaseInsensitive) == 0;
         });
+        const FailureContext context{path, field.FieldName()};
         if (column == columns.end()) {
-            throw componentError(owner,
-                                 QStringLiteral("Field '%1' not found").arg(field.FieldName()));
+            throw tableError(owner, QStringLiteral("Field '%1' not found").arg(field.FieldName()),
+                             TableRefusal::FieldMissing, context);
         }
         if (!fits(field.DataType(), *column->kind)) {
-            throw componentError(
-                owner, QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                           .arg(field.FieldName(), fieldTypeName(field.DataType()),
-                                fieldTypeName(*column->kind)));
+            throw tableError(
+                owner,
+                QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                    .arg(field.FieldName(), fieldTypeName(field.DataType()),
+                         fieldTypeName(*column->kind)),
+                TableRefusal::FieldKind, context);
         }
         bound << quoted(column->name);
     }

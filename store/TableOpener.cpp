@@ -48,7 +48,7 @@ SQLite::Database openTableFile(const QString& path, const QString& tableName)
     // A pipe would block the first read for ever; a device or folder is no table.
     const QFileInfo file(path);
     if (file.exists() && !file.isFile())
-        refuse("not a table file: a folder, device or pipe, not a regular file", SQLITE_CANTOPEN);
+        refuse("not a table file: a folder, device or pipe, not a regular file", NotAFileCode);
     const QString resolved = file.exists() ? file.canonicalFilePath() : path;
 
     if (sqlite3_hard_heap_limit64(-1) == 0)
@@ -74,7 +74,7 @@ SQLite::Database openTableFile(const QString& path, const QString& tableName)
         if (kind.executeStep() && kind.getColumn(0).getString() == "view") {
             throw SQLite::Exception(
                 QStringLiteral("\"%1\" is a view, not a table").arg(tableName).toStdString(),
-                SQLITE_ERROR);
+                NoTableCode);
         }
     }
     if (db.execAndGet("PRAGMA journal_mode").getString() == "wal") {

@@ -31,6 +31,11 @@ inline constexpr int TableBusyTimeoutMs = 2000;
 // only once they have closed it, so waiting a few seconds does not help. An extended code of
 // SQLITE_BUSY of the opener's own.
 inline constexpr int ForeignWalCode = SQLITE_BUSY | (0x40 << 8);
+// The codes of the opener's refusals of a folder, a device or a pipe in the table file's place,
+// and of a file whose organization table is missing or is a view: extended codes of
+// SQLITE_CANTOPEN and SQLITE_ERROR of the opener's own, so that the kind is told by the code.
+inline constexpr int NotAFileCode = SQLITE_CANTOPEN | (0x40 << 8);
+inline constexpr int NoTableCode = SQLITE_ERROR | (0x40 << 8);
 SQLite::Database openTableFile(const QString& path, const QString& tableName);
 
 // Switches a file that is in WAL mode back to the rollback journal when no other connection

@@ -1,9 +1,11 @@
 // Run by tst_table_open as a user who may read but not write the table file: reports, one
-// "key=value" per line (line breaks in values written as "\n"), what the table allows.
+// "key=value" per line (line breaks in values written as "\n"), what the table allows; under
+// a Russian locale when its second argument is "ru".
 #include "tests/support/TableFixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QTextStream>
 
 int main(int argc, char* argv[])
@@ -17,9 +19,11 @@ int main(int argc, char* argv[])
     const auto outcome = [](const Raised& failure) {
         return failure.kind.isEmpty() ? QStringLiteral("ok") : failure.kind + ' ' + failure.message;
     };
-    if (argc != 2)
+    if (argc != 2 && !(argc == 3 && QByteArrayView(argv[2]) == "ru"))
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
+    if (argc == 3)
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     report("started", "1");
     QFile file(path);
     report("writable", file.open(QIODevice::ReadWrite) ? "1" : "0");

@@ -91,6 +91,7 @@ private slots:
     void fieldsBindByNameInAnyOrderAndCase();
     void dataModuleOpensTableInWorkingDirectory();
     void dataModuleFailsWithoutTableFile();
+    void readOnlyFileOpensForReading_data();
     void readOnlyFileOpensForReading();
 };
 
@@ -239,8 +240,18 @@ void TestTableOpen::dataModuleFailsWithoutTableFile()
     QVERIFY(!QFile::exists(dir.filePath("table.db")));
 }
 
+void TestTableOpen::readOnlyFileOpensForReading_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("C") << false;
+    QTest::newRow("Russian") << true;
+}
+
+// A file that can only be read opens for reading, and Insert, Edit and Delete each refuse with
+// the same text: under a Russian locale with what to do on a line of its own.
 void TestTableOpen::readOnlyFileOpensForReading()
 {
+    QFETCH(bool, russian);
     TableFixture fixture({"first", "second"});
     QVERIFY(QFile::setPermissions(
         fixture.dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
@@ -252,6 +263,8 @@ void TestTableOpen::readOnlyFileOpensForReading()
     // read the file but not write it.
     QString program = QStringLiteral(READONLY_PROBE);
     QStringList arguments{fixture.path()};
+    if (russian)
+        arguments << "ru";
     QFile probe(fixture.path());
     const bool privileged = probe.open(QIODevice::ReadWrite);
     probe.close();
@@ -278,12 +291,12 @@ void TestTableOpen::readOnlyFileOpensForReading()
     QCOMPARE(report.value("canModify"), "0");
     QCOMPARE(report.value("count"), "2");
     QCOMPARE(report.value("name"), "first");
-    const QString refused = "EDatabaseError Table1: Cannot modify a read-only dataset";
+    QString refused = "EDatabaseError Table1: Cannot modify a read-only dataset";
+    if (russian)
+        refused += "\\nфайл таблицы можно только читать; проверьте права на файл и на его папку";
     QCOMPARE(report.value("insert"), refused);
     QCOMPARE(report.value("edit"), refused);
-    QVERIFY2(
-        report.value("delete").startsWith("EDBEngineError attempt to write a readonly database"),
-        qPrintable(report.value("delete")));
+    QCOMPARE(report.value("delete"), refused);
     QCOMPARE(report.value("state"), QString::number(int(TDataSetState::dsBrowse)));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(storedNames(fixture.path()), QStringList({"first", "second"}));

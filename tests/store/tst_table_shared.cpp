@@ -547,13 +547,35 @@ void TestTableShared::failuresDescribedInRussian_data()
         << "другая программа перевела файл таблицы в режим журнала WAL, пока с ним работали "
            "другие программы; файл вернётся в обычный режим, когда они его закроют: закройте "
            "другие копии Lorven и ту программу, затем повторите";
-    // Neither can be brought about here (the suites may run as root, on a roomy disk): the
-    // engine's codes stand for them.
-    QTest::newRow("read-only") << "read-only"
+    // A rule of the file's own schema: the engine's text says which, the Russian what to do.
+    QTest::newRow("refused by the file's schema")
+        << "constraint"
+        << "CHECK constraint failed: Tel2 <> 'refuse'\nтаблица не приняла эти значения: их "
+           "запрещает правило, заданное в ней самой; измените значения и повторите";
+    // These cannot be brought about here (the suites may run as root, on a roomy disk, with one
+    // connection to a file): the engine's codes stand for them.
+    QTest::newRow("read-only") << "code " + QString::number(SQLITE_READONLY)
                                << "файл таблицы можно только читать; проверьте права на файл и на "
                                   "его папку";
-    QTest::newRow("disk full") << "full"
+    QTest::newRow("disk full") << "code " + QString::number(SQLITE_FULL)
                                << "на диске не хватает места; освободите место и повторите";
+    QTest::newRow("locked in this program")
+        << "code " + QString::number(SQLITE_LOCKED_SHAREDCACHE)
+        << "другая программа сейчас работает с таблицей; повторите через несколько секунд";
+    QTest::newRow("moved under a write")
+        << "code " + QString::number(SQLITE_READONLY_DBMOVED)
+        << "файл таблицы удалён, переименован или заменён другой программой; нажмите «Открыть "
+           "базу», чтобы прочитать его заново";
+    QTest::newRow("disk failed") << "code " + QString::number(SQLITE_IOERR_WRITE)
+                                 << "не удалось прочитать или записать файл таблицы: сбой диска "
+                                    "или сетевой папки; проверьте диск или подключение к сети и "
+                                    "повторите";
+    QTest::newRow("out of memory") << "code " + QString::number(SQLITE_NOMEM)
+                                   << "не хватает памяти; закройте другие программы и повторите";
+    QTest::newRow("a rarer failure")
+        << "code " + QString::number(SQLITE_MISMATCH)
+        << "engine's\nядро базы данных не выполнило действие; повторите, а если ошибка не "
+           "пройдёт, проверьте файл командой «lorven-table check»";
 }
 
 // Under a Russian locale each common failure says in Russian what happened and what to do;
@@ -569,9 +591,9 @@ void TestTableShared::failuresDescribedInRussian()
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const auto english = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
 
-    if (kind == "read-only" || kind == "full") {
-        const int code = kind == "full" ? SQLITE_FULL : SQLITE_READONLY;
-        QCOMPARE(describeFailure(*failureOf(code), "engine's"), text);
+    if (kind.startsWith("code ")) {
+        const int code = kind.section(' ', 1).toInt();
+        QCOMPARE(describeFailure(failureOf(code).value_or(TableFailure::Engine), "engine's"), text);
         return;
     }
     Raised failure;
@@ -593,6 +615,17 @@ void TestTableShared::failuresDescribedInRussian()
         setJournalMode(path, "WAL");
         QCOMPARE(table->RecordCount(), 3); // this copy goes on in WAL mode
         failure = raised([&] { makeTable(path)->setActive(true); });
+    } else if (kind == "constraint") {
+        elsewhere(path, R"(CREATE TABLE t2 AS SELECT * FROM "table"; DROP TABLE "table"; )"
+                        R"(CREATE TABLE "table" (id INTEGER PRIMARY KEY, Name VARCHAR(50), )"
+                        R"(Adress VARCHAR(50), Rek TEXT, Tel1 VARCHAR(50), )"
+                        R"(Tel2 VARCHAR(50) CHECK (Tel2 <> 'refuse'), Prim TEXT); )"
+                        R"(INSERT INTO "table" SELECT * FROM t2; DROP TABLE t2)");
+        table->beginUserAction();
+        table->Edit();
+        table->Fields[4].setAsString("refuse");
+        failure = raised([&] { table->ApplyRange(); });
+        table->Cancel();
     } else if (kind == "moved") {
         QVERIFY(QFile::remove(path));
         failure = raised([&] { selectAt(*table, 2); });

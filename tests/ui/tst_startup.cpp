@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -111,34 +112,76 @@ private slots:
 
     void failedStartReportsAndEndsWithOne_data()
     {
-        QTest::addColumn<QByteArray>("schema"); // empty: no table file at all
+        // Empty: no table file at all; "folder": a folder in its place; else the file's schema.
+        QTest::addColumn<QByteArray>("schema");
+        QTest::addColumn<bool>("russian"); // under a Russian locale, else C
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("message"); // as reported; %1 is the table file's path
-        QTest::newRow("no table.db") << QByteArray() << "EDBEngineError"
+        // As reported; %1 is the table file's path, %2 its folder's.
+        QTest::addColumn<QString>("message");
+        const QByteArray noPrim(
+            R"(CREATE TABLE "table" (id INTEGER PRIMARY KEY, Name VARCHAR(50), )"
+            R"(Adress VARCHAR(50), Rek TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50)))");
+        const QByteArray otherTable("CREATE TABLE other (id INTEGER PRIMARY KEY, Name TEXT)");
+        const QString restore =
+            QStringLiteral("восстановите его из резервной копии командой «lorven-table restore»");
+
+        QTest::newRow("no table.db") << QByteArray() << false << "EDBEngineError"
                                      << "unable to open database file\nFile: %1.";
-        QTest::newRow("no Prim field")
-            << QByteArray(R"(CREATE TABLE "table" (id INTEGER PRIMARY KEY, Name VARCHAR(50), )"
-                          R"(Adress VARCHAR(50), Rek TEXT, Tel1 VARCHAR(50), Tel2 VARCHAR(50)))")
-            << "EDatabaseError"
-            << "Table1: Field 'Prim' not found.";
+        QTest::newRow("no table.db, Russian")
+            << QByteArray() << true << "EDBEngineError"
+            << "в папке %2 нет файла table.db: запустите Lorven из меню или из папки реестра\n"
+               "File: %1.";
+        QTest::newRow("a folder in its place")
+            << QByteArray("folder") << false << "EDBEngineError"
+            << "not a table file: a folder, device or pipe, not a regular file\nFile: %1.";
+        QTest::newRow("a folder in its place, Russian")
+            << QByteArray("folder") << true << "EDBEngineError"
+            << "в папке %2 на месте файла table.db лежит папка, устройство или канал, а не файл "
+               "таблицы: уберите его и " +
+                   restore + "\nFile: %1.";
+        QTest::newRow("no organization table") << otherTable << false << "EDBEngineError"
+                                               << "no such table: table\nFile: %1.";
+        QTest::newRow("no organization table, Russian")
+            << otherTable << true << "EDBEngineError"
+            << "в файле table.db в папке %2 нет таблицы организаций: это не файл реестра или он "
+               "испорчен; " +
+                   restore + "\nFile: %1.";
+        QTest::newRow("no Prim field") << noPrim << false << "EDatabaseError"
+                                       << "Table1: Field 'Prim' not found.";
+        QTest::newRow("no Prim field, Russian")
+            << noPrim << true << "EDatabaseError"
+            << "Table1: Field 'Prim' not found\nв таблице организаций нет поля «Prim»: это не "
+               "таблица реестра или она испорчена; восстановите её из резервной копии командой "
+               "«lorven-table restore».";
     }
 
     void failedStartReportsAndEndsWithOne()
     {
         QFETCH(QByteArray, schema);
+        QFETCH(bool, russian);
         QFETCH(QString, kind);
         QFETCH(QString, message);
         const QTemporaryDir directory;
-        if (!schema.isEmpty())
-            createTableFile(directory.filePath(QStringLiteral("table.db")), {}, schema.constData());
+        const QString file = directory.filePath(QStringLiteral("table.db"));
+        if (schema == "folder")
+            QVERIFY(QDir(directory.path()).mkdir(QStringLiteral("table.db")));
+        else if (!schema.isEmpty())
+            createTableFile(file, {}, schema.constData());
         WorkingDirectory cwd(directory.path());
+        if (russian)
+            QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        const auto english = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
         // The whole text; only the code's location is free, as eight hexadecimal digits.
         const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         const QString path =
             QDir::toNativeSeparators(QDir::current().filePath(QStringLiteral("table.db")));
+        const QString folder = QDir::toNativeSeparators(QDir::currentPath());
         const QString report =
             QStringLiteral("Exception %1 in module %2 at <address>.\r\n").arg(kind, module) +
-            QString(message).replace(QStringLiteral("%1"), path) + QStringLiteral("\r\n");
+            QString(message)
+                .replace(QStringLiteral("%1"), path)
+                .replace(QStringLiteral("%2"), folder) +
+            QStringLiteral("\r\n");
 
         QStringList reports;
         Observed atReport;
