@@ -108,14 +108,13 @@ QStringList wordsOf(const QString& line)
 QString recordText(const FindPage::Found& found)
 {
     qsizetype width = 0;
-    for (const char16_t* title : kOrganizationTitles) {
-        width = std::max(width, QStringView(title).size());
+    for (const record::FieldRule& field : record::kFields) {
+        width = std::max(width, QStringView(field.title).size());
     }
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     QString text = QStringLiteral("Запись №") + QString::number(found.recordNumber) + u'\n';
     for (int position = 0; position < kOrganizationFieldCount; ++position) {
-        const QString label =
-            (QString::fromUtf16(kOrganizationTitles[position]) + u':').leftJustified(width + 2);
+        const QString label = (record::fieldTitle(position) + u':').leftJustified(width + 2);
         const QStringList lines =
             (found.organization.*kOrganizationFields[position]).split(lineBreak);
         for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -153,7 +153,7 @@ void ImportPage::showSurvey()
         auto* field = new QComboBox;
         field->addItem(QStringLiteral("не загружать"), -1);
         for (int position = 0; position < kOrganizationFieldCount; ++position) {
-            field->addItem(QString::fromUtf16(kOrganizationTitles[position]), position);
+            field->addItem(record::fieldTitle(position), position);
         }
         const std::optional<int> chosen = m_fields[static_cast<std::size_t>(column)];
         field->setCurrentIndex(chosen ? *chosen + 1 : 0);

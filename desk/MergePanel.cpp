@@ -28,7 +28,7 @@ QString choiceText(const QString& value)
 
 QString fieldTitle(int position)
 {
-    return QString::fromUtf16(kOrganizationTitles[static_cast<std::size_t>(position)]);
+    return record::fieldTitle(position);
 }
 
 } // namespace
@@ -86,7 +86,7 @@ void MergePanel::setGroup(const registry::DuplicateGroup& group)
                          choiceText(record.organization.*kOrganizationFields[position])),
                 index++);
         }
-        if (isMemoField(position)) {
+        if (record::isMemo(position)) {
             choice->addItem(QStringLiteral("Из всех записей вместе"), kJoined);
         }
     }
@@ -152,7 +152,7 @@ void MergePanel::showResult()
     QStringList lines;
     for (int position = 0; position < kOrganizationFieldCount; ++position) {
         const QString value = merged.*kOrganizationFields[static_cast<std::size_t>(position)];
-        if (isMemoField(position)) {
+        if (record::isMemo(position)) {
             lines << fieldTitle(position) + u':';
             if (!value.isEmpty()) {
                 lines << value.split(QStringLiteral("\r\n"));

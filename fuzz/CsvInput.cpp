@@ -4,6 +4,7 @@
 #include "registry/core/TextEncoding.h"
 #include "registry/exchange/Csv.h"
 #include "registry/exchange/CsvTransfer.h"
+#include "store/RecordRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,7 @@ void walkCsvText(QByteArrayView bytes)
         throw std::logic_error("import read another number of records than the whole parse");
     if (!records.empty()) {
         for (const QString& title : records.front().fields) {
-            const std::optional<int> field = registry::fieldNamedBy(title);
+            const std::optional<int> field = record::fieldNamedBy(title);
             if (field && (*field < 0 || *field >= kOrganizationFieldCount))
                 throw std::logic_error("a header names a field that does not exist");
         }
@@ -79,8 +80,8 @@ void walkCsvText(QByteArrayView bytes)
     for (const csv::Record& record : records) {
         for (const QString& field : record.fields) {
             // As import stores a memo: every line break CR LF, as many as there were.
-            const QString memo = csv::withCrLf(field);
-            if (csv::lineBreakCount(memo) != csv::lineBreakCount(field) ||
+            const QString memo = record::memoText(field);
+            if (record::lineBreakCount(memo) != record::lineBreakCount(field) ||
                 memo.count(u'\r') != memo.count(QLatin1String("\r\n")) ||
                 memo.count(u'\n') != memo.count(QLatin1String("\r\n")))
                 throw std::logic_error("a memo's line breaks are not made CR LF one for one");

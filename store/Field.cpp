@@ -1,23 +1,7 @@
 #include "store/Field.h"
 
 #include "store/Table.h"
-
-namespace {
-
-// The first `size` Unicode characters of `text`; a surrogate pair counts as one character and
-// is never cut in half.
-QString leftCharacters(const QString& text, int size)
-{
-    qsizetype end = 0;
-    for (int count = 0; count < size && end < text.size(); ++count) {
-        const bool pair =
-            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
-        end += pair ? 2 : 1;
-    }
-    return text.left(end);
-}
-
-} // namespace
+#include "text/Characters.h"
 
 QString fieldTypeName(TFieldType type)
 {
@@ -58,7 +42,7 @@ QByteArrayView TField::AsUtf8() const
 void TField::setAsString(const QString& text)
 {
     const bool cut = m_type == TFieldType::ftString && !m_table.heldAsRead(m_index, text);
-    m_table.setFieldValue(m_index, cut ? leftCharacters(text, m_size) : text);
+    m_table.setFieldValue(m_index, cut ? characters::cut(text, m_size) : text);
 }
 
 void TField::Assign(const QString& lines)

@@ -1,5 +1,6 @@
 #include "ui/RecordView.h"
 
+#include "store/RecordRules.h"
 #include "ui/kit/Button.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/LabeledEdit.h"
@@ -18,7 +19,7 @@ kit::LabeledEdit* makeEdit(const QString& caption, QRect geometry, QWidget* pare
 {
     auto* edit = new kit::LabeledEdit(caption, parent);
     edit->setGeometry(geometry);
-    edit->setTypingLimit(50);
+    edit->setTypingLimit(record::kLineCharacters);
     return edit;
 }
 
@@ -26,7 +27,8 @@ kit::MemoEdit* makeMemo(QRect geometry, QWidget* parent)
 {
     auto* memo = new kit::MemoEdit(parent);
     memo->setGeometry(geometry);
-    memo->setTypingLimit(100);
+    // Both memos, Rek and Prim, take as many typed characters.
+    memo->setTypingLimit(record::kFields[2].size);
     return memo;
 }
 

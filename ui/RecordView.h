@@ -24,9 +24,10 @@ class MemoEdit;
 namespace windows {
 
 kit::Label* makeLabel(const QString& caption, QPoint position, QWidget* parent);
-// A labelled edit that takes at most 50 typed characters.
+// A labelled edit that takes no more typed characters than a one-line field holds.
 kit::LabeledEdit* makeEdit(const QString& caption, QRect geometry, QWidget* parent);
-// A multi-line edit that takes at most 100 typed characters, a line break counting as two.
+// A multi-line edit that takes as many typed characters as a memo field's size, a line break
+// counting as two.
 kit::MemoEdit* makeMemo(QRect geometry, QWidget* parent);
 kit::Button* makeButton(const QString& caption, const QPixmap& picture, QRect geometry,
                         QWidget* parent);

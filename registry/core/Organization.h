@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/RecordRules.h"
+
 #include <QString>
 #include <array>
 
@@ -15,16 +17,11 @@ struct Organization
     QString Prim;
 };
 
-// The fields by position, as the program addresses them, with their column names.
-inline constexpr int kOrganizationFieldCount = 6;
+// The fields by position, as the program addresses them (record::kFields has their rules).
+inline constexpr int kOrganizationFieldCount = record::kFieldCount;
 inline constexpr std::array<QString Organization::*, kOrganizationFieldCount> kOrganizationFields{
     &Organization::Name, &Organization::Adress, &Organization::Rek,
     &Organization::Tel1, &Organization::Tel2,   &Organization::Prim};
-inline constexpr std::array<const char*, kOrganizationFieldCount> kOrganizationColumns{
-    "Name", "Adress", "Rek", "Tel1", "Tel2", "Prim"};
-// The same columns titled in Russian, for a spreadsheet's reader.
-inline constexpr std::array<const char16_t*, kOrganizationFieldCount> kOrganizationTitles{
-    u"Название фирмы", u"Адрес", u"Реквизиты", u"Телефон 1", u"Телефон 2", u"Примечания"};
 
 // How an export heads its columns: by the field names, or by the Russian titles.
 enum class ColumnHeader
@@ -35,15 +32,9 @@ enum class ColumnHeader
 
 inline QString columnHeader(int position, ColumnHeader header)
 {
-    return header == ColumnHeader::Russian ? QString::fromUtf16(kOrganizationTitles[position])
-                                           : QString::fromLatin1(kOrganizationColumns[position]);
+    return header == ColumnHeader::Russian ? record::fieldTitle(position)
+                                           : record::fieldName(position);
 }
 
-// String fields hold at most this many Unicode characters; memos (Rek, Prim) have no limit.
-inline constexpr int kStringFieldLength = 50;
 // The organization table's name in the files the tool makes and reads.
 inline const QString kTableName = QStringLiteral("table");
-inline constexpr bool isMemoField(int position)
-{
-    return position == 2 || position == 5;
-}

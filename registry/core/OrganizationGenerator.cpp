@@ -175,7 +175,7 @@ QString OrganizationGenerator::address(const City& city)
                      QString::number(1 + below(150));
     if (chance(60)) {
         const QString suffix = utf8(pick(kAddressSuffixes)) + QString::number(1 + below(420));
-        if (result.size() + suffix.size() <= kStringFieldLength) {
+        if (result.size() + suffix.size() <= record::kLineCharacters) {
             result += suffix;
         }
     }

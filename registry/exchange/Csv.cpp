@@ -1,6 +1,7 @@
 #include "registry/exchange/Csv.h"
 
 #include "registry/core/ToolText.h"
+#include "store/RecordRules.h"
 
 #include <algorithm>
 #include <array>
@@ -67,32 +68,6 @@ QString unguard(const QString& field)
 QString guardedForWorkbook(const QString& value)
 {
     return unguard(value).size() == value.size() ? value : kGuard + value;
-}
-
-qsizetype lineBreakCount(QStringView text)
-{
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype lineBreak = lineBreakAt(text, i);
-        count += lineBreak > 0 ? 1 : 0;
-        i += std::max<qsizetype>(lineBreak, 1);
-    }
-    return count;
-}
-
-QString withCrLf(QStringView text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        if (const qsizetype lineBreak = lineBreakAt(text, i)) {
-            result += QLatin1String("\r\n");
-            i += lineBreak;
-        } else {
-            result += text[i++];
-        }
-    }
-    return result;
 }
 
 QChar detectDelimiter(QStringView text)
@@ -246,7 +221,7 @@ std::optional<Record> Reader::next()
         } catch (const ParseError& error) {
             throw ParseError(error.line() + first - 1, error.reason());
         }
-        m_line += static_cast<int>(lineBreakCount(text));
+        m_line += static_cast<int>(record::lineBreakCount(text));
         m_start = m_scanned = end;
         m_state = Scan::FieldStart;
     }

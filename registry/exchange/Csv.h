@@ -50,12 +50,6 @@ QString unguard(const QString& field);
 // with what unguard takes for the guard. A text cell is never a formula: nothing else needs one.
 QString guardedForWorkbook(const QString& value);
 
-// How many line breaks (CR LF, LF or a lone CR) text holds.
-qsizetype lineBreakCount(QStringView text);
-
-// text with every line break (CR LF, LF or a lone CR) made CR LF.
-QString withCrLf(QStringView text);
-
 // The delimiter of a text whose first line is a header: the most frequent of ';', ',' and tab
 // in that line, ';' when it has none.
 QChar detectDelimiter(QStringView text);

@@ -34,44 +34,13 @@ QString windows1251Fault(const Organization& organization)
         const QString& value = organization.*kOrganizationFields[position];
         if (const qsizetype at = textencoding::appendWindows1251(value, scratch); at >= 0) {
             return ToolText::tr("its %1 holds %2, which windows-1251 cannot hold")
-                .arg(QLatin1String(kOrganizationColumns[position]), codePointAt(value, at));
+                .arg(record::fieldName(position), codePointAt(value, at));
         }
     }
     return QString();
 }
 
-// A header as fieldNamedBy compares it.
-QString headerKey(QStringView header)
-{
-    QString key;
-    for (const QChar c : header) {
-        if (!c.isSpace() && c != u'№') {
-            key += c;
-        }
-    }
-    if (key.endsWith(u':')) {
-        key.chop(1);
-    }
-    return key.toCaseFolded();
-}
-
 } // namespace
-
-std::optional<int> fieldNamedBy(QStringView header)
-{
-    // The captions are the main window's, as it shows them, misspelling included.
-    static constexpr std::array<const char16_t*, kOrganizationFieldCount> kCaptions{
-        u"Назнание фирмы:", u"Адрес:", u"Реквизиты:", u"Телефон №1", u"Телефон №2", u"Примечания:"};
-    const QString key = headerKey(header);
-    for (int position = 0; position < kOrganizationFieldCount; ++position) {
-        if (key == headerKey(QString::fromLatin1(kOrganizationColumns[position])) ||
-            key == headerKey(QString::fromUtf16(kOrganizationTitles[position])) ||
-            key == headerKey(QString::fromUtf16(kCaptions[position]))) {
-            return position;
-        }
-    }
-    return std::nullopt;
-}
 
 void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& out,
                Progress* progress)

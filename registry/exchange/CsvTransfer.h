@@ -40,16 +40,12 @@ void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& 
 // Appends the records of the CSV file at csvPath to the organization table of the existing
 // file tablePath, all of them or, on any fault, none. The encoding and the delimiter are
 // detected. An XLSX or ODS workbook is read the same way, its first sheet's rows as records
-// (see WorkbookReader). Header columns are matched to fields by fieldNamedBy. A column that
+// (see WorkbookReader). Header columns are matched to fields by record::fieldNamedBy. A column that
 // names no field is reported through warn and ignored; a field without a column stays empty.
 // Line breaks in a memo become CR LF, as the program writes them; one in another field fails
 // the import.
 // Returns the number of records added.
 int importCsv(const QString& tablePath, const QString& csvPath,
               const std::function<void(const QString&)>& warn);
-
-// The field a column header names: its field name, its Russian title or the main window's
-// caption for it, ignoring case, blanks, "№" and a trailing ":" ("ТЕЛЕФОН № 1" names Tel1).
-std::optional<int> fieldNamedBy(QStringView header);
 
 } // namespace registry

@@ -31,55 +31,54 @@ constexpr const char* kInsert =
     "INSERT INTO \"table\" (Name, Adress, Rek, Tel1, Tel2, Prim, rowid) "
     "VALUES (?, ?, ?, ?, ?, ?, ?)";
 
-QString columnList()
+// What keeps fields from feeding the header's columns, in words: named says whether the header
+// named them or the user chose them.
+QString fieldsFaultText(const record::FieldsFault& fault, qsizetype headerWidth, bool named)
 {
-    QStringList names;
-    for (const char* column : kOrganizationColumns) {
-        names << QString::fromLatin1(column);
+    switch (fault.kind) {
+    case record::FieldsFault::Width:
+        return ToolText::tr("%1 column(s) chosen where the header has %2")
+            .arg(fault.amount)
+            .arg(headerWidth);
+    case record::FieldsFault::NoSuch:
+        return ToolText::tr("column %1 goes to no field of the table").arg(fault.column);
+    case record::FieldsFault::Twice:
+        return ToolText::tr("columns %1 and %2 both name %3")
+            .arg(fault.first)
+            .arg(fault.column)
+            .arg(record::fieldName(fault.position));
+    case record::FieldsFault::NoneTaken:
+        break;
     }
-    return names.join(QStringLiteral(", "));
+    return named
+               ? ToolText::tr("the header names none of the fields %1").arg(record::fieldNameList())
+               : ToolText::tr("no column goes to a field");
 }
 
-qsizetype characterCount(QStringView text)
+// A row's problem in words, as the preview lists it and the load refuses the row.
+QString rowProblemText(const record::RowProblem& problem, qsizetype headerWidth, bool fromCsv)
 {
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!(text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())) {
-            ++count;
+    switch (problem.kind) {
+    case record::RowProblem::Width:
+        // A sheet has no empty cells to count: what is wrong is the value beyond the titles.
+        if (!fromCsv && problem.column >= 0) {
+            return ToolText::tr("cell %1%2 holds a value, but the header row has no title above "
+                                "it")
+                .arg(workbookColumnName(problem.column + 1), QString::number(problem.line));
         }
+        return ToolText::tr("%1 field(s) where the header has %2")
+            .arg(problem.amount)
+            .arg(headerWidth);
+    case record::RowProblem::LineBreak:
+        return ToolText::tr("%1 holds a line break; only Rek and Prim may")
+            .arg(record::fieldName(problem.position));
+    case record::RowProblem::TooLong:
+        break;
     }
-    return count;
-}
-
-// Which field each column of the header feeds, if any.
-std::vector<std::optional<int>> mapHeader(const csv::Record& header,
-                                          const std::function<void(const QString&)>& warn)
-{
-    std::vector<std::optional<int>> positions;
-    std::array<int, kOrganizationFieldCount> columnOf{};
-    for (qsizetype column = 0; column < header.fields.size(); ++column) {
-        const QString name = header.fields[column].trimmed();
-        const std::optional<int> found = fieldNamedBy(name);
-        if (!found) {
-            warn(ToolText::tr("column %1 \"%2\" names no field (%3); it is ignored")
-                     .arg(column + 1)
-                     .arg(shownText(name), columnList()));
-        } else if (columnOf[*found] != 0) {
-            throw csv::ParseError(header.line,
-                                  ToolText::tr("columns %1 and %2 both name %3")
-                                      .arg(columnOf[*found])
-                                      .arg(column + 1)
-                                      .arg(QLatin1String(kOrganizationColumns[*found])));
-        } else {
-            columnOf[*found] = static_cast<int>(column + 1);
-        }
-        positions.push_back(found);
-    }
-    if (std::all_of(columnOf.begin(), columnOf.end(), [](int column) { return column == 0; })) {
-        throw csv::ParseError(
-            header.line, ToolText::tr("the header names none of the fields %1").arg(columnList()));
-    }
-    return positions;
+    return ToolText::tr("%1 has %2 characters; the table holds at most %3")
+        .arg(record::fieldName(problem.position))
+        .arg(problem.amount)
+        .arg(record::kFields[static_cast<std::size_t>(problem.position)].size);
 }
 
 constexpr qsizetype kPieceBytes = 64 * 1024;
@@ -232,89 +231,13 @@ private:
     uint m_faultByte = 0;
 };
 
-// What keeps a value out of a one-line field: a line break, counted on the line where the value
-// begins, or more characters than the field holds, counted on the row's line.
-struct OneLineFault
-{
-    int line = 0;
-    qsizetype characters = -1; // -1: a line break
-};
-
-std::optional<OneLineFault> oneLineFault(QStringView value, qsizetype lineBreaks, int valueLine,
-                                         int rowLine)
-{
-    if (lineBreaks > 0) {
-        return OneLineFault{valueLine, -1};
-    }
-    if (const qsizetype count = characterCount(value); count > kStringFieldLength) {
-        return OneLineFault{rowLine, count};
-    }
-    return std::nullopt;
-}
-
-QString oneLineFaultText(const OneLineFault& fault, int position)
-{
-    const QLatin1String name(kOrganizationColumns[position]);
-    if (fault.characters < 0) {
-        return ToolText::tr("%1 holds a line break; only Rek and Prim may").arg(name);
-    }
-    return ToolText::tr("%1 has %2 characters; the table holds at most %3")
-        .arg(name)
-        .arg(fault.characters)
-        .arg(kStringFieldLength);
-}
-
-QString widthFaultText(qsizetype width, qsizetype headerWidth)
-{
-    return ToolText::tr("%1 field(s) where the header has %2").arg(width).arg(headerWidth);
-}
-
-// Visits the cells of a row as the import reads them: each with its column, its text as the
-// file holds it, its line breaks and the line it begins on (a CSV record's cells may span
-// lines; a workbook's row is one line).
-template <typename Visit> void forEachCell(const csv::Record& row, bool fromCsv, Visit visit)
-{
-    int line = row.line;
-    for (qsizetype column = 0; column < row.fields.size(); ++column) {
-        const QString& field = row.fields[column];
-        const qsizetype lineBreaks = csv::lineBreakCount(field);
-        const int fieldLine =
-            std::exchange(line, line + (fromCsv ? static_cast<int>(lineBreaks) : 0));
-        visit(column, field, lineBreaks, fieldLine);
-    }
-}
-
 // Refuses fields chosen for a header that the import could not follow.
 void checkFields(const csv::Record& header, const ColumnFields& fields)
 {
-    if (static_cast<qsizetype>(fields.size()) != header.fields.size()) {
+    if (const std::optional<record::FieldsFault> fault =
+            record::fieldsFault(fields, header.fields.size())) {
         throw csv::ParseError(header.line,
-                              ToolText::tr("%1 column(s) chosen where the header has %2")
-                                  .arg(fields.size())
-                                  .arg(header.fields.size()));
-    }
-    std::array<int, kOrganizationFieldCount> columnOf{};
-    for (std::size_t column = 0; column < fields.size(); ++column) {
-        if (!fields[column]) {
-            continue;
-        }
-        const int position = *fields[column];
-        if (position < 0 || position >= kOrganizationFieldCount) {
-            throw csv::ParseError(header.line, ToolText::tr("column %1 goes to no field of the "
-                                                            "table")
-                                                   .arg(column + 1));
-        }
-        if (columnOf[position] != 0) {
-            throw csv::ParseError(header.line,
-                                  ToolText::tr("columns %1 and %2 both name %3")
-                                      .arg(columnOf[position])
-                                      .arg(column + 1)
-                                      .arg(QLatin1String(kOrganizationColumns[position])));
-        }
-        columnOf[position] = static_cast<int>(column + 1);
-    }
-    if (std::all_of(columnOf.begin(), columnOf.end(), [](int column) { return column == 0; })) {
-        throw csv::ParseError(header.line, ToolText::tr("no column goes to a field"));
+                              fieldsFaultText(*fault, header.fields.size(), /*named=*/false));
     }
 }
 
@@ -355,7 +278,7 @@ int importWith(const QString& tablePath, const QString& path,
             // The schema is read: only a missing table or column fails here.
             throw RegistryError(ToolText::tr("%1 has no organization table \"table\" with the "
                                              "columns %2 (%3)")
-                                    .arg(tablePath, columnList(), engineText(e)));
+                                    .arg(tablePath, record::fieldNameList(), engineText(e)));
         }
         // A total only while the count stays within it: past it, or unknown, the bar is busy.
         const auto total = [expectedRows](qint64 done) {
@@ -439,34 +362,51 @@ bool ImportSource::isCsv() const
 
 ColumnFields ImportSource::matchedFields(const std::function<void(const QString&)>& warn) const
 {
-    return mapHeader(m_header, warn);
+    const ColumnFields fields = record::fieldsNamedBy(m_header.fields);
+    const std::optional<record::FieldsFault> fault =
+        record::fieldsFault(fields, m_header.fields.size());
+    // The columns up to the one named twice are told of, as they are read.
+    const qsizetype told = fault && fault->kind == record::FieldsFault::Twice
+                               ? fault->column - 1
+                               : m_header.fields.size();
+    for (qsizetype column = 0; column < told; ++column) {
+        if (!fields[static_cast<std::size_t>(column)]) {
+            warn(ToolText::tr("column %1 \"%2\" names no field (%3); it is ignored")
+                     .arg(column + 1)
+                     .arg(shownText(m_header.fields[column].trimmed()), record::fieldNameList()));
+        }
+    }
+    if (fault) {
+        throw csv::ParseError(m_header.line,
+                              fieldsFaultText(*fault, m_header.fields.size(), /*named=*/true));
+    }
+    return fields;
 }
 
 Organization ImportSource::organizationOf(const csv::Record& row, const ColumnFields& fields) const
 {
-    if (row.fields.size() != static_cast<qsizetype>(fields.size())) {
-        throw csv::ParseError(
-            row.line, widthFaultText(row.fields.size(), static_cast<qsizetype>(fields.size())));
-    }
     const bool fromCsv = isCsv();
+    // The guard against formulas is taken off wherever the value comes from: a spreadsheet
+    // that opened our CSV file keeps it in the workbook it saves.
+    QStringList values = row.fields;
+    for (QString& value : values) {
+        value = csv::unguard(value);
+    }
+    if (const QList<record::RowProblem> problems =
+            record::rowProblems(values, row.line, fromCsv, fields);
+        !problems.isEmpty()) {
+        throw csv::ParseError(
+            problems.front().line,
+            rowProblemText(problems.front(), static_cast<qsizetype>(fields.size()), fromCsv));
+    }
     Organization organization;
-    forEachCell(row, fromCsv,
-                [&](qsizetype column, const QString& field, qsizetype lineBreaks, int fieldLine) {
-                    const std::optional<int> position = fields[static_cast<std::size_t>(column)];
-                    if (!position) {
-                        return;
-                    }
-                    // The guard against formulas is taken off wherever the value comes from: a
-                    // spreadsheet that opened our CSV file keeps it in the workbook it saves.
-                    QString value = csv::unguard(field);
-                    if (isMemoField(*position)) {
-                        value = csv::withCrLf(value);
-                    } else if (const std::optional<OneLineFault> fault =
-                                   oneLineFault(value, lineBreaks, fieldLine, row.line)) {
-                        throw csv::ParseError(fault->line, oneLineFaultText(*fault, *position));
-                    }
-                    organization.*kOrganizationFields[*position] = std::move(value);
-                });
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+        if (const std::optional<int> position = fields[column]) {
+            QString& value = values[static_cast<qsizetype>(column)];
+            organization.*kOrganizationFields[*position] =
+                record::isMemo(*position) ? record::memoText(value) : std::move(value);
+        }
+    }
     return organization;
 }
 
@@ -478,26 +418,32 @@ ImportSurvey::ImportSurvey(const QString& path, int keptRows, Progress* progress
         const qsizetype width = m_header.fields.size();
         m_oneLineFaults.resize(static_cast<std::size_t>(width));
         const bool fromCsv = source.isCsv();
+        m_fromCsv = fromCsv;
         advance(progress, 0, 0);
         while (std::optional<csv::Record> row = source.next()) {
             ++m_rowCount;
             if (row->fields.size() != width) {
-                m_widthFaults.push_back({row->line, row->fields.size()});
+                // A row of another width has that problem only, whatever its fields.
+                m_widthFaults.append(
+                    record::rowProblems(row->fields, row->line, fromCsv, ColumnFields(width))
+                        .front());
             } else {
-                forEachCell(*row, fromCsv,
-                            [&](qsizetype column, const QString& field, qsizetype lineBreaks,
-                                int fieldLine) {
-                                // Unguarding never lengthens a value: most cells end here.
-                                if (lineBreaks == 0 && field.size() <= kStringFieldLength) {
-                                    return;
-                                }
-                                const QString value = csv::unguard(field);
-                                if (const std::optional<OneLineFault> fault =
-                                        oneLineFault(value, lineBreaks, fieldLine, row->line)) {
-                                    m_oneLineFaults[static_cast<std::size_t>(column)].push_back(
-                                        {fault->line, fault->characters});
-                                }
-                            });
+                int line = row->line;
+                for (qsizetype column = 0; column < width; ++column) {
+                    const QString& field = row->fields[column];
+                    const qsizetype lineBreaks = record::lineBreakCount(field);
+                    const int valueLine =
+                        std::exchange(line, line + (fromCsv ? static_cast<int>(lineBreaks) : 0));
+                    // Unguarding never lengthens a value: most cells end here.
+                    if (lineBreaks == 0 && field.size() <= record::kLineCharacters) {
+                        continue;
+                    }
+                    const qsizetype characters = record::characterCount(csv::unguard(field));
+                    if (lineBreaks > 0 || characters > record::kLineCharacters) {
+                        m_oneLineFaults[static_cast<std::size_t>(column)].push_back(
+                            {valueLine, row->line, lineBreaks, characters});
+                    }
+                }
             }
             if (m_firstRows.size() < keptRows) {
                 m_firstRows.append(std::move(*row));
@@ -512,50 +458,40 @@ ImportSurvey::ImportSurvey(const QString& path, int keptRows, Progress* progress
 
 ColumnFields ImportSurvey::suggestedFields() const
 {
-    ColumnFields fields;
-    std::array<bool, kOrganizationFieldCount> taken{};
-    for (const QString& title : m_header.fields) {
-        std::optional<int> position = fieldNamedBy(title.trimmed());
-        if (position && std::exchange(taken[*position], true)) {
-            position.reset();
-        }
-        fields.push_back(position);
-    }
-    return fields;
+    return record::fieldsNamedBy(m_header.fields, /*firstOnly=*/true);
 }
 
 ImportSurvey::Problems ImportSurvey::problemsUnder(const ColumnFields& fields, qsizetype most) const
 {
-    struct Found
-    {
-        int line;
-        int position; // -1: the row's width
-        qsizetype amount;
-    };
-    std::vector<Found> found;
-    for (const WidthFault& fault : m_widthFaults) {
-        found.push_back({fault.line, -1, fault.width});
-    }
+    QList<record::RowProblem> found = m_widthFaults;
     for (std::size_t column = 0; column < std::min(fields.size(), m_oneLineFaults.size());
          ++column) {
-        if (fields[column] && !isMemoField(*fields[column])) {
-            for (const CellFault& fault : m_oneLineFaults[column]) {
-                found.push_back({fault.line, *fields[column], fault.characters});
+        if (!fields[column]) {
+            continue;
+        }
+        const int position = *fields[column];
+        for (const CellMeasure& cell : m_oneLineFaults[column]) {
+            if (const std::optional<record::ValueFault> fault =
+                    record::lineFault(position, cell.lineBreaks, cell.characters)) {
+                found.append(fault->kind == record::ValueFault::LineBreak
+                                 ? record::RowProblem{record::RowProblem::LineBreak, cell.valueLine,
+                                                      position}
+                                 : record::RowProblem{record::RowProblem::TooLong, cell.rowLine,
+                                                      position, fault->characters,
+                                                      static_cast<qsizetype>(column)});
             }
         }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found& a, const Found& b) { return a.line < b.line; });
+    std::stable_sort(
+        found.begin(), found.end(),
+        [](const record::RowProblem& a, const record::RowProblem& b) { return a.line < b.line; });
     Problems problems;
-    problems.count = static_cast<qsizetype>(found.size());
-    for (const Found& each : found) {
+    problems.count = found.size();
+    for (const record::RowProblem& each : found) {
         if (problems.first.size() >= most) {
             break;
         }
-        problems.first.append(
-            {each.line, each.position < 0
-                            ? widthFaultText(each.amount, m_header.fields.size())
-                            : oneLineFaultText({each.line, each.amount}, each.position)});
+        problems.first.append({each.line, rowProblemText(each, m_header.fields.size(), m_fromCsv)});
     }
     return problems;
 }

@@ -20,7 +20,7 @@ class Progress;
 
 // The field (a position in kOrganizationFields) each column of a file feeds, by column;
 // nothing for a column that is not loaded.
-using ColumnFields = std::vector<std::optional<int>>;
+using ColumnFields = record::ColumnFields;
 
 // The rows of a file to import: a CSV file, its encoding and delimiter detected, or an XLSX or
 // ODS workbook's first sheet (see WorkbookReader), recognised by content. The first row, the
@@ -42,8 +42,8 @@ public:
     // of our CSV files as a workbook.
     bool isCsv() const;
 
-    // The fields the header's titles name (fieldNamedBy), as the import takes them: a column
-    // naming no field is told through warn and not loaded. Throws csv::ParseError when two
+    // The fields the header's titles name (record::fieldNamedBy), as the import takes them: a
+    // column naming no field is told through warn and not loaded. Throws csv::ParseError when two
     // columns name one field, or none names any.
     ColumnFields matchedFields(const std::function<void(const QString&)>& warn) const;
 
@@ -97,21 +97,20 @@ public:
     Problems problemsUnder(const ColumnFields& fields, qsizetype most) const;
 
 private:
-    struct WidthFault
+    // A value that a one-line field might not take, measured.
+    struct CellMeasure
     {
-        int line;
-        qsizetype width;
-    };
-    struct CellFault
-    {
-        int line;
-        qsizetype characters; // -1: a line break
+        int valueLine; // where the value begins
+        int rowLine;   // where its row begins
+        qsizetype lineBreaks;
+        qsizetype characters;
     };
     csv::Record m_header;
+    bool m_fromCsv = true;
     QList<csv::Record> m_firstRows;
     qint64 m_rowCount = 0;
-    std::vector<WidthFault> m_widthFaults;
-    std::vector<std::vector<CellFault>> m_oneLineFaults; // by column
+    QList<record::RowProblem> m_widthFaults;
+    std::vector<std::vector<CellMeasure>> m_oneLineFaults; // by column
 };
 
 // Appends the records of the file at path to the organization table of the existing file

@@ -1235,6 +1235,11 @@ WorkbookReader::WorkbookReader(const QString& path, const WorkbookLimits& limits
 
 WorkbookReader::~WorkbookReader() = default;
 
+QString workbookColumnName(qsizetype column)
+{
+    return columnName(column);
+}
+
 std::optional<csv::Record> WorkbookReader::next()
 {
     std::optional<SheetRow> row = m_sheet->next();
@@ -1245,14 +1250,13 @@ std::optional<csv::Record> WorkbookReader::next()
     if (m_width < 0) {
         m_width = row->cells.size();
     }
-    for (qsizetype column = m_width; column < row->cells.size(); ++column) {
-        if (!row->cells[column].isEmpty()) {
-            throw csv::ParseError(line, ToolText::tr("cell %1%2 holds a value, but the header "
-                                                     "row has no title above it")
-                                            .arg(columnName(column + 1), QString::number(line)));
-        }
+    // The empty cells past the header's width are no values; the first value past it keeps
+    // the row as wide as its last value.
+    qsizetype width = row->cells.size();
+    while (width > m_width && row->cells[width - 1].isEmpty()) {
+        --width;
     }
-    row->cells.resize(m_width);
+    row->cells.resize(std::max(width, m_width));
     return csv::Record{line, std::move(row->cells)};
 }
 

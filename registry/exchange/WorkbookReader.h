@@ -28,6 +28,9 @@ enum class WorkbookKind
 // workbook (XLS) and a password-protected one are refused with a message that says so.
 WorkbookKind workbookKind(const QString& path);
 
+// "C" for column 3 (1-based), as a sheet's cell references name columns.
+QString workbookColumnName(qsizetype column);
+
 // How much a workbook may unpack to. The sheet streams and may be large; the shared strings
 // are held in memory; the other parts are small in any real workbook.
 struct WorkbookLimits
@@ -40,8 +43,8 @@ struct WorkbookLimits
 // The rows of a workbook's first sheet, one at a time, each cell's value as the spreadsheet
 // shows it: text as it is (line breaks kept), numbers in their cell's format, as far as it is
 // a plain one (see NumberFormat.h). Rows without a value are skipped. The first row read is the
-// header: later rows have its width, and a value in a column to the right of the header's last
-// title is refused.
+// header: later rows have its width, or, where a value lies right of the header's last title,
+// reach as far as the last value (the row's judge, record::rowProblems, refuses such a row).
 class WorkbookReader
 {
 public:

@@ -42,16 +42,13 @@ bool escapeAt(QStringView text, qsizetype i)
 // The characters of the longest line of text.
 int longestLine(QStringView text)
 {
-    int longest = 0;
-    int length = 0;
-    for (const QChar c : text) {
-        if (c == u'\r' || c == u'\n') {
-            length = 0;
-        } else if (!c.isLowSurrogate()) {
-            longest = std::max(longest, ++length);
+    qsizetype longest = 0;
+    for (const QStringView line : text.tokenize(u'\n')) {
+        for (const QStringView part : line.tokenize(u'\r')) {
+            longest = std::max(longest, record::characterCount(part));
         }
     }
-    return longest;
+    return static_cast<int>(std::min<qsizetype>(longest, kMaxColumnWidth));
 }
 
 struct WorkbookFree
@@ -165,8 +162,7 @@ void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out, 
             if (value.size() > kXlsxCellLength) {
                 fail(ToolText::tr("record %1 \"%2\": its %3 has %4 characters, more than a "
                                   "spreadsheet cell holds (%5); export it as CSV")
-                         .arg(QString::number(row), organization.Name,
-                              QLatin1String(kOrganizationColumns[position]),
+                         .arg(QString::number(row), organization.Name, record::fieldName(position),
                               QString::number(value.size()), QString::number(kXlsxCellLength)));
             }
             widths[position] = std::max(widths[position], longestLine(value));
@@ -174,19 +170,19 @@ void exportXlsx(const QString& tablePath, ColumnHeader header, OutputFile& out, 
             // stored CR LF would otherwise go in as the escape "_x000D_", which other readers
             // show literally. Import makes it CR LF again.
             const QString text = csv::guardedForWorkbook(
-                isMemoField(position)
+                record::isMemo(position)
                     ? QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                     : value);
             check(worksheet_write_string(sheet, row, static_cast<lxw_col_t>(position),
                                          xlsxText(text).toUtf8().constData(),
-                                         isMemoField(position) ? memoFormat : lineFormat));
+                                         record::isMemo(position) ? memoFormat : lineFormat));
         }
     });
     for (int position = 0; position < kOrganizationFieldCount; ++position) {
         const auto column = static_cast<lxw_col_t>(position);
         check(worksheet_set_column(sheet, column, column,
                                    std::min(widths[position] + 2, kMaxColumnWidth),
-                                   isMemoField(position) ? memoFormat : lineFormat));
+                                   record::isMemo(position) ? memoFormat : lineFormat));
     }
     // Closing writes the files: where they fail, the system's reason ("No space left on
     // device"), which the writer's own text only calls a zip or file error.

@@ -484,7 +484,7 @@ void printFound(QString& out, qint64 recordNumber, const Organization& organizat
     if (full) {
         out += number + u'\n';
         for (int position = 0; position < kOrganizationFieldCount; ++position) {
-            printField(out, QString::fromLatin1(kOrganizationColumns[position]),
+            printField(out, record::fieldName(position),
                        organization.*kOrganizationFields[position]);
         }
         out += u'\n';

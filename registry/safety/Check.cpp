@@ -7,6 +7,8 @@
 #include "registry/core/ToolText.h"
 #include "registry/requisites/Requisites.h"
 #include "store/Exception.h"
+#include "store/RecordRules.h"
+#include "store/StoredText.h"
 #include "store/TableOpener.h"
 #include "store/Unit2.h"
 
@@ -103,8 +105,27 @@ bool isMemoWord(const QString& word)
     return QStringList{"TEXT", "CLOB", "MEMO", "BLOB"}.contains(word);
 }
 
-// Strings over 50 characters and memos with a line feed not after a carriage return, in
-// table order; positions are the program's record numbers.
+// What a finding says of a stored value the record's rules do not take.
+QString faultText(const record::ValueFault& fault, int position)
+{
+    const QString column = record::fieldName(position);
+    switch (fault.kind) {
+    case record::ValueFault::LineBreak:
+        return ToolText::tr("%1 holds a line break; only Rek and Prim may").arg(column);
+    case record::ValueFault::TooLong:
+        return ToolText::tr("%1 is longer than %2 characters")
+            .arg(column)
+            .arg(record::kFields[static_cast<std::size_t>(position)].size);
+    case record::ValueFault::BareLf:
+        return ToolText::tr("%1 has a line break without CR (bare LF)").arg(column);
+    case record::ValueFault::BareCr:
+        break;
+    }
+    return ToolText::tr("%1 has a line break without LF (bare CR)").arg(column);
+}
+
+// The stored values the record's rules do not take (a save would change them), in table
+// order; positions are the program's record numbers.
 QList<Finding> recordFindings(SQLite::Database& db, Progress* progress)
 {
     qint64 total = 0;
@@ -112,16 +133,8 @@ QList<Finding> recordFindings(SQLite::Database& db, Progress* progress)
         total = db.execAndGet("SELECT count(*) FROM \"table\"").getInt64();
         advance(progress, 0, total);
     }
-    QStringList selected;
-    for (int position = 0; position < kOrganizationFieldCount; ++position) {
-        const QString column = QString::fromLatin1(kOrganizationColumns[position]);
-        selected << (isMemoField(position)
-                         ? QStringLiteral("instr(replace(%1, char(13, 10), ''), char(10)) > 0")
-                               .arg(column)
-                         : QStringLiteral("length(%1) > %2").arg(column).arg(kStringFieldLength));
-    }
     SQLite::Statement query(db, QStringLiteral("SELECT rowid, %1 FROM \"table\" ORDER BY rowid")
-                                    .arg(selected.join(QStringLiteral(", ")))
+                                    .arg(record::fieldNameList())
                                     .toStdString());
     QList<Finding> findings;
     qint64 recordNumber = 0;
@@ -129,22 +142,17 @@ QList<Finding> recordFindings(SQLite::Database& db, Progress* progress)
         ++recordNumber;
         advance(progress, recordNumber, total);
         for (int position = 0; position < kOrganizationFieldCount; ++position) {
-            if (query.getColumn(position + 1).getInt() == 0) {
-                continue;
+            const SQLite::Column column = query.getColumn(position + 1);
+            const char* value = column.getText(); // before getBytes(), as SQLite requires
+            if (const std::optional<record::ValueFault> fault = record::storedFault(
+                    position, storedText(QByteArrayView(value, column.getBytes())))) {
+                findings << Finding{FindingKind::Record,
+                                    QStringLiteral("Запись №%1 (rowid %2): %3")
+                                        .arg(recordNumber)
+                                        .arg(query.getColumn(0).getInt64())
+                                        .arg(faultText(*fault, position)),
+                                    recordNumber};
             }
-            const QString column = QString::fromLatin1(kOrganizationColumns[position]);
-            findings << Finding{FindingKind::Record,
-                                QStringLiteral("Запись №%1 (rowid %2): %3")
-                                    .arg(recordNumber)
-                                    .arg(query.getColumn(0).getInt64())
-                                    .arg(isMemoField(position)
-                                             ? ToolText::tr("%1 has a line break without CR "
-                                                            "(bare LF)")
-                                                   .arg(column)
-                                             : ToolText::tr("%1 is longer than %2 characters")
-                                                   .arg(column)
-                                                   .arg(kStringFieldLength)),
-                                recordNumber};
         }
     }
     return findings;
@@ -184,19 +192,19 @@ QStringList formatFindings(SQLite::Database& db)
     }
     QStringList findings;
     for (int position = 0; position < kOrganizationFieldCount; ++position) {
-        const QString column = QString::fromLatin1(kOrganizationColumns[position]);
-        const QString wanted = isMemoField(position)
+        const QString column = record::fieldName(position);
+        const QString wanted = record::isMemo(position)
                                    ? QStringLiteral("TEXT")
-                                   : QStringLiteral("VARCHAR(%1)").arg(kStringFieldLength);
+                                   : QStringLiteral("VARCHAR(%1)").arg(record::kLineCharacters);
         const auto found = declared.constFind(column.toUpper());
         if (found == declared.constEnd()) {
             findings << ToolText::tr("column %1 is missing (Lorven wants %2)").arg(column, wanted);
             continue;
         }
         const ColumnKind kindOf = columnKind(*found);
-        const bool fits = isMemoField(position)
+        const bool fits = record::isMemo(position)
                               ? isMemoWord(kindOf.word)
-                              : isStringWord(kindOf.word) && kindOf.size == kStringFieldLength;
+                              : isStringWord(kindOf.word) && kindOf.size == record::kLineCharacters;
         if (!fits) {
             findings << ToolText::tr("column %1 is declared %2 (Lorven wants %3)")
                             .arg(column, found->isEmpty() ? ToolText::tr("without a type") : *found,
@@ -247,9 +255,10 @@ QList<GrowingDefault> growingDefaults(SQLite::Database& db)
     sqlite3* handle = db.getHandle();
     while (columns.executeStep()) {
         const QString column = text(columns, 0);
-        if (std::any_of(kOrganizationColumns.begin(), kOrganizationColumns.end(),
-                        [&](const char* bound) {
-                            return column.compare(QLatin1String(bound), Qt::CaseInsensitive) == 0;
+        if (std::any_of(record::kFields.begin(), record::kFields.end(),
+                        [&](const record::FieldRule& bound) {
+                            return column.compare(QLatin1String(bound.name), Qt::CaseInsensitive) ==
+                                   0;
                         })) {
             continue; // every add gives these a value of its own
         }

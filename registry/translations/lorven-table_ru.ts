@@ -72,6 +72,10 @@
         <translation>в поле %1 есть перевод строки без CR (одиночный LF)</translation>
     </message>
     <message>
+        <source>%1 has a line break without LF (bare CR)</source>
+        <translation>в поле %1 есть перевод строки без LF (одиночный CR)</translation>
+    </message>
+    <message>
         <source>%1 is longer than %2 characters</source>
         <translation>поле %1 длиннее %2 символов</translation>
     </message>

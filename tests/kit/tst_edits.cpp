@@ -141,6 +141,12 @@ void TestEdits::typingLimits_data()
                                                          << "1234567"
                                                          << "\x16"
                                                          << "ab123";
+    QTest::newRow("edit: a paste never parts a letter from its combining mark")
+        << false << "abcd" << QString::fromUtf16(u"e\u0301x") << "\x16"
+        << "abcd";
+    QTest::newRow("edit: a pasted leading U+FEFF is kept")
+        << false << "" << QChar(0xFEFF) + QStringLiteral("ab") << "\x16"
+        << QChar(0xFEFF) + QStringLiteral("ab");
     QTest::newRow("memo: typing stops at the limit") << true << ""
                                                      << ""
                                                      << "abcdefg"
@@ -164,6 +170,12 @@ void TestEdits::typingLimits_data()
                                                                               << "12\n34567"
                                                                               << "\x16"
                                                                               << "12\r\n3";
+    QTest::newRow("memo: a paste never parts a letter from its combining mark")
+        << true << "abcd" << QString::fromUtf16(u"e\u0301x") << "\x16"
+        << "abcd";
+    QTest::newRow("memo: a pasted leading U+FEFF is kept")
+        << true << "" << QChar(0xFEFF) + QStringLiteral("ab") << "\x16"
+        << QChar(0xFEFF) + QStringLiteral("ab");
 }
 
 void TestEdits::typingLimits()
@@ -179,8 +191,12 @@ void TestEdits::typingLimits()
     kit::MemoEdit memoEdit(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    if (!clipboard.isEmpty())
-        QGuiApplication::clipboard()->setText(clipboard);
+    if (!clipboard.isEmpty()) {
+        // As a display's clipboard carries text between programs: UTF-8 bytes.
+        auto* carried = new QMimeData;
+        carried->setData(QStringLiteral("text/plain;charset=utf-8"), clipboard.toUtf8());
+        QGuiApplication::clipboard()->setMimeData(carried);
+    }
 
     QWidget* target = memo ? static_cast<QWidget*>(&memoEdit) : &edit;
     if (memo) {

@@ -2,8 +2,10 @@
 // table file read with SQLite directly; XLSX workbooks read back cell by cell from their XML;
 // XLSX and ODS workbooks made by other writers imported.
 
+#include "registry/core/Registry.h"
 #include "registry/core/TextEncoding.h"
 #include "registry/exchange/CsvTransfer.h"
+#include "registry/exchange/ImportSource.h"
 #include "registry/exchange/NumberFormat.h"
 #include "registry/exchange/WorkbookReader.h"
 #include "tests/support/ToolFixture.h"
@@ -274,6 +276,8 @@ private slots:
     void workbookFaultLeavesTheTableUntouched();
     void numberShowsAsTheSpreadsheetShowsIt_data();
     void numberShowsAsTheSpreadsheetShowsIt();
+    void previewAndLoadJudgeRowsAlike_data();
+    void previewAndLoadJudgeRowsAlike();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -730,7 +734,7 @@ void TestCsv::headerNamesAField()
 {
     QFETCH(QString, header);
     QFETCH(int, field);
-    QCOMPARE(registry::fieldNamedBy(header).value_or(-1), field);
+    QCOMPARE(record::fieldNamedBy(header).value_or(-1), field);
 }
 
 void TestCsv::importMakesMemoLineBreaksCrLf_data()
@@ -1326,4 +1330,95 @@ void TestCsv::numberShowsAsTheSpreadsheetShowsIt()
 }
 
 QTEST_GUILESS_MAIN(TestCsv)
+void TestCsv::previewAndLoadJudgeRowsAlike_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QList<ZipEntry>>("parts"); // a workbook's; none for a CSV file
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("problem"); // the first, "line N: ..."; empty when all load
+
+    const QByteArray header = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c>"
+                              "<c r=\"B1\" t=\"inlineStr\"><is><t>Rek</t></is></c></row>";
+    const auto text = [](const QByteArray& reference, const QByteArray& value) {
+        return "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+    };
+    const QByteArray emoji = QString::fromUcs4(U"\U0001F600").toUtf8();
+
+    // A sheet's value right of the header once failed the whole file in the preview, where a
+    // CSV file's row told its line.
+    QTest::newRow("a workbook's value right of the header")
+        << "in.xlsx"
+        << xlsxParts(header + "<row r=\"2\">" + text("A2", "а") + "</row><row r=\"3\">" +
+                     text("A3", "б") + text("D3", "лишнее") + "</row>")
+        << QByteArray()
+        << "line 3: cell D3 holds a value, but the header row has no title above it";
+    QTest::newRow("a workbook's empty cell right of the header")
+        << "in.xlsx"
+        << xlsxParts(header + "<row r=\"2\">" + text("A2", "а") + text("D2", "") + "</row>")
+        << QByteArray() << QString();
+    QTest::newRow("a CSV row wider than the header")
+        << "in.csv" << QList<ZipEntry>{} << QByteArray("Name;Rek\r\nА;б\r\nВ;г;д\r\n")
+        << "line 3: 3 field(s) where the header has 2";
+    QTest::newRow("a CSV row narrower than the header")
+        << "in.csv" << QList<ZipEntry>{} << QByteArray("Name;Rek\r\nА\r\n")
+        << "line 2: 1 field(s) where the header has 2";
+    QTest::newRow("a workbook's name with a line break")
+        << "in.xlsx" << xlsxParts(header + "<row r=\"2\">" + text("A2", "ООО\nРомашка") + "</row>")
+        << QByteArray() << "line 2: Name holds a line break; only Rek and Prim may";
+    QTest::newRow("a CSV name with a line break, after a memo of three lines")
+        << "in.csv" << QList<ZipEntry>{}
+        << QByteArray("Rek;Name\r\n\"1\r\n2\r\n3\";\"ООО\r\nРомашка\"\r\n")
+        << "line 4: Name holds a line break; only Rek and Prim may";
+    QTest::newRow("a name of 51 characters")
+        << "in.csv" << QList<ZipEntry>{} << "Name\r\n" + QString(51, u'Я').toUtf8()
+        << "line 2: Name has 51 characters; the table holds at most 50";
+    QTest::newRow("a name of 50 characters outside the BMP")
+        << "in.csv" << QList<ZipEntry>{} << "Name\r\n" + emoji.repeated(50) << QString();
+    QTest::newRow("a guarded name of 50 characters, 51 in the file")
+        << "in.csv" << QList<ZipEntry>{} << "Name\r\n'=" + QByteArray(49, 'x') << QString();
+    QTest::newRow("a memo of many lines and characters")
+        << "in.csv" << QList<ZipEntry>{}
+        << "Name;Rek\r\nА;\"" + QByteArray(60, 'x') + "\n\r\r\n\"\r\n"
+        << QString();
+}
+
+// The preview lists the first problem the load refuses the file for, at the same line and in
+// the same words; a file without problems loads whole.
+void TestCsv::previewAndLoadJudgeRowsAlike()
+{
+    QFETCH(QString, file);
+    QFETCH(QList<ZipEntry>, parts);
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, problem);
+    if (parts.isEmpty()) {
+        writeFile(path(file), csv);
+    } else {
+        writeZip(path(file), parts);
+    }
+    writeTable(path("table.db"), {});
+
+    const registry::ImportSurvey survey(path(file), 0);
+    const registry::ColumnFields fields = survey.suggestedFields();
+    const registry::ImportSurvey::Problems found = survey.problemsUnder(fields, 1);
+    QString load;
+    try {
+        QCOMPARE(registry::importRecords(path("table.db"), path(file), fields),
+                 static_cast<int>(survey.rowCount()));
+    } catch (const registry::RegistryError& e) {
+        load = QString::fromUtf8(e.what());
+    }
+    if (problem.isEmpty()) {
+        QCOMPARE(found.count, 0);
+        QCOMPARE(load, QString());
+        QCOMPARE(readRows(path("table.db")).size(), survey.rowCount());
+    } else {
+        QCOMPARE(found.count, 1);
+        QCOMPARE(QStringLiteral("line %1: %2")
+                     .arg(found.first.front().line)
+                     .arg(found.first.front().text),
+                 problem);
+        QCOMPARE(load, path(file) + ", " + problem + ". Nothing was imported.");
+    }
+}
+
 #include "tst_csv.moc"

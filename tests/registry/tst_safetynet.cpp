@@ -392,7 +392,9 @@ void TestSafetyNet::checkReportsEachFinding_data()
         << QStringList{"Запись №2 (rowid 3): Name is longer than 50 characters",
                        "Запись №3 (rowid 4): Rek has a line break without CR (bare LF)",
                        "Запись №3 (rowid 4): Tel2 is longer than 50 characters",
-                       "Запись №3 (rowid 4): Prim has a line break without CR (bare LF)"};
+                       "Запись №3 (rowid 4): Prim has a line break without CR (bare LF)",
+                       "Запись №4 (rowid 5): Name holds a line break; only Rek and Prim may",
+                       "Запись №4 (rowid 5): Rek has a line break without LF (bare CR)"};
 }
 
 void TestSafetyNet::checkReportsEachFinding()
@@ -431,7 +433,8 @@ void TestSafetyNet::checkReportsEachFinding()
     writeTable(path("odd.db"), {named(QString(50, u'ж'), {}, "а\r\nб"),
                                 named("gone"),
                                 named(QString(51, u'ж')),
-                                {"x", "", "а\nб", "", QString(51, u'7'), "\nб"}});
+                                {"x", "", "а\nб", "", QString(51, u'7'), "\nб"},
+                                named("ООО\r\nРомашка", {}, "а\rб")});
     exec(path("odd.db"), "DELETE FROM \"table\" WHERE Name = 'gone'");
 
     const Run checked = run({"check", file});

@@ -87,23 +87,30 @@ void TestHostileText::keptExactly()
 void TestHostileText::stringFieldsKeep50CodePoints_data()
 {
     QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("kept");
     const QString a49 = QString(49, QLatin1Char('a'));
-    QTest::newRow("family emoji, cut inside the sequence")
-        << text(U"👨‍👩‍👧‍👦").repeated(8);
-    QTest::newRow("right to left with marks") << text(U"\u202Bשלום\u200F ").repeated(9);
-    QTest::newRow("zero width at 50 and 51") << a49 + text(U"\u200B\u200Db");
-    QTest::newRow("flag split by the cut") << a49 + text(U"🇷🇺");
-    QTest::newRow("combining mark after the cut") << a49 + text(U"e\u0301");
-    QTest::newRow("markup") << QStringLiteral("<a href='x'>").repeated(6);
+    const QString family =
+        text(U"👨‍👩‍👧‍👦"); // seven code points, one character to a reader
+    QTest::newRow("family emoji, cut before the sequence")
+        << family.repeated(8) << family.repeated(7);
+    const QString rightToLeft = text(U"\u202Bשלום\u200F ").repeated(9);
+    QTest::newRow("right to left with marks") << rightToLeft << first50(rightToLeft);
+    QTest::newRow("zero width at 50 and 51")
+        << a49 + text(U"\u200B\u200Db") << a49 + text(U"\u200B");
+    QTest::newRow("flag split by the cut") << a49 + text(U"🇷🇺") << a49;
+    QTest::newRow("combining mark after the cut") << a49 + text(U"e\u0301") << a49;
+    const QString markup = QStringLiteral("<a href='x'>").repeated(6);
+    QTest::newRow("markup") << markup << markup.left(50);
 }
 
-// The cut falls after the 50th code point, never inside one: a pair of UTF-16 surrogates is
-// one code point, while a grapheme of several code points may be cut.
+// The cut keeps at most 50 code points and never parts what reads as one character: a pair
+// of UTF-16 surrogates, a letter and its combining mark, a flag, an emoji sequence; the cut
+// falls before such a character rather than inside it.
 void TestHostileText::stringFieldsKeep50CodePoints()
 {
     QFETCH(QString, written);
+    QFETCH(QString, kept);
     QVERIFY(written.toUcs4().size() > 50);
-    const QString kept = first50(written);
     TableFixture fixture({"first"});
     {
         auto table = openTable(fixture.path());

@@ -1,5 +1,6 @@
 #include "ui/kit/LabeledEdit.h"
 
+#include "text/Characters.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/PlainText.h"
@@ -7,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QValidator>
 #include <limits>
@@ -28,7 +30,7 @@ public:
         if (m_edit.m_typingLimit <= 0 || !m_edit.isUndoAvailable())
             return Acceptable;
         const int ceiling = qMax(m_edit.m_typingLimit, m_edit.m_lengthBeforeChange);
-        return characterCount(input) <= ceiling ? Acceptable : Invalid;
+        return characters::count(input) <= ceiling ? Acceptable : Invalid;
     }
 
 private:
@@ -44,8 +46,9 @@ LabeledEdit::LabeledEdit(const QString& caption, QWidget* parent)
     // shown whole, and the typing limit is the validator's alone.
     setMaxLength(std::numeric_limits<int>::max());
     setValidator(new LimitValidator(*this));
-    connect(this, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_lengthBeforeChange = characterCount(text); });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_lengthBeforeChange = static_cast<int>(characters::count(text));
+    });
     placeLabel();
 }
 
@@ -59,8 +62,9 @@ void LabeledEdit::keyPressEvent(QKeyEvent* event)
     // A pasted text is cut at its first line break and then to the room left, as typing
     // would stop there.
     if (m_typingLimit > 0 && event->matches(QKeySequence::Paste) && !isReadOnly()) {
-        if (const QClipboard* clipboard = QGuiApplication::clipboard()) {
-            const QString text = clipboard->text();
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        if (const QMimeData* carried = clipboard ? clipboard->mimeData() : nullptr) {
+            const QString text = pastedText(*carried);
             insert(
                 fitting(text.left(text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]"))))));
             event->accept();
@@ -73,13 +77,8 @@ void LabeledEdit::keyPressEvent(QKeyEvent* event)
 QString LabeledEdit::fitting(const QString& text) const
 {
     const int ceiling = qMax(m_typingLimit, m_lengthBeforeChange);
-    int room = ceiling - (m_lengthBeforeChange - characterCount(selectedText()));
-    qsizetype end = 0;
-    while (end < text.size() && room > 0) {
-        end += text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
-        --room;
-    }
-    return text.left(end);
+    return characters::cut(text,
+                           ceiling - (m_lengthBeforeChange - characters::count(selectedText())));
 }
 
 void LabeledEdit::moveEvent(QMoveEvent* event)

@@ -1,5 +1,6 @@
 #include "ui/kit/MemoEdit.h"
 
+#include "text/Characters.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/PlainText.h"
 
@@ -20,25 +21,6 @@ QString withCrLf(QString text)
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     return text;
-}
-
-// The longest beginning of `text` (in CR LF form) whose characters fit in `room`; a CR LF
-// is never split.
-QString cutToRoom(const QString& text, int room)
-{
-    qsizetype end = 0;
-    while (end < text.size()) {
-        qsizetype next = end + 1;
-        if ((text[end] == u'\r' && next < text.size() && text[next] == u'\n') ||
-            (text[end].isHighSurrogate() && next < text.size()))
-            ++next;
-        const int weight = characterCount(QStringView(text).sliced(end, next - end));
-        if (weight > room)
-            break;
-        room -= weight;
-        end = next;
-    }
-    return text.left(end);
 }
 
 bool isPlainTyping(const QKeyEvent* event)
@@ -85,9 +67,9 @@ int MemoEdit::room() const
 {
     if (m_typingLimit <= 0)
         return std::numeric_limits<int>::max();
-    const int length = characterCount(text());
+    const auto length = static_cast<int>(characters::count(text()));
     const int ceiling = qMax(m_typingLimit, length);
-    return ceiling - (length - characterCount(withCrLf(textCursor().selectedText())));
+    return ceiling - (length - characters::count(withCrLf(textCursor().selectedText())));
 }
 
 void MemoEdit::keyPressEvent(QKeyEvent* event)
@@ -98,7 +80,7 @@ void MemoEdit::keyPressEvent(QKeyEvent* event)
     }
     if (!isReadOnly() && (isEnter(event) || isPlainTyping(event))) {
         const QString insertion = isEnter(event) ? QStringLiteral("\r\n") : event->text();
-        if (characterCount(insertion) > room()) {
+        if (characters::count(insertion) > room()) {
             event->accept();
             return;
         }
@@ -108,14 +90,17 @@ void MemoEdit::keyPressEvent(QKeyEvent* event)
 
 void MemoEdit::insertFromMimeData(const QMimeData* source)
 {
-    if (m_typingLimit <= 0 || !source->hasText()) {
+    // A display's clipboard may offer its text under "text/plain;charset=utf-8" alone, which
+    // hasText() does not count.
+    const QString pasted = pastedText(*source);
+    if (m_typingLimit <= 0 && pasted == source->text()) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    QString insertion = toLineFeeds(source->text());
+    QString insertion = toLineFeeds(pasted);
     insertion.replace(u'\n', QStringLiteral("\r\n"));
     QMimeData fitting;
-    fitting.setText(toLineFeeds(cutToRoom(insertion, room())));
+    fitting.setText(toLineFeeds(characters::cut(insertion, room())));
     QPlainTextEdit::insertFromMimeData(&fitting);
 }
 
@@ -127,7 +112,7 @@ void MemoEdit::inputMethodEvent(QInputMethodEvent* event)
         return;
     }
     QInputMethodEvent fitting(event->preeditString(), event->attributes());
-    fitting.setCommitString(cutToRoom(commit, room()), event->replacementStart(),
+    fitting.setCommitString(characters::cut(commit, room()), event->replacementStart(),
                             event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&fitting);
 }

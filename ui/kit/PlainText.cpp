@@ -1,15 +1,23 @@
 #include "ui/kit/PlainText.h"
 
+#include <QMimeData>
+
 namespace kit {
 
-int characterCount(QStringView text)
+QString pastedText(const QMimeData& data)
 {
-    int count = 0;
-    for (const QChar c : text) {
-        if (!c.isLowSurrogate())
-            ++count;
+    QString text = data.text();
+    for (const QString& format :
+         {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")}) {
+        if (!data.hasFormat(format))
+            continue;
+        // Put back only the mark that decoding the bytes took away.
+        const QByteArray bytes = data.data(format);
+        if (bytes.startsWith("\xEF\xBB\xBF") && text == QString::fromUtf8(bytes))
+            text.prepend(QChar(0xFEFF));
+        break;
     }
-    return count;
+    return text;
 }
 
 QString toLineFeeds(QStringView text)
