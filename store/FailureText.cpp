@@ -232,3 +232,21 @@ EDatabaseError tableError(const QString& component, const QString& text, TableRe
         message += u'\n' + filled(russian(refusal), context);
     return EDatabaseError(message);
 }
+
+QString describeRecordFailure(TableFailure failure)
+{
+    switch (failure) {
+    case TableFailure::RecordGone:
+        return describeFailure(
+            failure, QStringLiteral("record not found: it was deleted by another program"));
+    case TableFailure::RecordChanged:
+        return describeFailure(failure, QStringLiteral("record changed: it was changed by another "
+                                                       "program after it was read"));
+    case TableFailure::RecordNotRead:
+        return describeFailure(failure, QStringLiteral("record not read: its values could not be "
+                                                       "read and were never shown; pick the name "
+                                                       "again"));
+    default:
+        return describeFailure(failure, QStringLiteral("the table failed"));
+    }
+}

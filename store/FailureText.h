@@ -75,6 +75,10 @@ std::optional<TableFailure> serverFailureOf(const QByteArray& sqlState);
 QString describeFailure(TableFailure failure, const QString& english,
                         const FailureContext& context = {});
 
+// The description of a failure that the store finds itself, whichever engine holds the table:
+// a record gone, changed or never read (for other kinds: their English name).
+QString describeRecordFailure(TableFailure failure);
+
 // The table's own failure: "%s: %s" from the component's name and the fixed English text,
 // under a Russian locale followed by the Russian on a line of its own.
 EDatabaseError tableError(const QString& component, const QString& text, TableRefusal refusal,

@@ -403,24 +403,17 @@ void ServerTable::remove(qint64 rowid, const ReadValues& read, bool wholeRead)
 
 EDBEngineError ServerTable::recordGone() const
 {
-    return contextError(
-        describeFailure(TableFailure::RecordGone,
-                        QStringLiteral("record not found: it was deleted by another program")));
+    return contextError(describeRecordFailure(TableFailure::RecordGone));
 }
 
 EDBEngineError ServerTable::recordChanged() const
 {
-    return contextError(describeFailure(TableFailure::RecordChanged,
-                                        QStringLiteral("record changed: it was changed by another "
-                                                       "program after it was read")));
+    return contextError(describeRecordFailure(TableFailure::RecordChanged));
 }
 
 EDBEngineError ServerTable::recordNotRead() const
 {
-    return contextError(describeFailure(TableFailure::RecordNotRead,
-                                        QStringLiteral("record not read: its values could not be "
-                                                       "read and were never shown; pick the name "
-                                                       "again")));
+    return contextError(describeRecordFailure(TableFailure::RecordNotRead));
 }
 
 EDBEngineError ServerTable::fileReplaced() const

@@ -246,27 +246,17 @@ TableFile::~TableFile()
 
 EDBEngineError TableFile::recordGone() const
 {
-    return fileError(
-        describeFailure(TableFailure::RecordGone,
-                        QStringLiteral("record not found: it was deleted by another program")),
-        m_path, 0);
+    return fileError(describeRecordFailure(TableFailure::RecordGone), m_path, 0);
 }
 
 EDBEngineError TableFile::recordChanged() const
 {
-    return fileError(describeFailure(TableFailure::RecordChanged,
-                                     QStringLiteral("record changed: it was changed by another "
-                                                    "program after it was read")),
-                     m_path, 0);
+    return fileError(describeRecordFailure(TableFailure::RecordChanged), m_path, 0);
 }
 
 EDBEngineError TableFile::recordNotRead() const
 {
-    return fileError(describeFailure(TableFailure::RecordNotRead,
-                                     QStringLiteral("record not read: its values could not be "
-                                                    "read and were never shown; pick the name "
-                                                    "again")),
-                     m_path, 0);
+    return fileError(describeRecordFailure(TableFailure::RecordNotRead), m_path, 0);
 }
 
 EDBEngineError TableFile::fileReplaced() const
