@@ -277,12 +277,14 @@ qint64 ServerTable::dataVersion()
 
 qint64 ServerTable::rowidMark()
 {
-    return guarded([&] {
-        return m_connection
-            .exec("SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END "
-                  "FROM lorven_ids")
-            .int64(0, 0);
-    });
+    return guarded([&] { return sequenceMark(m_connection); });
+}
+
+qint64 ServerTable::sequenceMark(PgConnection& connection)
+{
+    return connection
+        .exec("SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM lorven_ids")
+        .int64(0, 0);
 }
 
 bool ServerTable::keepRowidMark(qint64 seen)

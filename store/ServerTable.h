@@ -26,6 +26,10 @@ public:
     // counter's trigger. Throws PgError.
     static void createSchema(PgConnection& connection, const QString& table);
 
+    // The last id the schema's sequence has given (0 before the first), on any connection to
+    // the registry. Throws PgError.
+    static qint64 sequenceMark(PgConnection& connection);
+
     ~ServerTable() override;
     ServerTable(const ServerTable&) = delete;
     ServerTable& operator=(const ServerTable&) = delete;

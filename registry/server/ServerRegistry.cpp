@@ -131,12 +131,7 @@ void fillFromServer(PgConnection& server, SQLite::Database& copy)
     server.exec("CLOSE registry");
     // The sequence's mark goes with the copy, so that a copy put back never hands out an id
     // the server gave.
-    const qint64 mark =
-        server
-            .exec("SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM "
-                  "lorven_ids")
-            .int64(0, 0);
-    RowidMark(copy, QStringLiteral("\"table\""), mark).store();
+    RowidMark(copy, QStringLiteral("\"table\""), ServerTable::sequenceMark(server)).store();
     transaction.commit();
 }
 
@@ -285,11 +280,11 @@ Moved moveToFile(const QString& file)
                                         .arg(file));
             }
         }
-        const QString moved_name =
+        const QString movedName =
             QStringLiteral("table_moved_") +
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
         server.exec(QStringLiteral("ALTER TABLE \"table\" RENAME TO \"%1\"")
-                        .arg(moved_name)
+                        .arg(movedName)
                         .toUtf8()
                         .constData());
         server.exec("COMMIT");
