@@ -1,14 +1,18 @@
 #include "desk/Desk.h"
 
+#include "menu/MenuProgram.h"
+#include "menu/MenuSettings.h"
 #include "registry/core/MessagesLocale.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QUrl>
@@ -77,9 +81,21 @@ Desk::Seams withDefaults(Desk::Seams seams)
     if (seams.documentsFolder.isEmpty()) {
         seams.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
-    // The launcher's printed list goes where the desk's files go.
-    if (seams.launcher.documentsFolder.isEmpty()) {
-        seams.launcher.documentsFolder = seams.documentsFolder;
+    if (!seams.runLauncher) {
+        seams.runLauncher = [](const std::function<void()>& ended) {
+            // Owned by no window: a launcher still asking when the desk closes goes on asking.
+            auto* launcher = new QProcess;
+            QObject::connect(launcher, &QProcess::finished, launcher, [launcher, ended] {
+                launcher->deleteLater();
+                ended();
+            });
+            launcher->start(menu::siblingProgram(QStringLiteral("lorven-launcher")), {});
+            if (!launcher->waitForStarted()) {
+                delete launcher;
+                return false;
+            }
+            return true;
+        };
     }
     return seams;
 }
@@ -87,8 +103,7 @@ Desk::Seams withDefaults(Desk::Seams seams)
 } // namespace
 
 Desk::Desk(QSettings& settings, Seams seams)
-    : m_seams(withDefaults(std::move(seams))),
-      m_launcher(std::make_unique<Launcher>(settings, m_seams.launcher))
+    : m_settings(settings), m_seams(withDefaults(std::move(seams)))
 {}
 
 Desk::~Desk() = default;
@@ -104,7 +119,23 @@ void Desk::speakRussian(QTranslator& qtCatalogue, QTranslator& toolCatalogue)
     }
 }
 
+QString Desk::tablePath() const
+{
+    return menu::tablePath(m_settings);
+}
+
 QString Desk::datedFileInDocuments(const QString& stem, const QString& suffix) const
 {
-    return Launcher::datedFileIn(documentsFolder(), stem, suffix);
+    return menu::datedFileIn(documentsFolder(), stem, suffix);
+}
+
+bool Desk::startLorven()
+{
+    const QPointer<Desk> self(this);
+    return m_seams.runLauncher([self] {
+        if (self) {
+            self->m_settings.sync(); // the launcher may have remembered another folder
+            emit self->registryChanged();
+        }
+    });
 }

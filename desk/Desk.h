@@ -1,21 +1,20 @@
 #pragma once
 
-#include "launcher/Launcher.h"
-
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
-#include <memory>
 
 class QPrinter;
 class QSettings;
 class QTranslator;
 class QWidget;
 
-// What every page of the desk shares: the registry it cares for (the launcher's, remembered in
-// the user's settings), the user's Documents folder, and the seams through which it reaches
-// outside itself, each with a working default, so tests drive the real pages without dialogs
-// of the platform, a printer or the user's systemd.
+// What every page of the desk shares: the registry it cares for (the menu's, remembered in the
+// settings file the desk shares with the launcher), the user's Documents folder, and the seams
+// through which it reaches outside itself, each with a working default, so tests drive the real
+// pages without dialogs of the platform, a printer or the user's systemd.
 class Desk : public QObject
 {
     Q_OBJECT
@@ -54,8 +53,11 @@ public:
             runCommand;
         // The user's Documents folder, where the desk's files go by default.
         QString documentsFolder;
-        // The launcher's own seams: starting Lorven, choosing a table or a folder.
-        Launcher::Seams launcher;
+        // Runs the menu's launcher, which starts Lorven in the registry's folder or, when there
+        // is no table.db there, asks what to do (and may point the registry elsewhere or make
+        // one); `ended` runs on the interface thread once the launcher has ended. False when
+        // it could not be started.
+        std::function<bool(const std::function<void()>& ended)> runLauncher;
     };
 
     Desk(QSettings& settings, Seams seams = {});
@@ -66,13 +68,18 @@ public:
     static void speakRussian(QTranslator& qtCatalogue, QTranslator& toolCatalogue);
 
     const Seams& seams() const { return m_seams; }
-    Launcher& launcher() { return *m_launcher; }
-    QString tablePath() const { return m_launcher->tablePath(); }
+    QSettings& settings() { return m_settings; }
+    QString tablePath() const;
     QString documentsFolder() const { return m_seams.documentsFolder; }
 
     // A file name in the Documents folder for what the desk makes today:
     // "<stem> <yyyy-MM-dd>.<suffix>", with " (2)", " (3)"… added when such a file is there.
     QString datedFileInDocuments(const QString& stem, const QString& suffix) const;
+
+    // Starts Lorven on the registry through the launcher, as the menu entry does; once the
+    // launcher has ended, reads the settings again and tells registryChanged. False when the
+    // launcher could not be started.
+    bool startLorven();
 
 signals:
     // The registry was changed under the pages: another one chosen, or its records written
@@ -80,6 +87,6 @@ signals:
     void registryChanged();
 
 private:
+    QSettings& m_settings;
     Seams m_seams;
-    std::unique_ptr<Launcher> m_launcher;
 };

@@ -3,6 +3,7 @@
 #include "desk/Desk.h"
 #include "desk/RegistryWatch.h"
 #include "desk/TaskPanel.h"
+#include "menu/MenuSettings.h"
 #include "registry/safety/Backup.h"
 
 #include <QDateTime>
@@ -83,8 +84,11 @@ RegistryPage::RegistryPage(Desk& desk, QWidget* parent)
     layout->addStretch(1);
 
     connect(m_start, &QPushButton::clicked, this, [this] {
-        m_desk.launcher().start();
-        refresh(); // the launcher may have been pointed at another table.db, or made one
+        if (!m_desk.startLorven()) {
+            showPlainMessage(this, QStringLiteral("Lorven"),
+                             QStringLiteral("Не удалось запустить программу lorven-launcher."),
+                             QMessageBox::Critical);
+        }
     });
     connect(m_change, &QPushButton::clicked, this, &RegistryPage::changeFolder);
     connect(&m_desk, &Desk::registryChanged, this, &RegistryPage::refresh);
@@ -185,7 +189,12 @@ void RegistryPage::changeFolder()
         m_desk.seams().chooseOpenFile(this, QStringLiteral("Выберите файл реестра table.db"),
                                       QFileInfo(m_desk.tablePath()).absolutePath(),
                                       QStringLiteral("Файл реестра (table.db);;Все файлы (*)"));
-    if (chosen.isEmpty() || !m_desk.launcher().useTable(chosen, this)) {
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString refusal = menu::useTable(m_desk.settings(), chosen);
+    if (!refusal.isEmpty()) {
+        showPlainMessage(this, QStringLiteral("Lorven"), refusal, QMessageBox::Warning);
         return;
     }
     emit m_desk.registryChanged(); // this page reads it again with the others

@@ -4,7 +4,8 @@
 
 #include "desk/Desk.h"
 #include "desk/DeskWindow.h"
-#include "launcher/MenuProgram.h"
+#include "menu/MenuProgram.h"
+#include "menu/MenuSettings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -14,7 +15,7 @@
 
 int main(int argc, char* argv[])
 {
-    const QStringList arguments = menuprogram::arguments(argc, argv);
+    const QStringList arguments = menu::arguments(argc, argv);
     const auto describe = [](QCommandLineParser& parser) {
         parser.setApplicationDescription(
             QStringLiteral("Обслуживание реестра организаций: выгрузка и загрузка, печать, "
@@ -22,7 +23,7 @@ int main(int argc, char* argv[])
         return parser.addHelpOption();
     };
     const std::unique_ptr<QCoreApplication> application =
-        menuprogram::application(argc, argv, arguments, describe);
+        menu::application(argc, argv, arguments, describe);
     QCoreApplication::setApplicationName(QStringLiteral("lorven-desk"));
     // The desk speaks Russian whatever the locale: its own texts are Russian, and the library's
     // messages and Qt's dialogs follow them.
@@ -35,9 +36,8 @@ int main(int argc, char* argv[])
     parser.process(arguments); // ends the desk with the help or a refusal
 
     // The launcher's settings: the desk cares for the registry the menu entry starts Lorven on.
-    QSettings settings(QString::fromLatin1(menuprogram::kOrganization),
-                       QString::fromLatin1(menuprogram::kSettingsName));
-    Desk desk(settings);
+    const std::unique_ptr<QSettings> settings = menu::openSettings();
+    Desk desk(*settings);
     DeskWindow window(desk);
     window.show();
     return QApplication::exec();

@@ -1,10 +1,11 @@
 #include "launcher/Launcher.h"
 
+#include "menu/MenuProgram.h"
+#include "menu/MenuSettings.h"
 #include "registry/core/Registry.h"
 #include "registry/safety/Backup.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -19,17 +20,7 @@
 
 namespace {
 
-const QString kTableName = QStringLiteral("table.db");
-const QString kFolderKey = QStringLiteral("registryFolder");
 const QString kTitle = QStringLiteral("Lorven");
-
-// A program installed beside the launcher wins over one found on the PATH, so a build folder
-// runs its own.
-QString siblingProgram(const QString& name)
-{
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    return QFileInfo(beside).isExecutable() ? beside : name;
-}
 
 // Texts from files and the tool are shown as they are, never as markup.
 void showMessage(QMessageBox::Icon icon, const QString& text, QWidget* parent = nullptr)
@@ -43,7 +34,8 @@ Launcher::Seams withDefaults(Launcher::Seams seams)
 {
     if (!seams.startLorven) {
         seams.startLorven = [](const QString& folder) {
-            return QProcess::startDetached(siblingProgram(QStringLiteral("lorven")), {}, folder);
+            return QProcess::startDetached(menu::siblingProgram(QStringLiteral("lorven")), {},
+                                           folder);
         };
     }
     if (!seams.chooseTable) {
@@ -62,7 +54,7 @@ Launcher::Seams withDefaults(Launcher::Seams seams)
     if (!seams.runTool) {
         seams.runTool = [](const QStringList& arguments) {
             QProcess tool;
-            tool.start(siblingProgram(QStringLiteral("lorven-table")), arguments);
+            tool.start(menu::siblingProgram(QStringLiteral("lorven-table")), arguments);
             Launcher::ToolRun run;
             if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit) {
                 run.err = tool.errorString();
@@ -93,12 +85,12 @@ Launcher::Launcher(QSettings& settings, Seams seams)
 
 QString Launcher::registryFolder() const
 {
-    return m_settings.value(kFolderKey, QDir::homePath()).toString();
+    return menu::registryFolder(m_settings);
 }
 
 QString Launcher::tablePath() const
 {
-    return QDir(registryFolder()).filePath(kTableName);
+    return menu::tablePath(m_settings);
 }
 
 bool Launcher::tableIsThere() const
@@ -129,7 +121,7 @@ int Launcher::start()
 
 bool Launcher::folderIsRemembered() const
 {
-    return m_settings.contains(kFolderKey);
+    return menu::folderIsRemembered(m_settings);
 }
 
 Launcher::Choice Launcher::askForTable() const
@@ -195,7 +187,7 @@ bool Launcher::makeEmptyTable()
             return true; // asks again
         }
     }
-    const QString table = QDir(folder).filePath(kTableName);
+    const QString table = QDir(folder).filePath(QStringLiteral("table.db"));
     try {
         // The same empty table the table tool makes; an existing file is never overwritten, and
         // one that is already there is simply used.
@@ -207,8 +199,7 @@ bool Launcher::makeEmptyTable()
                                                .arg(QString::fromUtf8(error.what())));
         return false;
     }
-    m_settings.setValue(kFolderKey, QFileInfo(folder).absoluteFilePath());
-    m_settings.sync();
+    menu::rememberFolder(m_settings, QFileInfo(folder).absoluteFilePath());
     return true;
 }
 
@@ -220,26 +211,18 @@ bool Launcher::useExistingTable()
 
 bool Launcher::useTable(const QString& table, QWidget* parent)
 {
-    const QFileInfo file(table);
-    // Lorven opens the file of exactly this name in the folder it starts in.
-    if (file.fileName() != kTableName || !file.isFile()) {
-        showMessage(QMessageBox::Warning,
-                    QStringLiteral("Lorven работает только с файлом, который называется table.db. "
-                                   "Выбранный файл «%1» не подходит.")
-                        .arg(QDir::toNativeSeparators(table)),
-                    parent);
+    const QString refusal = menu::useTable(m_settings, table);
+    if (!refusal.isEmpty()) {
+        showMessage(QMessageBox::Warning, refusal, parent);
         return false;
     }
-    m_settings.setValue(kFolderKey, file.absolutePath());
-    m_settings.sync();
     return true;
 }
 
 int Launcher::startLorvenIn(const QString& folder)
 {
     // Remembered only once it holds a table, so a cancelled first start leaves no trace.
-    m_settings.setValue(kFolderKey, folder);
-    m_settings.sync();
+    menu::rememberFolder(m_settings, folder);
     if (!m_seams.startLorven(folder)) {
         showMessage(QMessageBox::Critical,
                     QStringLiteral("Не удалось запустить программу lorven в папке «%1».")
@@ -278,17 +261,6 @@ int Launcher::backUpNow()
     return 0;
 }
 
-QString Launcher::datedFileIn(const QString& folder, const QString& stem, const QString& suffix)
-{
-    const QDir dir(folder);
-    const QString dated = stem + u' ' + QDate::currentDate().toString(Qt::ISODate);
-    QString path = dir.filePath(dated + u'.' + suffix);
-    for (int copy = 2; QFileInfo::exists(path); ++copy) {
-        path = dir.filePath(QStringLiteral("%1 (%2).%3").arg(dated).arg(copy).arg(suffix));
-    }
-    return path;
-}
-
 int Launcher::printList()
 {
     if (!tableIsThere()) {
@@ -307,7 +279,7 @@ int Launcher::printList()
         return 1;
     }
     const QString pdf =
-        datedFileIn(folder, QStringLiteral("Список организаций"), QStringLiteral("pdf"));
+        menu::datedFileIn(folder, QStringLiteral("Список организаций"), QStringLiteral("pdf"));
     const ToolRun run =
         m_seams.runTool({QStringLiteral("pdf"), tablePath(), QStringLiteral("-o"), pdf});
     if (run.exitCode != 0) {

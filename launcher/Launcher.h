@@ -43,10 +43,6 @@ public:
 
     explicit Launcher(QSettings& settings, Seams seams = {});
 
-    // A file name in folder for what is made today: "<stem> <yyyy-MM-dd>.<suffix>", with
-    // " (2)", " (3)"… added when such a file is there.
-    static QString datedFileIn(const QString& folder, const QString& stem, const QString& suffix);
-
     QString registryFolder() const;
     QString tablePath() const;
 

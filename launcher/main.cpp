@@ -3,7 +3,8 @@
 // registry up now and --list shows its printed list.
 
 #include "launcher/Launcher.h"
-#include "launcher/MenuProgram.h"
+#include "menu/MenuProgram.h"
+#include "menu/MenuSettings.h"
 #include "registry/core/MessagesLocale.h"
 
 #include <QCommandLineParser>
@@ -37,10 +38,10 @@ Options describe(QCommandLineParser& parser)
 
 int main(int argc, char* argv[])
 {
-    const QStringList arguments = menuprogram::arguments(argc, argv);
-    const std::unique_ptr<QCoreApplication> application = menuprogram::application(
+    const QStringList arguments = menu::arguments(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = menu::application(
         argc, argv, arguments, [](QCommandLineParser& parser) { return describe(parser).help; });
-    QCoreApplication::setApplicationName(QString::fromLatin1(menuprogram::kSettingsName));
+    QCoreApplication::setApplicationName(QStringLiteral("lorven-launcher"));
     QTranslator qtCatalogue;
     if (registry::loadQtCatalogue(qtCatalogue)) {
         QCoreApplication::installTranslator(&qtCatalogue);
@@ -50,8 +51,8 @@ int main(int argc, char* argv[])
     const Options options = describe(parser);
     parser.process(arguments); // ends the launcher with the help or a refusal
 
-    QSettings settings;
-    Launcher launcher(settings);
+    const std::unique_ptr<QSettings> settings = menu::openSettings();
+    Launcher launcher(*settings);
     if (parser.isSet(options.backup)) {
         return launcher.backUpNow();
     }

@@ -1,6 +1,6 @@
 #include "store/ColumnCache.h"
 
-#include "store/StoredText.h"
+#include "base/StoredText.h"
 
 #include <algorithm>
 

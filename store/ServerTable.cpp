@@ -1,8 +1,8 @@
 #include "store/ServerTable.h"
 
+#include "base/StoredText.h"
 #include "store/ColumnCache.h"
 #include "store/FailureText.h"
-#include "store/StoredText.h"
 #include "store/Table.h"
 
 #include <QDir>

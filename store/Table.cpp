@@ -1,10 +1,10 @@
 #include "store/Table.h"
 
+#include "base/StoredText.h"
 #include "store/ColumnCache.h"
 #include "store/Exception.h"
 #include "store/FailureText.h"
 #include "store/RowidMark.h"
-#include "store/StoredText.h"
 #include "store/TableEngine.h"
 
 #include <QFileInfo>

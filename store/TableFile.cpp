@@ -1,9 +1,9 @@
 #include "store/TableFile.h"
 
+#include "base/StoredText.h"
 #include "store/FailureText.h"
 #include "store/RowidMark.h"
 #include "store/StatementReset.h"
-#include "store/StoredText.h"
 #include "store/Table.h"
 #include "store/TableOpener.h"
 

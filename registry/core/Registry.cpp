@@ -1,12 +1,12 @@
 #include "registry/core/Registry.h"
 
+#include "base/StoredText.h"
 #include "registry/core/OrganizationGenerator.h"
 #include "registry/core/OutputFile.h"
+#include "registry/core/SearchableText.h"
 #include "registry/core/TableSnapshot.h"
 #include "registry/core/ToolText.h"
-#include "registry/find/Find.h"
 #include "store/RowidMark.h"
-#include "store/StoredText.h"
 #include "store/TableOpener.h"
 
 #include <QFile>

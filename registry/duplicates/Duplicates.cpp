@@ -2,9 +2,9 @@
 
 #include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
+#include "registry/core/SearchableText.h"
 #include "registry/core/TableSnapshot.h"
 #include "registry/core/ToolText.h"
-#include "registry/find/Find.h"
 #include "registry/requisites/Requisites.h"
 #include "registry/telephone/Telephone.h"
 

@@ -1,5 +1,6 @@
 #include "tests/desk/DeskFixture.h"
 
+#include "launcher/Launcher.h"
 #include "store/NumericLocale.h"
 
 #include <QDir>
@@ -51,15 +52,23 @@ DeskFixture::DeskFixture()
         return commandAnswer(program, arguments, input);
     };
     seams.documentsFolder = documents();
-    seams.launcher.startLorven = [this](const QString& folder) {
+    // The launcher the desk runs, here in this process on the desk's settings.
+    Launcher::Seams launcher;
+    launcher.startLorven = [this](const QString& folder) {
         startedLorvenIn << folder;
         return true;
     };
-    seams.launcher.chooseTable = [nextChosen](QWidget*, const QString&) {
+    launcher.chooseTable = [nextChosen](QWidget*, const QString&) {
         return nextChosen(QStringLiteral("table.db"));
     };
-    seams.launcher.chooseFolder = [nextChosen](QWidget*, const QString&) {
+    launcher.chooseFolder = [nextChosen](QWidget*, const QString&) {
         return nextChosen(QStringLiteral("folder"));
+    };
+    launcher.documentsFolder = documents();
+    seams.runLauncher = [this, launcher](const std::function<void()>& ended) {
+        Launcher(*m_settings, launcher).start();
+        ended();
+        return true;
     };
     m_desk = std::make_unique<Desk>(*m_settings, std::move(seams));
     m_window = std::make_unique<DeskWindow>(*m_desk);

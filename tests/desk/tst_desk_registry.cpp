@@ -1,9 +1,10 @@
-// The desk's registry page: what it tells of the registry, starting Lorven in its folder, and
-// pointing the desk at another table.db.
+// The desk's registry page: what it tells of the registry, starting Lorven in its folder,
+// pointing the desk at another table.db, and the settings it shares with the real launcher.
 
 #include "desk/FindPage.h"
 #include "desk/RegistryPage.h"
 #include "desk/TaskPanel.h"
+#include "menu/MenuSettings.h"
 #include "registry/safety/Backup.h"
 #include "tests/desk/DeskFixture.h"
 #include "tests/support/BoxAnswers.h"
@@ -11,9 +12,12 @@
 #include "tests/support/ToolFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 
 namespace {
 
@@ -58,6 +62,7 @@ class TestDeskRegistry : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void tellsRecordsSizeAndLastBackup();
     void saysWhatIsMissing_data();
     void saysWhatIsMissing();
@@ -66,7 +71,21 @@ private slots:
     void everyPageSaysThereIsNoRegistryYet_data();
     void everyPageSaysThereIsNoRegistryYet();
     void changesToAnotherTableForEveryPage();
+    void sharesItsSettingsWithTheLauncher_data();
+    void sharesItsSettingsWithTheLauncher();
+
+private:
+    QTemporaryDir m_user; // the user's home and settings while the suite runs
 };
+
+void TestDeskRegistry::initTestCase()
+{
+    // Before any settings are read: the programs' own settings file is the user's, here one of
+    // the suite's own.
+    QVERIFY(m_user.isValid());
+    qputenv("XDG_CONFIG_HOME", m_user.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("HOME", m_user.filePath(QStringLiteral("desk-home")).toLocal8Bit());
+}
 
 void TestDeskRegistry::tellsRecordsSizeAndLastBackup()
 {
@@ -253,6 +272,81 @@ void TestDeskRegistry::changesToAnotherTableForEveryPage()
     QTest::keyClick(words, Qt::Key_Return);
     QVERIFY(DeskFixture::waitFor(*find.findChild<TaskPanel*>()));
     QCOMPARE(find.foundCount(), 2);
+}
+
+void TestDeskRegistry::sharesItsSettingsWithTheLauncher_data()
+{
+    QTest::addColumn<bool>("deskWrites");
+    QTest::newRow("the desk's folder, the launcher's start") << true;
+    QTest::newRow("the launcher's folder, the desk's page") << false;
+}
+
+// The real lorven-launcher, beside a stand-in for lorven that notes the folder it was started
+// in, on the settings file the desk keeps. Each program's home holds a table.db of its own, so
+// a program that reads other settings than the other wrote picks its home's table.
+void TestDeskRegistry::sharesItsSettingsWithTheLauncher()
+{
+    QFETCH(bool, deskWrites);
+    const std::unique_ptr<QSettings> settings = menu::openSettings();
+    settings->clear();
+    settings->sync();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString launcherHome = dir.filePath(QStringLiteral("launcher-home"));
+    const QString registry = dir.filePath(QStringLiteral("registry"));
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    for (const QString& folder : {launcherHome, registry, bin}) {
+        QVERIFY(QDir().mkpath(folder));
+    }
+    toolfixture::writeTable(launcherHome + QStringLiteral("/table.db"), {kVector});
+    toolfixture::writeTable(registry + QStringLiteral("/table.db"), {kVector});
+    const QString launcher = bin + QStringLiteral("/lorven-launcher");
+    QVERIFY(QFile::copy(qEnvironmentVariable("LORVEN_LAUNCHER"), launcher));
+    const QString startedIn = dir.filePath(QStringLiteral("started-in"));
+    toolfixture::writeFile(bin + QStringLiteral("/lorven"),
+                           "#!/bin/sh\npwd -P > '" + startedIn.toUtf8() + "'\n");
+    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/lorven"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    if (deskWrites) {
+        // Through the real page: "Сменить папку…" with the registry's table.db chosen.
+        Desk::Seams seams;
+        seams.chooseOpenFile = [&registry](QWidget*, const QString&, const QString&,
+                                           const QString&) {
+            return registry + QStringLiteral("/table.db");
+        };
+        Desk desk(*settings, seams);
+        DeskWindow window(desk);
+        window.show();
+        click(*window.showTask(QStringLiteral("Реестр")), QStringLiteral("Сменить папку…"));
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), launcherHome);
+    // A launcher that finds no registry in the settings asks, and waits for an answer.
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setWorkingDirectory(dir.path());
+    run.start(launcher, QStringList());
+    if (!run.waitForFinished(30000)) {
+        run.kill();
+        run.waitForFinished();
+        QFAIL("the launcher asked instead of starting Lorven");
+    }
+    QCOMPARE(run.exitCode(), 0);
+    QTRY_VERIFY(!toolfixture::readFile(startedIn).isEmpty());
+    const QString expected = QFileInfo(deskWrites ? registry : launcherHome).canonicalFilePath();
+    QCOMPARE(QString::fromUtf8(toolfixture::readFile(startedIn)).trimmed(), expected);
+
+    if (!deskWrites) {
+        // A desk started now cares for the registry the launcher remembered.
+        const std::unique_ptr<QSettings> read = menu::openSettings();
+        Desk desk(*read);
+        DeskWindow window(desk);
+        window.show();
+        QWidget* page = window.showTask(QStringLiteral("Реестр"));
+        QCOMPARE(labelText(*page, "folder"), QDir::toNativeSeparators(launcherHome));
+    }
 }
 
 QTEST_MAIN(TestDeskRegistry)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Exception.h"
+#include "base/Exception.h"
 
 namespace kit {
 

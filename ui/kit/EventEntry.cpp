@@ -1,6 +1,6 @@
 #include "ui/kit/EventEntry.h"
 
-#include "store/Exception.h"
+#include "base/Exception.h"
 #include "ui/kit/MessageBoxes.h"
 
 #include <exception>

@@ -1,6 +1,6 @@
 #include "ui/kit/ListBox.h"
 
-#include "store/StoredText.h"
+#include "base/StoredText.h"
 #include "ui/kit/EStringListError.h"
 #include "ui/kit/EventEntry.h"
 #include "ui/kit/Fonts.h"

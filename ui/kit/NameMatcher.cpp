@@ -1,6 +1,6 @@
 #include "ui/kit/NameMatcher.h"
 
-#include "store/StoredText.h"
+#include "base/StoredText.h"
 
 namespace kit {
 

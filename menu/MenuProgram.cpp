@@ -1,11 +1,15 @@
-#include "launcher/MenuProgram.h"
+#include "menu/MenuProgram.h"
 
+#include "menu/MenuSettings.h"
 #include "store/NumericLocale.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
 
-namespace menuprogram {
+namespace menu {
 
 QStringList arguments(int argc, char* argv[])
 {
@@ -32,4 +36,21 @@ application(int& argc, char* argv[], const QStringList& arguments,
     return started;
 }
 
-} // namespace menuprogram
+QString siblingProgram(const QString& name)
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    return QFileInfo(beside).isExecutable() ? beside : name;
+}
+
+QString datedFileIn(const QString& folder, const QString& stem, const QString& suffix)
+{
+    const QDir dir(folder);
+    const QString dated = stem + u' ' + QDate::currentDate().toString(Qt::ISODate);
+    QString path = dir.filePath(dated + u'.' + suffix);
+    for (int copy = 2; QFileInfo::exists(path); ++copy) {
+        path = dir.filePath(QStringLiteral("%1 (%2).%3").arg(dated).arg(copy).arg(suffix));
+    }
+    return path;
+}
+
+} // namespace menu

@@ -8,12 +8,8 @@
 
 class QCommandLineParser;
 
-// What the menu's programs (the launcher and the desk) share when they start.
-namespace menuprogram {
-
-// The settings both keep: the registry's folder above all, which the desk follows.
-inline constexpr const char* kOrganization = "Lorven";
-inline constexpr const char* kSettingsName = "lorven-launcher";
+// What the menu's programs (the launcher and the desk) share when they start and run.
+namespace menu {
 
 // The program's arguments as given.
 QStringList arguments(int argc, char* argv[]);
@@ -25,4 +21,12 @@ std::unique_ptr<QCoreApplication>
 application(int& argc, char* argv[], const QStringList& arguments,
             const std::function<QCommandLineOption(QCommandLineParser&)>& describe);
 
-} // namespace menuprogram
+// The program `name` installed beside the running one, or `name` alone (found on the PATH)
+// when there is none there, so a build folder runs its own.
+QString siblingProgram(const QString& name);
+
+// A file name in folder for what is made today: "<stem> <yyyy-MM-dd>.<suffix>", with " (2)",
+// " (3)"… added when such a file is there.
+QString datedFileIn(const QString& folder, const QString& stem, const QString& suffix);
+
+} // namespace menu
