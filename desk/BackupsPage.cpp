@@ -6,6 +6,8 @@
 #include "desk/TaskPanel.h"
 #include "registry/core/Registry.h"
 #include "registry/safety/Backup.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -14,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -65,9 +66,9 @@ QString when(const QDateTime& made)
     return made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
-void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text)
+void showMessage(QWidget* parent, kit::Tone tone, const QString& text)
 {
-    showPlainMessage(parent, QStringLiteral("Резервные копии"), text, icon);
+    kit::tell(parent, QStringLiteral("Резервные копии"), text, tone);
 }
 
 } // namespace
@@ -102,22 +103,22 @@ BackupsPage::BackupsPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_dailyState);
     layout->addWidget(m_panel);
 
-    connect(m_backUpNow, &QPushButton::clicked, this, &BackupsPage::backUpNow);
-    connect(m_restore, &QPushButton::clicked, this, &BackupsPage::restoreChosen);
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &BackupsPage::restoreChosen);
-    connect(m_dailySwitch, &QCheckBox::clicked, this, &BackupsPage::switchDaily);
-    connect(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
+    kit::connectEvent(m_backUpNow, &QPushButton::clicked, this, &BackupsPage::backUpNow);
+    kit::connectEvent(m_restore, &QPushButton::clicked, this, &BackupsPage::restoreChosen);
+    kit::connectEvent(m_list, &QTreeWidget::itemDoubleClicked, this, &BackupsPage::restoreChosen);
+    kit::connectEvent(m_dailySwitch, &QCheckBox::clicked, this, &BackupsPage::switchDaily);
+    kit::connectEvent(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
         m_backUpNow->setEnabled(!running);
         m_restore->setEnabled(!running);
     });
-    connect(m_panel, &TaskPanel::finished, this, &BackupsPage::taskFinished);
-    connect(&m_desk, &Desk::registryChanged, this, [this] {
+    kit::connectEvent(m_panel, &TaskPanel::finished, this, &BackupsPage::taskFinished);
+    kit::connectEvent(&m_desk, &Desk::registryChanged, this, [this] {
         if (m_shown) {
             refresh();
         }
     });
     // A copy made by the menu's entry, the daily timer or another machine shows as it comes.
-    connect(m_watch, &RegistryWatch::changed, this, [this] {
+    kit::connectEvent(m_watch, &RegistryWatch::changed, this, [this] {
         if (m_shown && !m_panel->isRunning()) {
             refresh();
         }
@@ -233,7 +234,7 @@ void BackupsPage::refresh()
                 self.data(),
                 [self, generation, path, count, failure] {
                     if (self) {
-                        self->showCount(generation, path, count, failure);
+                        kit::runHandler([&] { self->showCount(generation, path, count, failure); });
                     }
                 },
                 Qt::QueuedConnection);
@@ -314,7 +315,7 @@ void BackupsPage::restoreChosen()
     }
     QTreeWidgetItem* chosen = m_list->currentItem();
     if (!chosen) {
-        showMessage(this, QMessageBox::Information,
+        showMessage(this, kit::Tone::Information,
                     QStringLiteral("Выберите в списке копию, которую нужно восстановить."));
         return;
     }
@@ -330,7 +331,7 @@ void BackupsPage::restoreChosen()
     try {
         after = records(registry::organizationCount(backup));
     } catch (const std::exception& error) {
-        showMessage(this, QMessageBox::Warning,
+        showMessage(this, kit::Tone::Warning,
                     QStringLiteral("Копию от %1 нельзя восстановить: она не читается.\n%2")
                         .arg(made, QString::fromUtf8(error.what())));
         return;
@@ -348,15 +349,10 @@ void BackupsPage::restoreChosen()
                       .arg(after);
         }
     }
-    QMessageBox question(
-        QMessageBox::Question, QStringLiteral("Восстановить копию"),
-        QStringLiteral("Восстановить реестр из копии от %1?\n\n%2\n\nНынешний реестр будет "
-                       "сохранён как ещё одна резервная копия.")
-            .arg(made, now),
-        QMessageBox::Yes | QMessageBox::No, this);
-    question.setTextFormat(Qt::PlainText);
-    question.setDefaultButton(QMessageBox::No);
-    if (question.exec() != QMessageBox::Yes) {
+    if (!kit::confirm(this, QStringLiteral("Восстановить копию"),
+                      QStringLiteral("Восстановить реестр из копии от %1?\n\n%2\n\nНынешний "
+                                     "реестр будет сохранён как ещё одна резервная копия.")
+                          .arg(made, now))) {
         return;
     }
 
@@ -395,7 +391,7 @@ void BackupsPage::switchDaily(bool on)
     }
     showDailyState();
     if (!done) {
-        showMessage(this, QMessageBox::Warning,
+        showMessage(this, kit::Tone::Warning,
                     (on ? QStringLiteral("Не удалось включить ежедневную копию:\n%1")
                         : QStringLiteral("Не удалось выключить ежедневную копию:\n%1"))
                         .arg(failure));

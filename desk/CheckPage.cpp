@@ -4,6 +4,7 @@
 #include "desk/NoRegistry.h"
 #include "desk/TaskPanel.h"
 #include "registry/safety/Check.h"
+#include "ui/kit/EventEntry.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -89,7 +90,7 @@ CheckPage::CheckPage(Desk& desk, QWidget* parent)
     m_noRegistry = new NoRegistry(desk, *this);
     m_noRegistry->guard(m_check);
     layout->insertWidget(0, m_noRegistry);
-    connect(m_check, &QPushButton::clicked, this, &CheckPage::check);
+    kit::connectEvent(m_check, &QPushButton::clicked, this, &CheckPage::check);
     connect(m_panel, &TaskPanel::runningChanged, m_check, &QWidget::setDisabled);
 }
 
@@ -109,7 +110,7 @@ void CheckPage::check()
     const QString table = m_desk.tablePath();
     auto found = std::make_shared<QList<registry::Finding>>();
     // Filled by the task's thread; read here once it has ended.
-    connect(
+    kit::connectEvent(
         m_panel, &TaskPanel::finished, this,
         [this, found](bool succeeded) {
             if (!succeeded) {

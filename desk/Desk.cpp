@@ -3,6 +3,7 @@
 #include "menu/MenuProgram.h"
 #include "menu/MenuSettings.h"
 #include "registry/core/MessagesLocale.h"
+#include "ui/kit/EventEntry.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -25,6 +26,11 @@ Desk::Seams withDefaults(Desk::Seams seams)
         seams.chooseOpenFile = [](QWidget* parent, const QString& caption, const QString& folder,
                                   const QString& filter) {
             return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+        };
+    }
+    if (!seams.chooseFolder) {
+        seams.chooseFolder = [](QWidget* parent, const QString& caption, const QString& folder) {
+            return QFileDialog::getExistingDirectory(parent, caption, folder);
         };
     }
     if (!seams.chooseSaveFile) {
@@ -57,7 +63,7 @@ Desk::Seams withDefaults(Desk::Seams seams)
         seams.previewPrint = [](QPrinter& printer, QWidget* parent,
                                 const std::function<void(QPrinter*)>& paint) {
             QPrintPreviewDialog dialog(&printer, parent);
-            QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+            kit::connectEvent(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
             return dialog.exec() == QDialog::Accepted;
         };
     }
@@ -85,7 +91,7 @@ Desk::Seams withDefaults(Desk::Seams seams)
         seams.runLauncher = [](const std::function<void()>& ended) {
             // Owned by no window: a launcher still asking when the desk closes goes on asking.
             auto* launcher = new QProcess;
-            QObject::connect(launcher, &QProcess::finished, launcher, [launcher, ended] {
+            kit::connectEvent(launcher, &QProcess::finished, launcher, [launcher, ended] {
                 launcher->deleteLater();
                 ended();
             });

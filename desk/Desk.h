@@ -36,6 +36,9 @@ public:
         std::function<QString(QWidget* parent, const QString& caption, const QString& suggested,
                               const QString& filter)>
             chooseSaveFile;
+        // Asks for a folder, starting in `folder`; empty when the user cancelled.
+        std::function<QString(QWidget* parent, const QString& caption, const QString& folder)>
+            chooseFolder;
         // Opens a file in the desktop's viewer for it; false when nothing could show it.
         std::function<bool(const QString& path)> openFile;
         // Shows a folder in the desktop's file manager; false when nothing could show it.

@@ -6,6 +6,7 @@
 #include "registry/duplicates/Duplicates.h"
 #include "registry/duplicates/Merge.h"
 #include "registry/safety/Backup.h"
+#include "ui/kit/EventEntry.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -94,14 +95,15 @@ DuplicatesPage::DuplicatesPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_merge, 1);
     layout->addStretch(0);
 
-    connect(m_find, &QPushButton::clicked, this, &DuplicatesPage::find);
+    kit::connectEvent(m_find, &QPushButton::clicked, this, &DuplicatesPage::find);
     connect(m_panel, &TaskPanel::runningChanged, m_find, &QWidget::setDisabled);
     connect(m_panel, &TaskPanel::runningChanged, m_merge, &QWidget::setDisabled);
-    connect(m_groups, &QTreeWidget::currentItemChanged, this, &DuplicatesPage::chooseGroup);
-    connect(m_merge, &MergePanel::mergeAsked, this, &DuplicatesPage::merge);
+    kit::connectEvent(m_groups, &QTreeWidget::currentItemChanged, this,
+                      &DuplicatesPage::chooseGroup);
+    kit::connectEvent(m_merge, &MergePanel::mergeAsked, this, &DuplicatesPage::merge);
     // What was found no longer stands once the registry changed: its records would be merged
     // as they were shown, which the merge refuses anyway.
-    connect(&m_desk, &Desk::registryChanged, this, &DuplicatesPage::clearGroups);
+    kit::connectEvent(&m_desk, &Desk::registryChanged, this, &DuplicatesPage::clearGroups);
 }
 
 void DuplicatesPage::clearGroups()
@@ -140,7 +142,7 @@ void DuplicatesPage::merge()
     for (const registry::DuplicateRecord& record : removed) {
         removedNumbers << QStringLiteral("№") + QString::number(record.recordNumber);
     }
-    connect(
+    kit::connectEvent(
         m_panel, &TaskPanel::finished, this,
         [this](bool succeeded) {
             if (succeeded) {
@@ -175,7 +177,7 @@ void DuplicatesPage::find()
     const QString table = m_desk.tablePath();
     auto found = std::make_shared<std::vector<registry::DuplicateGroup>>();
     // Filled by the task's thread; read here once it has ended.
-    connect(
+    kit::connectEvent(
         m_panel, &TaskPanel::finished, this,
         [this, found](bool succeeded) {
             if (!succeeded) {

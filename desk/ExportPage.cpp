@@ -7,6 +7,7 @@
 #include "registry/core/OutputFile.h"
 #include "registry/exchange/CsvTransfer.h"
 #include "registry/exchange/XlsxExport.h"
+#include "ui/kit/EventEntry.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -79,8 +80,8 @@ ExportPage::ExportPage(Desk& desk, QWidget* parent)
     m_noRegistry = new NoRegistry(desk, *this);
     m_noRegistry->guard(m_export);
     layout->insertWidget(0, m_noRegistry);
-    connect(m_export, &QPushButton::clicked, this, &ExportPage::exportRegistry);
-    connect(m_panel, &TaskPanel::runningChanged, this, [this, format](bool running) {
+    kit::connectEvent(m_export, &QPushButton::clicked, this, &ExportPage::exportRegistry);
+    kit::connectEvent(m_panel, &TaskPanel::runningChanged, this, [this, format](bool running) {
         for (QWidget* input : {static_cast<QWidget*>(format), static_cast<QWidget*>(m_header),
                                static_cast<QWidget*>(m_export)}) {
             input->setEnabled(!running);

@@ -5,6 +5,7 @@
 #include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
 #include "registry/find/Find.h"
+#include "ui/kit/EventEntry.h"
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
@@ -167,18 +168,19 @@ FindPage::FindPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_count);
     layout->addWidget(split, 1);
 
-    connect(m_find, &QPushButton::clicked, this, &FindPage::search);
-    connect(m_words, &QLineEdit::returnPressed, this, &FindPage::search);
-    connect(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
+    kit::connectEvent(m_find, &QPushButton::clicked, this, &FindPage::search);
+    kit::connectEvent(m_words, &QLineEdit::returnPressed, this, &FindPage::search);
+    kit::connectEvent(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
         m_words->setReadOnly(running);
         m_find->setEnabled(!running);
         if (!running) {
             m_count->clear(); // the running count; the panel says the last word
         }
     });
-    connect(m_results->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { showRecord(current.row()); });
-    connect(&m_desk, &Desk::registryChanged, this, [this] {
+    kit::connectEvent(
+        m_results->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex& current, const QModelIndex&) { showRecord(current.row()); });
+    kit::connectEvent(&m_desk, &Desk::registryChanged, this, [this] {
         if (!m_panel->isRunning()) {
             m_model->clear();
             m_record->clear();
@@ -233,7 +235,7 @@ void FindPage::search()
                 self.data(),
                 [self, search, found = std::move(batch)] {
                     if (self) {
-                        self->append(search, found);
+                        kit::runHandler([&] { self->append(search, found); });
                     }
                 },
                 Qt::QueuedConnection);

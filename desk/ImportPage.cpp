@@ -3,6 +3,7 @@
 #include "desk/Desk.h"
 #include "desk/TaskPanel.h"
 #include "registry/safety/Backup.h"
+#include "ui/kit/EventEntry.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -61,10 +62,10 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_panel);
     layout->addStretch(0);
 
-    connect(m_choose, &QPushButton::clicked, this, &ImportPage::chooseFile);
-    connect(m_load, &QPushButton::clicked, this, &ImportPage::load);
-    connect(m_panel, &TaskPanel::finished, this, &ImportPage::taskEnded);
-    connect(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
+    kit::connectEvent(m_choose, &QPushButton::clicked, this, &ImportPage::chooseFile);
+    kit::connectEvent(m_load, &QPushButton::clicked, this, &ImportPage::load);
+    kit::connectEvent(m_panel, &TaskPanel::finished, this, &ImportPage::taskEnded);
+    kit::connectEvent(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
         m_choose->setEnabled(!running);
         m_preview->setEnabled(!running);
         if (running) {
@@ -157,7 +158,7 @@ void ImportPage::showSurvey()
         }
         const std::optional<int> chosen = m_fields[static_cast<std::size_t>(column)];
         field->setCurrentIndex(chosen ? *chosen + 1 : 0);
-        connect(field, &QComboBox::activated, this, [this, column, field](int index) {
+        kit::connectEvent(field, &QComboBox::activated, this, [this, column, field](int index) {
             chooseField(column, field->itemData(index).toInt());
         });
         m_preview->setCellWidget(0, column, field);

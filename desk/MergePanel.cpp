@@ -1,6 +1,7 @@
 #include "desk/MergePanel.h"
 
 #include "registry/duplicates/Merge.h"
+#include "ui/kit/EventEntry.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -49,7 +50,7 @@ MergePanel::MergePanel(QWidget* parent)
         auto* choice = new QComboBox(this);
         m_fields[static_cast<std::size_t>(position)] = choice;
         form->addRow(fieldTitle(position) + u':', choice);
-        connect(choice, &QComboBox::activated, this, &MergePanel::showResult);
+        kit::connectEvent(choice, &QComboBox::activated, this, &MergePanel::showResult);
     }
     m_result->setReadOnly(true);
     m_result->setTabChangesFocus(true);
@@ -62,7 +63,7 @@ MergePanel::MergePanel(QWidget* parent)
     layout->addWidget(m_result, 1);
     layout->addWidget(m_merge, 0, Qt::AlignLeft);
 
-    connect(m_kept, &QComboBox::activated, this, &MergePanel::keep);
+    kit::connectEvent(m_kept, &QComboBox::activated, this, &MergePanel::keep);
     connect(m_merge, &QPushButton::clicked, this, &MergePanel::mergeAsked);
 }
 

@@ -2,6 +2,9 @@
 
 #include "desk/Desk.h"
 #include "desk/TaskPanel.h"
+#include "menu/MenuSettings.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/MessageBoxes.h"
 
 #include <QDir>
 #include <QEvent>
@@ -27,24 +30,51 @@ NoRegistry::NoRegistry(Desk& desk, QWidget& page)
     layout->addLayout(buttons);
     hide();
 
-    connect(m_pick, &QPushButton::clicked, this, [this] {
-        if (m_desk.launcher().useExistingTable()) {
-            emit m_desk.registryChanged();
-        }
-    });
-    connect(m_make, &QPushButton::clicked, this, [this] {
-        m_desk.launcher().makeEmptyTable();
-        if (m_desk.launcher().tableIsThere()) {
-            emit m_desk.registryChanged();
-        }
-    });
-    connect(&m_desk, &Desk::registryChanged, this, &NoRegistry::check);
+    kit::connectEvent(m_pick, &QPushButton::clicked, this, &NoRegistry::pickTable);
+    kit::connectEvent(m_make, &QPushButton::clicked, this, &NoRegistry::makeTable);
+    kit::connectEvent(&m_desk, &Desk::registryChanged, this, &NoRegistry::check);
     page.installEventFilter(this);
 }
 
 void NoRegistry::guard(QWidget* work)
 {
     m_work << work;
+}
+
+void NoRegistry::pickTable()
+{
+    const QString chosen =
+        m_desk.seams().chooseOpenFile(this, QStringLiteral("Выберите файл реестра table.db"),
+                                      menu::registryFolder(m_desk.settings()),
+                                      QStringLiteral("Файл реестра (table.db);;Все файлы (*)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString refusal = menu::useTable(m_desk.settings(), chosen);
+    if (!refusal.isEmpty()) {
+        kit::tell(this, QStringLiteral("Lorven"), refusal, kit::Tone::Warning);
+        return;
+    }
+    emit m_desk.registryChanged();
+}
+
+void NoRegistry::makeTable()
+{
+    // A missing folder is never made again: it may be where a network folder is mounted.
+    QString folder = menu::registryFolder(m_desk.settings());
+    if (!QFileInfo(folder).isDir()) {
+        folder = m_desk.seams().chooseFolder(
+            this, QStringLiteral("Выберите папку для нового реестра"), QDir::homePath());
+        if (folder.isEmpty()) {
+            return;
+        }
+    }
+    const QString refusal = menu::makeEmptyTable(m_desk.settings(), folder);
+    if (!refusal.isEmpty()) {
+        kit::tell(this, QStringLiteral("Lorven"), refusal, kit::Tone::Critical);
+        return;
+    }
+    emit m_desk.registryChanged();
 }
 
 bool NoRegistry::eventFilter(QObject* watched, QEvent* event)
@@ -57,7 +87,7 @@ bool NoRegistry::eventFilter(QObject* watched, QEvent* event)
 
 bool NoRegistry::check()
 {
-    const bool there = m_desk.launcher().tableIsThere();
+    const bool there = QFileInfo(m_desk.tablePath()).isFile();
     const QString table = m_desk.tablePath();
     const QString folder = QDir::toNativeSeparators(QFileInfo(table).absolutePath());
     const bool folderThere = QFileInfo(QFileInfo(table).absolutePath()).isDir();

@@ -28,6 +28,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void pickTable();
+    void makeTable();
+
     Desk& m_desk;
     QLabel* m_text;
     QPushButton* m_pick;

@@ -6,6 +6,8 @@
 #include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
 #include "registry/print/RegistryPdf.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/MessageBoxes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -109,20 +110,20 @@ PrintPage::PrintPage(Desk& desk, QWidget* parent)
         m_noRegistry->guard(work);
     }
     layout->insertWidget(0, m_noRegistry);
-    connect(m_print, &QPushButton::clicked, this, &PrintPage::print);
-    connect(m_preview, &QPushButton::clicked, this, &PrintPage::preview);
-    connect(m_pdf, &QPushButton::clicked, this, &PrintPage::saveAsPdf);
-    connect(m_panel, &TaskPanel::runningChanged, this, [this, look, order](bool running) {
+    kit::connectEvent(m_print, &QPushButton::clicked, this, &PrintPage::print);
+    kit::connectEvent(m_preview, &QPushButton::clicked, this, &PrintPage::preview);
+    kit::connectEvent(m_pdf, &QPushButton::clicked, this, &PrintPage::saveAsPdf);
+    kit::connectEvent(m_panel, &TaskPanel::runningChanged, this, [this, look, order](bool running) {
         for (QWidget* input : {static_cast<QWidget*>(look), static_cast<QWidget*>(order),
                                static_cast<QWidget*>(m_print), static_cast<QWidget*>(m_preview),
                                static_cast<QWidget*>(m_pdf)}) {
             input->setEnabled(!running);
         }
     });
-    connect(m_panel, &TaskPanel::finished, this, &PrintPage::showSavedPdf);
+    kit::connectEvent(m_panel, &TaskPanel::finished, this, &PrintPage::showSavedPdf);
     // A count under way gives way to a printout rather than share the machine with it, and is
     // made again once the printout is done.
-    connect(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
+    kit::connectEvent(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
         if (running) {
             yieldCount();
         } else if (m_countStale && isVisible()) {
@@ -130,9 +131,9 @@ PrintPage::PrintPage(Desk& desk, QWidget* parent)
         }
     });
     for (QRadioButton* choice : {m_list, m_nameOrder}) {
-        connect(choice, &QRadioButton::toggled, this, &PrintPage::countPages);
+        kit::connectEvent(choice, &QRadioButton::toggled, this, &PrintPage::countPages);
     }
-    connect(&desk, &Desk::registryChanged, this, [this] {
+    kit::connectEvent(&desk, &Desk::registryChanged, this, [this] {
         m_countStale = true;
         if (isVisible()) {
             countPages();
@@ -193,15 +194,15 @@ void PrintPage::countPages()
             // no count to show: the registry cannot be read, which its tasks will say
         }
     });
-    connect(m_counting, &QThread::finished, this,
-            [this, pages, counting = m_counting, generation = m_countGeneration] {
-                if (generation != m_countGeneration) {
-                    return;
-                }
-                counting->deleteLater();
-                m_counting = nullptr;
-                m_pages->setText(*pages >= 0 ? toBePrinted(*pages) : QString());
-            });
+    kit::connectEvent(m_counting, &QThread::finished, this,
+                      [this, pages, counting = m_counting, generation = m_countGeneration] {
+                          if (generation != m_countGeneration) {
+                              return;
+                          }
+                          counting->deleteLater();
+                          m_counting = nullptr;
+                          m_pages->setText(*pages >= 0 ? toBePrinted(*pages) : QString());
+                      });
     m_counting->start();
 }
 
@@ -322,10 +323,9 @@ void PrintPage::showSavedPdf(bool succeeded)
     }
     const QString file = m_panel->file();
     if (!m_desk.seams().openFile(file)) {
-        showPlainMessage(
-            this, QStringLiteral("Сохранить в PDF"),
-            QStringLiteral("Программа для просмотра PDF не найдена, поэтому файл не открыт.\n"
-                           "Реестр сохранён в файл:\n%1")
-                .arg(QDir::toNativeSeparators(file)));
+        kit::tell(this, QStringLiteral("Сохранить в PDF"),
+                  QStringLiteral("Программа для просмотра PDF не найдена, поэтому файл не открыт.\n"
+                                 "Реестр сохранён в файл:\n%1")
+                      .arg(QDir::toNativeSeparators(file)));
     }
 }

@@ -5,6 +5,8 @@
 #include "desk/TaskPanel.h"
 #include "menu/MenuSettings.h"
 #include "registry/safety/Backup.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/MessageBoxes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -83,17 +85,17 @@ RegistryPage::RegistryPage(Desk& desk, QWidget* parent)
     layout->addLayout(buttons);
     layout->addStretch(1);
 
-    connect(m_start, &QPushButton::clicked, this, [this] {
+    kit::connectEvent(m_start, &QPushButton::clicked, this, [this] {
         if (!m_desk.startLorven()) {
-            showPlainMessage(this, QStringLiteral("Lorven"),
-                             QStringLiteral("Не удалось запустить программу lorven-launcher."),
-                             QMessageBox::Critical);
+            kit::tell(this, QStringLiteral("Lorven"),
+                      QStringLiteral("Не удалось запустить программу lorven-launcher."),
+                      kit::Tone::Critical);
         }
     });
-    connect(m_change, &QPushButton::clicked, this, &RegistryPage::changeFolder);
-    connect(&m_desk, &Desk::registryChanged, this, &RegistryPage::refresh);
+    kit::connectEvent(m_change, &QPushButton::clicked, this, &RegistryPage::changeFolder);
+    kit::connectEvent(&m_desk, &Desk::registryChanged, this, &RegistryPage::refresh);
     // Lorven's saves, a backup made elsewhere, the file come or gone: shown as they happen.
-    connect(m_watch, &RegistryWatch::changed, this, [this] {
+    kit::connectEvent(m_watch, &RegistryWatch::changed, this, [this] {
         if (isVisible()) {
             refresh();
         }
@@ -162,7 +164,7 @@ void RegistryPage::refresh()
             self.data(),
             [self, reading, records, failure] {
                 if (self) {
-                    self->showCount(reading, records, failure);
+                    kit::runHandler([&] { self->showCount(reading, records, failure); });
                 }
             },
             Qt::QueuedConnection);
@@ -194,7 +196,7 @@ void RegistryPage::changeFolder()
     }
     const QString refusal = menu::useTable(m_desk.settings(), chosen);
     if (!refusal.isEmpty()) {
-        showPlainMessage(this, QStringLiteral("Lorven"), refusal, QMessageBox::Warning);
+        kit::tell(this, QStringLiteral("Lorven"), refusal, kit::Tone::Warning);
         return;
     }
     emit m_desk.registryChanged(); // this page reads it again with the others

@@ -2,6 +2,7 @@
 
 #include "desk/Desk.h"
 #include "registry/safety/Backup.h"
+#include "ui/kit/EventEntry.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -23,18 +24,18 @@ RegistryWatch::RegistryWatch(Desk& desk, QWidget& page) : QObject(&page), m_desk
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(200);
-    connect(&m_settle, &QTimer::timeout, this, &RegistryWatch::lookAgain);
+    kit::connectEvent(&m_settle, &QTimer::timeout, this, &RegistryWatch::lookAgain);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle,
             qOverload<>(&QTimer::start));
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
     m_every.setInterval(kLookEveryMs);
-    connect(&m_every, &QTimer::timeout, this, [this] {
+    kit::connectEvent(&m_every, &QTimer::timeout, this, [this] {
         if (m_page.isVisible()) {
             lookAgain();
         }
     });
     // Another registry chosen: its page reads it anyway, and its paths are watched instead.
-    connect(&m_desk, &Desk::registryChanged, this, [this] {
+    kit::connectEvent(&m_desk, &Desk::registryChanged, this, [this] {
         if (m_started) {
             watchPaths();
             m_seen = look();

@@ -3,12 +3,13 @@
 #include "desk/Desk.h"
 #include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/MessageBoxes.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,21 +46,20 @@ TaskPanel::TaskPanel(Desk& desk, QWidget* parent)
                             static_cast<QWidget*>(m_showFolder)}) {
         widget->hide();
     }
-    connect(m_cancel, &QPushButton::clicked, this, &TaskPanel::cancel);
-    connect(m_openFile, &QPushButton::clicked, this, [this] {
+    kit::connectEvent(m_cancel, &QPushButton::clicked, this, &TaskPanel::cancel);
+    kit::connectEvent(m_openFile, &QPushButton::clicked, this, [this] {
         if (!m_desk.seams().openFile(m_file)) {
-            showPlainMessage(this, QStringLiteral("Открыть файл"),
-                             QStringLiteral("Не найдена программа, которая открывает такие файлы.\n"
-                                            "Файл сохранён здесь: %1")
-                                 .arg(QDir::toNativeSeparators(m_file)));
+            kit::tell(this, QStringLiteral("Открыть файл"),
+                      QStringLiteral("Не найдена программа, которая открывает такие файлы.\n"
+                                     "Файл сохранён здесь: %1")
+                          .arg(QDir::toNativeSeparators(m_file)));
         }
     });
-    connect(m_showFolder, &QPushButton::clicked, this, [this] {
+    kit::connectEvent(m_showFolder, &QPushButton::clicked, this, [this] {
         const QString folder = QFileInfo(m_file).absolutePath();
         if (!m_desk.seams().showFolder(folder)) {
-            showPlainMessage(
-                this, QStringLiteral("Показать папку"),
-                QStringLiteral("Папка файла: %1").arg(QDir::toNativeSeparators(folder)));
+            kit::tell(this, QStringLiteral("Показать папку"),
+                      QStringLiteral("Папка файла: %1").arg(QDir::toNativeSeparators(folder)));
         }
     });
 }
@@ -113,7 +113,7 @@ void TaskPanel::start(const QString& what, Work work)
             self.data(),
             [self, done, total] {
                 if (self) {
-                    self->report(done, total);
+                    kit::runHandler([&] { self->report(done, total); });
                 }
             },
             Qt::QueuedConnection);
@@ -131,7 +131,7 @@ void TaskPanel::start(const QString& what, Work work)
             *failure = QString::fromStdString(error.what());
         }
     });
-    connect(m_thread, &QThread::finished, this, &TaskPanel::finish);
+    kit::connectEvent(m_thread, &QThread::finished, this, &TaskPanel::finish);
     m_thread->start();
     emit runningChanged(true);
 }
@@ -171,14 +171,6 @@ void TaskPanel::finish()
     m_progress.reset();
     emit runningChanged(false);
     emit finished(m_succeeded);
-}
-
-void showPlainMessage(QWidget* parent, const QString& title, const QString& text,
-                      QMessageBox::Icon icon)
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
 }
 
 QLabel* plainLabel(QWidget* parent)

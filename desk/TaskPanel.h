@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -77,8 +76,3 @@ private:
 // A label for text that comes from outside the desk's source (file names, the table's values,
 // the library's messages): shown as it is, never as markup, wrapped and selectable.
 QLabel* plainLabel(QWidget* parent);
-
-// A message box whose text is shown as it is, never as markup: the desk's messages carry file
-// names and the table's values.
-void showPlainMessage(QWidget* parent, const QString& title, const QString& text,
-                      QMessageBox::Icon icon = QMessageBox::Information);

@@ -6,6 +6,7 @@
 #include "desk/DeskWindow.h"
 #include "menu/MenuProgram.h"
 #include "menu/MenuSettings.h"
+#include "ui/kit/MessageBoxes.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -37,6 +38,9 @@ int main(int argc, char* argv[])
 
     // The launcher's settings: the desk cares for the registry the menu entry starts Lorven on.
     const std::unique_ptr<QSettings> settings = menu::openSettings();
+    // A failure that escapes a page's handler is told in the desk's own way, under its title.
+    kit::setFlavour(kit::Flavour::Russian);
+    kit::setApplicationTitle(QStringLiteral("Реестр организаций — обслуживание"));
     Desk desk(*settings);
     DeskWindow window(desk);
     window.show();

@@ -4,15 +4,14 @@
 #include "menu/MenuSettings.h"
 #include "registry/core/Registry.h"
 #include "registry/safety/Backup.h"
+#include "ui/kit/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -22,12 +21,9 @@ namespace {
 
 const QString kTitle = QStringLiteral("Lorven");
 
-// Texts from files and the tool are shown as they are, never as markup.
-void showMessage(QMessageBox::Icon icon, const QString& text, QWidget* parent = nullptr)
+void showMessage(kit::Tone tone, const QString& text, QWidget* parent = nullptr)
 {
-    QMessageBox box(icon, kTitle, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    kit::tell(parent, kTitle, text, tone);
 }
 
 Launcher::Seams withDefaults(Launcher::Seams seams)
@@ -149,32 +145,30 @@ Launcher::Choice Launcher::askForTable() const
                               "общей папке) или создайте пустой реестр здесь.")
                    .arg(folder);
     }
-    QMessageBox box(QMessageBox::Question, kTitle, text);
-    box.setTextFormat(Qt::PlainText);
     // Looking again is offered wherever a registry was before, and is then the default answer.
-    QPushButton* again =
-        folderIsRemembered() || !folderIsThere
-            ? box.addButton(QStringLiteral("Проверить снова"), QMessageBox::AcceptRole)
-            : nullptr;
-    QPushButton* existing =
-        box.addButton(QStringLiteral("Указать файл table.db…"), QMessageBox::ActionRole);
-    QPushButton* make = box.addButton(folderIsThere ? QStringLiteral("Создать пустой реестр здесь")
-                                                    : QStringLiteral("Создать новый реестр…"),
-                                      QMessageBox::ActionRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    // A registry is made only by a click on its own button: Enter presses the default button
-    // even while this one has the focus.
-    make->setAutoDefault(false);
-    box.setDefaultButton(again ? again : existing);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == make) {
+    const bool offerAgain = folderIsRemembered() || !folderIsThere;
+    std::vector<kit::Choice> choices;
+    if (offerAgain) {
+        choices.push_back({QStringLiteral("Проверить снова"), kit::Choice::Role::Accept});
+    }
+    const int existing = static_cast<int>(choices.size());
+    choices.push_back({QStringLiteral("Указать файл table.db…"), kit::Choice::Role::Action});
+    // A registry is made only by a click on its own button.
+    const int make = static_cast<int>(choices.size());
+    choices.push_back({folderIsThere ? QStringLiteral("Создать пустой реестр здесь")
+                                     : QStringLiteral("Создать новый реестр…"),
+                       kit::Choice::Role::Action, true});
+    const int cancel = static_cast<int>(choices.size());
+    choices.push_back({QStringLiteral("Отмена"), kit::Choice::Role::Reject});
+    const int answer = kit::choose(nullptr, kTitle, text, kit::Tone::Question, choices,
+                                   offerAgain ? 0 : existing, cancel);
+    if (answer == make) {
         return Choice::MakeEmpty;
     }
-    if (box.clickedButton() == existing) {
+    if (answer == existing) {
         return Choice::UseExisting;
     }
-    return again && box.clickedButton() == again ? Choice::LookAgain : Choice::Cancel;
+    return offerAgain && answer == 0 ? Choice::LookAgain : Choice::Cancel;
 }
 
 bool Launcher::makeEmptyTable()
@@ -187,19 +181,11 @@ bool Launcher::makeEmptyTable()
             return true; // asks again
         }
     }
-    const QString table = QDir(folder).filePath(QStringLiteral("table.db"));
-    try {
-        // The same empty table the table tool makes; an existing file is never overwritten, and
-        // one that is already there is simply used.
-        if (!QFileInfo(table).isFile()) {
-            registry::create(table, 0, 1);
-        }
-    } catch (const std::exception& error) {
-        showMessage(QMessageBox::Critical, QStringLiteral("Не удалось создать пустой реестр.\n\n%1")
-                                               .arg(QString::fromUtf8(error.what())));
+    const QString refusal = menu::makeEmptyTable(m_settings, folder);
+    if (!refusal.isEmpty()) {
+        showMessage(kit::Tone::Critical, refusal);
         return false;
     }
-    menu::rememberFolder(m_settings, QFileInfo(folder).absoluteFilePath());
     return true;
 }
 
@@ -213,7 +199,7 @@ bool Launcher::useTable(const QString& table, QWidget* parent)
 {
     const QString refusal = menu::useTable(m_settings, table);
     if (!refusal.isEmpty()) {
-        showMessage(QMessageBox::Warning, refusal, parent);
+        showMessage(kit::Tone::Warning, refusal, parent);
         return false;
     }
     return true;
@@ -224,7 +210,7 @@ int Launcher::startLorvenIn(const QString& folder)
     // Remembered only once it holds a table, so a cancelled first start leaves no trace.
     menu::rememberFolder(m_settings, folder);
     if (!m_seams.startLorven(folder)) {
-        showMessage(QMessageBox::Critical,
+        showMessage(kit::Tone::Critical,
                     QStringLiteral("Не удалось запустить программу lorven в папке «%1».")
                         .arg(QDir::toNativeSeparators(folder)));
         return 1;
@@ -235,7 +221,7 @@ int Launcher::startLorvenIn(const QString& folder)
 int Launcher::backUpNow()
 {
     if (!tableIsThere()) {
-        showMessage(QMessageBox::Warning,
+        showMessage(kit::Tone::Warning,
                     QStringLiteral("Резервную копию делать не с чего: в папке «%1» нет файла "
                                    "реестра table.db.")
                         .arg(QDir::toNativeSeparators(registryFolder())));
@@ -246,7 +232,7 @@ int Launcher::backUpNow()
     const QString folder = registry::defaultBackupFolder(tablePath());
     const ToolRun run = m_seams.runTool({QStringLiteral("backup"), tablePath(), folder});
     if (run.exitCode != 0) {
-        showMessage(QMessageBox::Critical,
+        showMessage(kit::Tone::Critical,
                     QStringLiteral("Резервную копию сделать не удалось.\n\n%1").arg(run.err));
         return 1;
     }
@@ -255,7 +241,7 @@ int Launcher::backUpNow()
     const QRegularExpression madeCopy(QRegularExpression::escape(folder + u'/') +
                                       QStringLiteral("[^/\\n]+\\.db"));
     const QRegularExpressionMatch copy = madeCopy.match(run.out);
-    showMessage(QMessageBox::Information,
+    showMessage(kit::Tone::Information,
                 QStringLiteral("Резервная копия реестра сделана:\n%1")
                     .arg(copy.hasMatch() ? QDir::toNativeSeparators(copy.captured()) : run.out));
     return 0;
@@ -264,7 +250,7 @@ int Launcher::backUpNow()
 int Launcher::printList()
 {
     if (!tableIsThere()) {
-        showMessage(QMessageBox::Warning,
+        showMessage(kit::Tone::Warning,
                     QStringLiteral("Печатать нечего: в папке «%1» нет файла реестра table.db.")
                         .arg(QDir::toNativeSeparators(registryFolder())));
         return 1;
@@ -274,7 +260,7 @@ int Launcher::printList()
     const QString folder = m_seams.documentsFolder;
     if (!QDir().mkpath(folder)) {
         showMessage(
-            QMessageBox::Critical,
+            kit::Tone::Critical,
             QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(folder)));
         return 1;
     }
@@ -283,12 +269,12 @@ int Launcher::printList()
     const ToolRun run =
         m_seams.runTool({QStringLiteral("pdf"), tablePath(), QStringLiteral("-o"), pdf});
     if (run.exitCode != 0) {
-        showMessage(QMessageBox::Critical,
+        showMessage(kit::Tone::Critical,
                     QStringLiteral("Печатный список сделать не удалось.\n\n%1").arg(run.err));
         return 1;
     }
     if (!m_seams.showFile(pdf)) {
-        showMessage(QMessageBox::Information,
+        showMessage(kit::Tone::Information,
                     QStringLiteral("Программа для просмотра PDF не найдена, поэтому список не "
                                    "открыт.\nПечатный список сохранён в файл:\n%1")
                         .arg(QDir::toNativeSeparators(pdf)));

@@ -6,6 +6,8 @@
 #include "menu/MenuProgram.h"
 #include "menu/MenuSettings.h"
 #include "registry/core/MessagesLocale.h"
+#include "ui/kit/EventEntry.h"
+#include "ui/kit/MessageBoxes.h"
 
 #include <QCommandLineParser>
 #include <QSettings>
@@ -51,13 +53,20 @@ int main(int argc, char* argv[])
     const Options options = describe(parser);
     parser.process(arguments); // ends the launcher with the help or a refusal
 
-    const std::unique_ptr<QSettings> settings = menu::openSettings();
-    Launcher launcher(*settings);
-    if (parser.isSet(options.backup)) {
-        return launcher.backUpNow();
-    }
-    if (parser.isSet(options.list)) {
-        return launcher.printList();
-    }
-    return launcher.start();
+    // A failure the launcher did not foresee is told in the desk's way, and the launcher fails.
+    kit::setFlavour(kit::Flavour::Russian);
+    kit::setApplicationTitle(QStringLiteral("Lorven"));
+    int status = 1;
+    kit::runHandler([&] {
+        const std::unique_ptr<QSettings> settings = menu::openSettings();
+        Launcher launcher(*settings);
+        if (parser.isSet(options.backup)) {
+            status = launcher.backUpNow();
+        } else if (parser.isSet(options.list)) {
+            status = launcher.printList();
+        } else {
+            status = launcher.start();
+        }
+    });
+    return status;
 }

@@ -1,5 +1,7 @@
 #include "menu/MenuSettings.h"
 
+#include "registry/core/Registry.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -50,6 +52,22 @@ QString useTable(QSettings& settings, const QString& table)
             .arg(QDir::toNativeSeparators(table));
     }
     rememberFolder(settings, file.absolutePath());
+    return {};
+}
+
+QString makeEmptyTable(QSettings& settings, const QString& folder)
+{
+    const QString table = QDir(folder).filePath(kTableName);
+    try {
+        // The same empty table the table tool makes.
+        if (!QFileInfo(table).isFile()) {
+            registry::create(table, 0, 1);
+        }
+    } catch (const std::exception& error) {
+        return QStringLiteral("Не удалось создать пустой реестр.\n\n%1")
+            .arg(QString::fromUtf8(error.what()));
+    }
+    rememberFolder(settings, QFileInfo(folder).absoluteFilePath());
     return {};
 }
 

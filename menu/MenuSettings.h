@@ -31,4 +31,8 @@ void rememberFolder(QSettings& settings, const QString& folder);
 // otherwise changes nothing and returns, in Russian, why it cannot be used.
 QString useTable(QSettings& settings, const QString& table);
 
+// Makes an empty registry, table.db, in folder (an existing one is used, never overwritten) and
+// remembers folder; returns an empty text, or in Russian why it could not be made.
+QString makeEmptyTable(QSettings& settings, const QString& folder);
+
 } // namespace menu

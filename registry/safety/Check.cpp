@@ -8,7 +8,7 @@
 #include "registry/requisites/Requisites.h"
 #include "store/Exception.h"
 #include "store/RecordRules.h"
-#include "store/StoredText.h"
+#include "base/StoredText.h"
 #include "store/TableOpener.h"
 #include "store/Unit2.h"
 

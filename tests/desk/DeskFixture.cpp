@@ -2,6 +2,7 @@
 
 #include "launcher/Launcher.h"
 #include "store/NumericLocale.h"
+#include "ui/kit/MessageBoxes.h"
 
 #include <QDir>
 #include <QPrinter>
@@ -9,6 +10,7 @@
 DeskFixture::DeskFixture()
 {
     keepNumericLocaleC(); // as the desk's start does, after the test's application object
+    kit::setFlavour(kit::Flavour::Russian); // as the desk's start does
     if (!m_dir.isValid() || !QDir().mkpath(path(QStringLiteral("registry"))) ||
         !QDir().mkpath(documents())) {
         qFatal("cannot make the desk's folders");
@@ -27,6 +29,9 @@ DeskFixture::DeskFixture()
     seams.chooseSaveFile = [this, nextChosen](QWidget*, const QString& caption,
                                               const QString& suggested, const QString&) {
         suggestedFiles << suggested;
+        return nextChosen(caption);
+    };
+    seams.chooseFolder = [nextChosen](QWidget*, const QString& caption, const QString&) {
         return nextChosen(caption);
     };
     seams.openFile = [this](const QString& file) {

@@ -3,7 +3,10 @@
 #include "ui/kit/EventEntry.h"
 #include "ui/kit/MessageBoxes.h"
 
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 #include <algorithm>
 #include <stdexcept>
@@ -31,6 +34,8 @@ private slots:
     void failureInHandlerShowsErrorReport_data();
     void failureInHandlerShowsErrorReport();
     void lastChanceReportGoesToSinkOrBox();
+    void failureInAConnectedSignalIsReportedOnce_data();
+    void failureInAConnectedSignalIsReportedOnce();
 };
 
 void TestMessageBoxes::errorReportText_data()
@@ -218,6 +223,53 @@ void TestMessageBoxes::lastChanceReportGoesToSinkOrBox()
     QCOMPARE(seen.caption, QStringLiteral("Application Error"));
     QCOMPARE(seen.text,
              QStringLiteral("Exception EDBEngineError in module lorven at 00000010.\nx.\n"));
+}
+
+void TestMessageBoxes::failureInAConnectedSignalIsReportedOnce_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the main window's") << false << "Table1: <b>x</b>.";
+    QTest::newRow("the desk's") << true << "Table1: <b>x</b>";
+}
+
+// A plain Qt button connected through the event entry, as the desk's are: what its handler
+// throws is told in one box of the program's flavour, through the seam the suites answer by,
+// and the button works again afterwards.
+void TestMessageBoxes::failureInAConnectedSignalIsReportedOnce()
+{
+    QFETCH(bool, russian);
+    QFETCH(QString, shown);
+    kit::setFlavour(russian ? kit::Flavour::Russian : kit::Flavour::Main);
+    const auto flavourBack = qScopeGuard([] { kit::setFlavour(kit::Flavour::Main); });
+    QPushButton button(QStringLiteral("Go"));
+    button.show();
+    int clicks = 0;
+    kit::connectEvent(&button, &QPushButton::clicked, &button, [&clicks] {
+        ++clicks;
+        throw EDatabaseError(QStringLiteral("Table1: <b>x</b>"));
+    });
+    QList<kit::OpenBox> boxes;
+    QPointer<QWidget> last;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        const kit::OpenBox open = kit::openBox();
+        if (open.box && open.box != last) {
+            last = open.box;
+            boxes << open;
+            QTest::keyClick(keyTarget(open.box), Qt::Key_Escape);
+        }
+    });
+    answer.start(10);
+    for (int click = 1; click <= 2; ++click) {
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::qWait(100);
+        QCOMPARE(clicks, click);
+        QCOMPARE(boxes.size(), click);
+        QCOMPARE(boxes.constLast().caption, QStringLiteral("Lorven"));
+        QCOMPARE(boxes.constLast().text, shown);
+        QVERIFY(boxes.constLast().plainText);
+    }
 }
 
 QTEST_MAIN(TestMessageBoxes)

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QDirIterator>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/kit/MessageBoxes.h"
+
 #include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -26,13 +26,14 @@ public:
 private:
     void answer()
     {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        const kit::OpenBox open = kit::openBox();
+        QWidget* box = open.box;
         if (!box || box == m_answered || m_answers.isEmpty()) {
             return;
         }
         m_answered = box;
         beforeAnswer(texts.size());
-        texts << box->text();
+        texts << open.text;
         QString answer = m_answers.takeFirst();
         if (answer == u"Esc" || answer == u"Enter") {
             QTest::keyClick(box, answer == u"Esc" ? Qt::Key_Escape : Qt::Key_Return);
@@ -40,7 +41,7 @@ private:
         }
         const bool enter = answer.startsWith(u"Enter on ");
         answer.remove(0, enter ? 9 : 0);
-        for (QAbstractButton* button : box->buttons()) {
+        for (QAbstractButton* button : open.buttons) {
             if (button->text().remove(u'&') == answer) {
                 if (enter) {
                     button->setFocus();
@@ -57,5 +58,5 @@ private:
     QStringList m_answers;
     QTimer m_timer;
     // Null once that box is gone: the next box may well take its address.
-    QPointer<QMessageBox> m_answered;
+    QPointer<QWidget> m_answered;
 };

@@ -11,9 +11,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 #include <vector>
 
 namespace kit {
@@ -47,6 +49,7 @@ public:
         iconLabel->setAlignment(Qt::AlignTop);
 
         auto* textLabel = new QLabel(this);
+        m_text = textLabel;
         textLabel->setTextFormat(Qt::PlainText);
         textLabel->setText(toLineFeeds(text));
         fitToHalfScreen(textLabel);
@@ -120,7 +123,13 @@ private:
         }
     }
 
+public:
+    const QLabel* text() const { return m_text; }
+    const std::vector<QPushButton*>& buttons() const { return m_buttons; }
+
+private:
     int m_escapeAnswer;
+    QLabel* m_text = nullptr;
     std::vector<QPushButton*> m_buttons;
 };
 
@@ -143,6 +152,40 @@ ReportSink& lastChanceSink()
 {
     static ReportSink sink;
     return sink;
+}
+
+Flavour& flavourSetting()
+{
+    static Flavour flavour = Flavour::Main;
+    return flavour;
+}
+
+QMessageBox::Icon iconOf(Tone tone)
+{
+    switch (tone) {
+    case Tone::Information:
+        return QMessageBox::Information;
+    case Tone::Warning:
+        return QMessageBox::Warning;
+    case Tone::Critical:
+        return QMessageBox::Critical;
+    case Tone::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::ButtonRole roleOf(Choice::Role role)
+{
+    switch (role) {
+    case Choice::Role::Accept:
+        return QMessageBox::AcceptRole;
+    case Choice::Role::Action:
+        return QMessageBox::ActionRole;
+    case Choice::Role::Reject:
+        return QMessageBox::RejectRole;
+    }
+    return QMessageBox::ActionRole;
 }
 
 } // namespace
@@ -182,6 +225,10 @@ void showErrorReport(const QString& message)
 {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
+    if (flavourSetting() == Flavour::Russian) {
+        tell(QApplication::activeWindow(), applicationTitle(), message, Tone::Critical);
+        return;
+    }
     showBox(applicationTitle(), QStyle::SP_MessageBoxCritical, errorReportText(message), okOnly,
             AnswerCancel);
 }
@@ -210,6 +257,67 @@ void showLastChanceReport(const QString& text)
 void setLastChanceSink(ReportSink sink)
 {
     lastChanceSink() = std::move(sink);
+}
+
+void tell(QWidget* parent, const QString& caption, const QString& text, Tone tone)
+{
+    QMessageBox box(iconOf(tone), caption, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool confirm(QWidget* parent, const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+int choose(QWidget* parent, const QString& caption, const QString& text, Tone tone,
+           const std::vector<Choice>& choices, int defaultChoice, int escapeChoice)
+{
+    QMessageBox box(iconOf(tone), caption, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QPushButton*> buttons;
+    for (const Choice& choice : choices) {
+        QPushButton* button = box.addButton(choice.caption, roleOf(choice.role));
+        // Enter presses the default button even while this one has the focus.
+        if (choice.clickOnly)
+            button->setAutoDefault(false);
+        buttons.push_back(button);
+    }
+    box.setDefaultButton(buttons.at(static_cast<std::size_t>(defaultChoice)));
+    box.setEscapeButton(buttons.at(static_cast<std::size_t>(escapeChoice)));
+    box.exec();
+    const auto answered = std::find(buttons.cbegin(), buttons.cend(), box.clickedButton());
+    return answered == buttons.cend() ? escapeChoice
+                                      : static_cast<int>(answered - buttons.cbegin());
+}
+
+void setFlavour(Flavour flavour)
+{
+    flavourSetting() = flavour;
+}
+
+OpenBox openBox()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    OpenBox open;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        open = {box, box->windowTitle(), box->text(), box->textFormat() == Qt::PlainText, {}};
+        const QList<QAbstractButton*> buttons = box->buttons();
+        open.buttons.assign(buttons.cbegin(), buttons.cend());
+    } else if (auto* dialog = dynamic_cast<MessageDialog*>(modal)) {
+        open = {dialog,
+                dialog->windowTitle(),
+                dialog->text()->text(),
+                dialog->text()->textFormat() == Qt::PlainText,
+                {}};
+        open.buttons.assign(dialog->buttons().cbegin(), dialog->buttons().cend());
+    }
+    return open;
 }
 
 } // namespace kit
