@@ -5,6 +5,7 @@
 #include "registry/safety/Backup.h"
 #include "ui/kit/EventEntry.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +24,10 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
       m_choose(new QPushButton(QStringLiteral("Выбрать файл…"), this)), m_file(plainLabel(this)),
       m_preview(new QTableWidget(this)), m_count(plainLabel(this)),
       m_problemsTitle(plainLabel(this)), m_problems(new QListWidget(this)),
+      m_spaceLineBreaks(new QCheckBox(
+          QStringLiteral("Заменить переводы строк пробелами в однострочных полях"), this)),
+      m_cutLong(
+          new QCheckBox(QStringLiteral("Обрезать до 50 символов значения, которые длиннее"), this)),
       m_note(plainLabel(this)), m_load(new QPushButton(QStringLiteral("Загрузить"), this)),
       m_panel(new TaskPanel(desk, this))
 {
@@ -37,6 +42,10 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
     m_preview->setWordWrap(false);
     m_count->setObjectName(QStringLiteral("count"));
     m_problems->setObjectName(QStringLiteral("problems"));
+    m_spaceLineBreaks->setObjectName(QStringLiteral("spaceLineBreaks"));
+    m_cutLong->setObjectName(QStringLiteral("cutLong"));
+    m_spaceLineBreaks->hide();
+    m_cutLong->hide();
     m_note->setObjectName(QStringLiteral("note"));
     m_load->setObjectName(QStringLiteral("load"));
     m_load->setEnabled(false);
@@ -57,6 +66,8 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_count);
     layout->addWidget(m_problemsTitle);
     layout->addWidget(m_problems, 1);
+    layout->addWidget(m_spaceLineBreaks);
+    layout->addWidget(m_cutLong);
     layout->addWidget(m_note);
     layout->addLayout(loading);
     layout->addWidget(m_panel);
@@ -64,10 +75,14 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
 
     kit::connectEvent(m_choose, &QPushButton::clicked, this, &ImportPage::chooseFile);
     kit::connectEvent(m_load, &QPushButton::clicked, this, &ImportPage::load);
+    kit::connectEvent(m_spaceLineBreaks, &QCheckBox::clicked, this, &ImportPage::judge);
+    kit::connectEvent(m_cutLong, &QCheckBox::clicked, this, &ImportPage::judge);
     kit::connectEvent(m_panel, &TaskPanel::finished, this, &ImportPage::taskEnded);
     kit::connectEvent(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
         m_choose->setEnabled(!running);
         m_preview->setEnabled(!running);
+        m_spaceLineBreaks->setEnabled(!running);
+        m_cutLong->setEnabled(!running);
         if (running) {
             m_load->setEnabled(false);
         }
@@ -86,6 +101,8 @@ void ImportPage::chooseFile()
     m_survey.reset();
     m_fields.clear();
     m_loaded = false;
+    m_spaceLineBreaks->setChecked(false);
+    m_cutLong->setChecked(false);
     m_file->setText(QDir::toNativeSeparators(path));
     showSurvey();
 
@@ -202,14 +219,28 @@ void ImportPage::judge()
     m_problems->clear();
     if (!m_survey) {
         m_problems->hide();
+        m_spaceLineBreaks->hide();
+        m_cutLong->hide();
         m_note->clear();
         m_load->setEnabled(false);
         return;
     }
     const qint64 rows = m_survey->rowCount();
     m_count->setText(QStringLiteral("Записей к добавлению: %1").arg(rows));
+    const registry::ImportFixUps chosen = fixUps();
     const registry::ImportSurvey::Problems problems =
-        m_survey->problemsUnder(m_fields, kProblemsShown);
+        m_survey->problemsUnder(m_fields, kProblemsShown, chosen);
+    // A mend is offered where it would take a problem away under the fields chosen, and stays
+    // in sight once chosen, so that it can be taken back.
+    const auto mends = [&](registry::ImportFixUps with) {
+        return m_survey->problemsUnder(m_fields, 0, with).count < problems.count;
+    };
+    registry::ImportFixUps spaced = chosen;
+    spaced.lineBreaksAsSpaces = true;
+    registry::ImportFixUps cut = chosen;
+    cut.cutLongValues = true;
+    m_spaceLineBreaks->setVisible(chosen.lineBreaksAsSpaces || mends(spaced));
+    m_cutLong->setVisible(chosen.cutLongValues || mends(cut));
     m_problemsTitle->setText(problems.count == 0
                                  ? QStringLiteral("Проблем не найдено.")
                                  : QStringLiteral("Проблемы: %1").arg(problems.count));
@@ -239,6 +270,14 @@ void ImportPage::judge()
     m_load->setEnabled(note.isEmpty() && !m_panel->isRunning());
 }
 
+registry::ImportFixUps ImportPage::fixUps() const
+{
+    registry::ImportFixUps chosen;
+    chosen.lineBreaksAsSpaces = m_spaceLineBreaks->isChecked();
+    chosen.cutLongValues = m_cutLong->isChecked();
+    return chosen;
+}
+
 void ImportPage::load()
 {
     if (!m_survey || m_panel->isRunning()) {
@@ -247,11 +286,11 @@ void ImportPage::load()
     m_task = Task::Loading;
     m_panel->start(
         QStringLiteral("Загрузка записей…"),
-        [table = m_desk.tablePath(), path = m_path, fields = m_fields,
-         rows = m_survey->rowCount()](registry::Progress& progress) {
+        [table = m_desk.tablePath(), path = m_path, fields = m_fields, rows = m_survey->rowCount(),
+         fixUps = fixUps()](registry::Progress& progress) {
             const registry::BackedUp backedUp = registry::backup(
                 table, registry::defaultBackupFolder(table), registry::kDefaultBackupsKept);
-            const int added = registry::importRecords(table, path, fields, &progress, rows);
+            const int added = registry::importRecords(table, path, fields, &progress, rows, fixUps);
             return TaskPanel::Outcome{
                 QStringLiteral("Добавлено записей: %1.\nРезервная копия реестра до загрузки: %2")
                     .arg(added)

@@ -6,6 +6,7 @@
 #include <memory>
 
 class Desk;
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -32,6 +33,7 @@ private:
     void chooseFile();
     void showSurvey();
     void chooseField(int column, int position);
+    registry::ImportFixUps fixUps() const;
     void judge();
     void load();
     void taskEnded(bool succeeded);
@@ -43,6 +45,8 @@ private:
     QLabel* m_count;
     QLabel* m_problemsTitle;
     QListWidget* m_problems;
+    QCheckBox* m_spaceLineBreaks;
+    QCheckBox* m_cutLong;
     QLabel* m_note;
     QPushButton* m_load;
     TaskPanel* m_panel;

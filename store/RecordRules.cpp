@@ -80,6 +80,21 @@ QString memoText(QStringView text)
     return result;
 }
 
+QString spacedText(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        if (const qsizetype lineBreak = lineBreakAt(text, i)) {
+            result += u' ';
+            i += lineBreak;
+        } else {
+            result += text[i++];
+        }
+    }
+    return result;
+}
+
 std::optional<ValueFault> lineFault(int position, qsizetype lineBreaks, qsizetype characters)
 {
     if (isMemo(position))

@@ -60,6 +60,8 @@ QString keptText(int position, const QString& text);
 qsizetype lineBreakCount(QStringView text);
 // A memo's text as the table keeps it: every line break CR LF.
 QString memoText(QStringView text);
+// The text on one line: every line break (CR LF, LF or CR) one blank.
+QString spacedText(QStringView text);
 
 // What keeps a value out of a field.
 struct ValueFault

@@ -18,26 +18,37 @@ class ImportCommand final : public Command
 {
 public:
     ImportCommand()
-        : Command({.name = u"import",
-                   .summary = QT_TRANSLATE_NOOP(
-                       "ToolText", "add the records of a CSV file or a workbook to a table file"),
-                   .details = QT_TRANSLATE_NOOP("ToolText",
-                                                "Adds the records of a CSV file, or of an XLSX or "
-                                                "ODS workbook, to an existing table file, all or "
-                                                "none."),
-                   .usage = {{"FILE", kTableFile},
-                             {"CSV", QT_TRANSLATE_NOOP("ToolText", "The CSV file or workbook to "
-                                                                   "add; - is standard input.")}},
-                   .operands = QT_TRANSLATE_NOOP("ToolText", "a table file and a CSV file"),
-                   .operandCount = 2,
-                   .maxOperandCount = 0,
-                   .options = {}})
+        : Command(
+              {.name = u"import",
+               .summary = QT_TRANSLATE_NOOP(
+                   "ToolText", "add the records of a CSV file or a workbook to a table file"),
+               .details =
+                   QT_TRANSLATE_NOOP("ToolText", "Adds the records of a CSV file, or of an XLSX or "
+                                                 "ODS workbook, to an existing table file, all or "
+                                                 "none."),
+               .usage = {{"FILE", kTableFile},
+                         {"CSV", QT_TRANSLATE_NOOP("ToolText", "The CSV file or workbook to "
+                                                               "add; - is standard input.")}},
+               .operands = QT_TRANSLATE_NOOP("ToolText", "a table file and a CSV file"),
+               .operandCount = 2,
+               .maxOperandCount = 0,
+               .options = {
+                   {"line-breaks-as-spaces", nullptr,
+                    QT_TRANSLATE_NOOP("ToolText", "Make each line break in a value going to a "
+                                                  "one-line field a blank, where the import "
+                                                  "would refuse the row.")},
+                   {"cut-long-values", nullptr,
+                    QT_TRANSLATE_NOOP("ToolText", "Cut a value longer than its one-line field "
+                                                  "holds to the field's 50 characters, where the "
+                                                  "import would refuse the row.")}}})
     {}
 
     void validate(const CommandLine& line) override
     {
         m_path = line.operands()[0];
         m_source = line.operands()[1];
+        m_fixUps.lineBreaksAsSpaces = line.isSet("line-breaks-as-spaces");
+        m_fixUps.cutLongValues = line.isSet("cut-long-values");
     }
 
     void run() override
@@ -51,11 +62,14 @@ public:
             }
         };
         auto saidOnFailure = qScopeGuard(sayMoreWarnings);
-        const int count = registry::importCsv(m_path, m_source, [&](const QString& warning) {
-            if (++warnings <= kWarningsShown) {
-                printError(ToolText::tr("warning: %1").arg(warning));
-            }
-        });
+        const int count = registry::importCsv(
+            m_path, m_source,
+            [&](const QString& warning) {
+                if (++warnings <= kWarningsShown) {
+                    printError(ToolText::tr("warning: %1").arg(warning));
+                }
+            },
+            m_fixUps);
         saidOnFailure.dismiss();
         sayMoreWarnings();
         reportDone(out, ToolText::tr("Imported %1 organization(s) into %2.\n")
@@ -65,6 +79,7 @@ public:
 private:
     QString m_path;
     QString m_source; // the CSV file or workbook; "-" is standard input
+    registry::ImportFixUps m_fixUps;
 };
 
 } // namespace

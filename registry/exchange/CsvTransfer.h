@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registry/core/Organization.h"
+#include "registry/exchange/ImportSource.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -43,9 +44,9 @@ void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& 
 // (see WorkbookReader). Header columns are matched to fields by record::fieldNamedBy. A column that
 // names no field is reported through warn and ignored; a field without a column stays empty.
 // Line breaks in a memo become CR LF, as the program writes them; one in another field fails
-// the import.
+// the import, unless fixUps mend it (see ImportFixUps).
 // Returns the number of records added.
 int importCsv(const QString& tablePath, const QString& csvPath,
-              const std::function<void(const QString&)>& warn);
+              const std::function<void(const QString&)>& warn, const ImportFixUps& fixUps = {});
 
 } // namespace registry

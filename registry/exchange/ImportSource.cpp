@@ -246,7 +246,7 @@ void checkFields(const csv::Record& header, const ColumnFields& fields)
 // or Cancelled from progress, rolls back.
 int importWith(const QString& tablePath, const QString& path,
                const std::function<ColumnFields(const ImportSource&)>& fieldsOf, Progress* progress,
-               qint64 expectedRows)
+               qint64 expectedRows, const ImportFixUps& fixUps)
 {
     try {
         const std::unique_ptr<SQLite::Database> table = openTable(tablePath);
@@ -292,7 +292,7 @@ int importWith(const QString& tablePath, const QString& path,
             RowidMark rowids(db, QStringLiteral("\"table\""));
             while (const std::optional<csv::Record> row = source.next()) {
                 advance(progress, count, total(count));
-                const Organization organization = source.organizationOf(*row, fields);
+                const Organization organization = source.organizationOf(*row, fields, fixUps);
                 for (int position = 0; position < kOrganizationFieldCount; ++position) {
                     insert->bind(position + 1,
                                  (organization.*kOrganizationFields[position]).toStdString());
@@ -383,7 +383,8 @@ ColumnFields ImportSource::matchedFields(const std::function<void(const QString&
     return fields;
 }
 
-Organization ImportSource::organizationOf(const csv::Record& row, const ColumnFields& fields) const
+Organization ImportSource::organizationOf(const csv::Record& row, const ColumnFields& fields,
+                                          const ImportFixUps& fixUps) const
 {
     const bool fromCsv = isCsv();
     // The guard against formulas is taken off wherever the value comes from: a spreadsheet
@@ -391,6 +392,24 @@ Organization ImportSource::organizationOf(const csv::Record& row, const ColumnFi
     QStringList values = row.fields;
     for (QString& value : values) {
         value = csv::unguard(value);
+    }
+    // The mends go to one-line fields only, and to a row of the header's width (another
+    // width has no columns to speak of).
+    if ((fixUps.lineBreaksAsSpaces || fixUps.cutLongValues) &&
+        values.size() == static_cast<qsizetype>(fields.size())) {
+        for (std::size_t column = 0; column < fields.size(); ++column) {
+            const std::optional<int> position = fields[column];
+            if (!position || record::isMemo(*position)) {
+                continue;
+            }
+            QString& value = values[static_cast<qsizetype>(column)];
+            if (fixUps.lineBreaksAsSpaces && record::lineBreakCount(value) > 0) {
+                value = record::spacedText(value);
+            }
+            if (fixUps.cutLongValues && record::lineBreakCount(value) == 0) {
+                value = record::keptText(*position, value);
+            }
+        }
     }
     if (const QList<record::RowProblem> problems =
             record::rowProblems(values, row.line, fromCsv, fields);
@@ -438,10 +457,14 @@ ImportSurvey::ImportSurvey(const QString& path, int keptRows, Progress* progress
                     if (lineBreaks == 0 && field.size() <= record::kLineCharacters) {
                         continue;
                     }
-                    const qsizetype characters = record::characterCount(csv::unguard(field));
+                    const QString value = csv::unguard(field);
+                    const qsizetype characters = record::characterCount(value);
                     if (lineBreaks > 0 || characters > record::kLineCharacters) {
+                        const qsizetype spaced =
+                            lineBreaks > 0 ? record::characterCount(record::spacedText(value))
+                                           : characters;
                         m_oneLineFaults[static_cast<std::size_t>(column)].push_back(
-                            {valueLine, row->line, lineBreaks, characters});
+                            {valueLine, row->line, lineBreaks, characters, spaced});
                     }
                 }
             }
@@ -461,7 +484,8 @@ ColumnFields ImportSurvey::suggestedFields() const
     return record::fieldsNamedBy(m_header.fields, /*firstOnly=*/true);
 }
 
-ImportSurvey::Problems ImportSurvey::problemsUnder(const ColumnFields& fields, qsizetype most) const
+ImportSurvey::Problems ImportSurvey::problemsUnder(const ColumnFields& fields, qsizetype most,
+                                                   const ImportFixUps& fixUps) const
 {
     QList<record::RowProblem> found = m_widthFaults;
     for (std::size_t column = 0; column < std::min(fields.size(), m_oneLineFaults.size());
@@ -471,8 +495,15 @@ ImportSurvey::Problems ImportSurvey::problemsUnder(const ColumnFields& fields, q
         }
         const int position = *fields[column];
         for (const CellMeasure& cell : m_oneLineFaults[column]) {
+            // As organizationOf mends the value: its line breaks first, then its length.
+            const bool spaced = fixUps.lineBreaksAsSpaces && cell.lineBreaks > 0;
+            const qsizetype lineBreaks = spaced ? 0 : cell.lineBreaks;
+            qsizetype characters = spaced ? cell.spacedCharacters : cell.characters;
+            if (fixUps.cutLongValues && lineBreaks == 0) {
+                characters = std::min<qsizetype>(characters, record::kLineCharacters);
+            }
             if (const std::optional<record::ValueFault> fault =
-                    record::lineFault(position, cell.lineBreaks, cell.characters)) {
+                    record::lineFault(position, lineBreaks, characters)) {
                 found.append(fault->kind == record::ValueFault::LineBreak
                                  ? record::RowProblem{record::RowProblem::LineBreak, cell.valueLine,
                                                       position}
@@ -497,15 +528,16 @@ ImportSurvey::Problems ImportSurvey::problemsUnder(const ColumnFields& fields, q
 }
 
 int importCsv(const QString& tablePath, const QString& csvPath,
-              const std::function<void(const QString&)>& warn)
+              const std::function<void(const QString&)>& warn, const ImportFixUps& fixUps)
 {
     return importWith(
         tablePath, csvPath,
-        [&warn](const ImportSource& source) { return source.matchedFields(warn); }, nullptr, 0);
+        [&warn](const ImportSource& source) { return source.matchedFields(warn); }, nullptr, 0,
+        fixUps);
 }
 
 int importRecords(const QString& tablePath, const QString& path, const ColumnFields& fields,
-                  Progress* progress, qint64 expectedRows)
+                  Progress* progress, qint64 expectedRows, const ImportFixUps& fixUps)
 {
     return importWith(
         tablePath, path,
@@ -513,7 +545,7 @@ int importRecords(const QString& tablePath, const QString& path, const ColumnFie
             checkFields(source.header(), fields);
             return fields;
         },
-        progress, expectedRows);
+        progress, expectedRows, fixUps);
 }
 
 } // namespace registry

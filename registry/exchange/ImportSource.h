@@ -22,6 +22,16 @@ class Progress;
 // nothing for a column that is not loaded.
 using ColumnFields = record::ColumnFields;
 
+// What the user may let an import mend in a value going to a one-line field, which it would
+// otherwise refuse: each line break made one blank, and a value longer than the field holds
+// cut to its size, never inside a character (record::keptText). Line breaks go first, so a
+// value of two short lines stays whole.
+struct ImportFixUps
+{
+    bool lineBreaksAsSpaces = false;
+    bool cutLongValues = false;
+};
+
 // The rows of a file to import: a CSV file, its encoding and delimiter detected, or an XLSX or
 // ODS workbook's first sheet (see WorkbookReader), recognised by content. The first row, the
 // header, is read on opening. A fault of the file throws RegistryError, one of its text or of
@@ -50,8 +60,9 @@ public:
     // The organization a row makes with its columns fed to fields: a memo's line breaks become
     // CR LF, as the program writes them. A row of another width than the header, a line break
     // in another field and a value longer than such a field holds throw csv::ParseError with
-    // the line.
-    Organization organizationOf(const csv::Record& row, const ColumnFields& fields) const;
+    // the line, unless fixUps mend them.
+    Organization organizationOf(const csv::Record& row, const ColumnFields& fields,
+                                const ImportFixUps& fixUps = {}) const;
 
     class File; // a CSV file or a workbook, in the source
 
@@ -93,8 +104,9 @@ public:
     };
     // What an import under fields would refuse, by line, the first `most` of them told: rows of
     // another width than the header, and line breaks and overlong values in columns going to
-    // one-line fields.
-    Problems problemsUnder(const ColumnFields& fields, qsizetype most) const;
+    // one-line fields, those that fixUps mend left out.
+    Problems problemsUnder(const ColumnFields& fields, qsizetype most,
+                           const ImportFixUps& fixUps = {}) const;
 
 private:
     // A value that a one-line field might not take, measured.
@@ -104,6 +116,7 @@ private:
         int rowLine;   // where its row begins
         qsizetype lineBreaks;
         qsizetype characters;
+        qsizetype spacedCharacters; // with each line break one blank
     };
     csv::Record m_header;
     bool m_fromCsv = true;
@@ -117,8 +130,9 @@ private:
 // tablePath, each row's columns fed to fields (as wide as the header; each field fed by one
 // column at most, one at least), all of them or, on any fault, none. Advances progress record
 // by record, of expectedRows when known (0: not known); Cancelled from it leaves the table as
-// it was. Returns the number of records added.
+// it was. Values fixUps mend are taken in mended. Returns the number of records added.
 int importRecords(const QString& tablePath, const QString& path, const ColumnFields& fields,
-                  Progress* progress = nullptr, qint64 expectedRows = 0);
+                  Progress* progress = nullptr, qint64 expectedRows = 0,
+                  const ImportFixUps& fixUps = {});
 
 } // namespace registry

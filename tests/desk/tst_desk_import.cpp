@@ -9,6 +9,7 @@
 #include "tests/support/ToolFixture.h"
 #include "tests/support/WorkbookFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -112,6 +113,7 @@ private slots:
     void loadsWhatTheUserMapped();
     void aFieldNamedTwiceIsChosenForTheFirstColumnOnly();
     void showsProblemsByRowAndWritesNothing();
+    void mendsTheRowsTheClerkChoosesTo();
     void refusesAFileItCannotRead();
     void cancelLeavesTheTableAsItWas();
     void cancelAfterTheLastRecordLeavesTheTableAsItWas();
@@ -259,6 +261,47 @@ void TestDeskImport::showsProblemsByRowAndWritesNothing()
     QVERIFY(!view.panel->isRunning());
     QCOMPARE(readFile(fixture.tablePath()), table);
     QVERIFY(!QFileInfo::exists(fixture.path("registry/backups")));
+}
+
+// Rows refused for a long value or a line break in a one-line field: each mend is offered
+// where it would help, and the load takes the rows mended as the preview judged them.
+void TestDeskImport::mendsTheRowsTheClerkChoosesTo()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {});
+    // 49 letters and a character outside the BMP make 50 characters in 51 UTF-16 units.
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    writeFile(fixture.path("in.csv"), "Name;Tel1;Prim\r\n" +
+                                          (QString(49, u'Я') + emoji + "ЮЭ").toUtf8() +
+                                          ";1;\r\n"
+                                          "\"ООО\r\nРомашка\";\"2\n3\";\"a\nb\"\r\n");
+    ImportView view(fixture);
+    auto* spaces = view.page.findChild<QCheckBox*>(QStringLiteral("spaceLineBreaks"));
+    auto* cut = view.page.findChild<QCheckBox*>(QStringLiteral("cutLong"));
+    QVERIFY(spaces && cut);
+    QVERIFY(open(fixture, view, fixture.path("in.csv")));
+    QCOMPARE(view.problemList(),
+             (QStringList{"Строка 2: Name has 52 characters; the table holds at most 50",
+                          "Строка 3: Name holds a line break; only Rek and Prim may",
+                          "Строка 4: Tel1 holds a line break; only Rek and Prim may"}));
+    QVERIFY(spaces->isVisible() && cut->isVisible());
+    QVERIFY(!view.load->isEnabled());
+
+    QTest::mouseClick(spaces, Qt::LeftButton);
+    QVERIFY(spaces->isChecked());
+    QCOMPARE(view.problemList(),
+             QStringList{"Строка 2: Name has 52 characters; the table holds at most 50"});
+    QVERIFY(!view.load->isEnabled());
+    QTest::mouseClick(cut, Qt::LeftButton);
+    QCOMPARE(view.problemList(), QStringList());
+    QVERIFY(view.load->isEnabled());
+
+    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QCOMPARE(readRows(fixture.tablePath()),
+             (QList<Row>{row(QString(49, u'Я') + emoji, "", "", "1"),
+                         row("ООО Ромашка", "", "", "2 3", "", "a\r\nb")}));
 }
 
 void TestDeskImport::refusesAFileItCannotRead()

@@ -278,6 +278,8 @@ private slots:
     void numberShowsAsTheSpreadsheetShowsIt();
     void previewAndLoadJudgeRowsAlike_data();
     void previewAndLoadJudgeRowsAlike();
+    void importMendsOnlyWhatItIsAskedTo_data();
+    void importMendsOnlyWhatItIsAskedTo();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -1418,6 +1420,63 @@ void TestCsv::previewAndLoadJudgeRowsAlike()
                      .arg(found.first.front().text),
                  problem);
         QCOMPARE(load, path(file) + ", " + problem + ". Nothing was imported.");
+    }
+}
+
+void TestCsv::importMendsOnlyWhatItIsAskedTo_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("name");     // the name column's value in the file
+    QTest::addColumn<QString>("expected"); // as stored; empty: refused
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString cut = QStringLiteral("--cut-long-values");
+    const QString spaces = QStringLiteral("--line-breaks-as-spaces");
+
+    QTest::newRow("cut: 51 letters") << QStringList{cut} << QString(51, u'Я') << QString(50, u'Я');
+    // Counted by characters: a cut by UTF-16 units would keep 49 letters, or half the emoji.
+    QTest::newRow("cut: a character outside the BMP at the 50th")
+        << QStringList{cut} << QString(49, u'Я') + emoji + "Ю" << QString(49, u'Я') + emoji;
+    QTest::newRow("cut: never between a letter and its accent")
+        << QStringList{cut} << QString(49, u'x') + QString::fromUtf16(u"е\u0301")
+        << QString(49, u'x');
+    QTest::newRow("cut leaves a line break refused")
+        << QStringList{cut} << "ООО\nРомашка" << QString();
+    QTest::newRow("spaces: CR LF, LF and CR one blank each")
+        << QStringList{spaces} << "а\r\nб\nв\rг"
+        << "а б в г";
+    QTest::newRow("spaces leave a long value refused")
+        << QStringList{spaces} << QString(51, u'Я') << QString();
+    QTest::newRow("both: the lines joined, then cut")
+        << QStringList{spaces, cut} << QString(30, u'а') + "\r\n" + QString(30, u'б')
+        << QString(30, u'а') + " " + QString(19, u'б');
+    QTest::newRow("neither") << QStringList{} << "ООО\nРомашка" << QString();
+}
+
+// The command line's mends, one code path with the desk's: a value for a one-line field mended
+// as asked, a memo left as it is, and the survey judging the rows as the load does.
+void TestCsv::importMendsOnlyWhatItIsAskedTo()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    const QByteArray quoted = name.toUtf8();
+    writeFile(path("in.csv"), "Name;Prim\r\n\"" + quoted + "\";\"a\nb\"\r\n");
+    writeTable(path("table.db"), {});
+
+    const Run result = run(QStringList{"import", "table.db", "in.csv"} + options);
+    registry::ImportFixUps fixUps;
+    fixUps.cutLongValues = options.contains("--cut-long-values");
+    fixUps.lineBreaksAsSpaces = options.contains("--line-breaks-as-spaces");
+    const registry::ImportSurvey survey(path("in.csv"), 0);
+    const qsizetype problems = survey.problemsUnder(survey.suggestedFields(), 1, fixUps).count;
+    if (expected.isEmpty()) {
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(problems, 1);
+        QCOMPARE(readRows(path("table.db")), QList<Row>{});
+    } else {
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(problems, 0);
+        QCOMPARE(readRows(path("table.db")), QList<Row>{row(expected, "", "", "", "", "a\r\nb")});
     }
 }
 
