@@ -929,5 +929,13 @@
         <source>cannot merge records in %1: %2. Nothing was changed.</source>
         <translation>не удалось объединить записи в %1: %2. Ничего не изменено.</translation>
     </message>
+    <message>
+        <source>Make each line break in a value going to a one-line field a blank, where the import would refuse the row.</source>
+        <translation>Заменять пробелом каждый перевод строки в значении для однострочного поля там, где импорт отказал бы в строке.</translation>
+    </message>
+    <message>
+        <source>Cut a value longer than its one-line field holds to the field&apos;s 50 characters, where the import would refuse the row.</source>
+        <translation>Обрезать значение, которое длиннее однострочного поля, до 50 символов поля там, где импорт отказал бы в строке.</translation>
+    </message>
 </context>
 </TS>
