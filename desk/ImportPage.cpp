@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -14,20 +15,53 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace {
+
+// The settings' key of the fields chosen for a header: its titles, in their order, hashed, so
+// that any header makes a key the settings file can hold.
+// Why a row is taken for a record the registry holds, in words.
+QString duplicateReasonText(const registry::RegistryMatch& match)
+{
+    switch (match.reason) {
+    case registry::DuplicateReason::Inn:
+        return QStringLiteral("тот же ИНН %1").arg(match.inn);
+    case registry::DuplicateReason::Telephone:
+        return QStringLiteral("тот же телефон %1").arg(match.telephone);
+    case registry::DuplicateReason::NameAndAddress:
+        break;
+    }
+    return QStringLiteral("то же название по тому же адресу");
+}
+
+QString mappingKey(const QStringList& titles)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& title : titles) {
+        const QByteArray utf8 = title.toUtf8();
+        hash.addData(QByteArray::number(utf8.size()) + ':' + utf8);
+    }
+    return QStringLiteral("importFields/") + QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
 ImportPage::ImportPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk),
       m_choose(new QPushButton(QStringLiteral("Выбрать файл…"), this)), m_file(plainLabel(this)),
-      m_preview(new QTableWidget(this)), m_count(plainLabel(this)),
+      m_preview(new QTableWidget(this)), m_count(plainLabel(this)), m_remembered(plainLabel(this)),
       m_problemsTitle(plainLabel(this)), m_problems(new QListWidget(this)),
       m_spaceLineBreaks(new QCheckBox(
           QStringLiteral("Заменить переводы строк пробелами в однострочных полях"), this)),
       m_cutLong(
           new QCheckBox(QStringLiteral("Обрезать до 50 символов значения, которые длиннее"), this)),
+      m_duplicatesTitle(plainLabel(this)), m_duplicates(new QListWidget(this)),
+      m_skipDuplicates(new QCheckBox(QStringLiteral("Не загружать эти строки"), this)),
       m_note(plainLabel(this)), m_load(new QPushButton(QStringLiteral("Загрузить"), this)),
       m_panel(new TaskPanel(desk, this))
 {
@@ -41,11 +75,20 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_preview->setWordWrap(false);
     m_count->setObjectName(QStringLiteral("count"));
+    m_remembered->setObjectName(QStringLiteral("remembered"));
+    m_remembered->setText(QStringLiteral("Поля выбраны, как в прошлый раз для файла с такими же "
+                                         "заголовками столбцов."));
+    m_remembered->hide();
     m_problems->setObjectName(QStringLiteral("problems"));
     m_spaceLineBreaks->setObjectName(QStringLiteral("spaceLineBreaks"));
     m_cutLong->setObjectName(QStringLiteral("cutLong"));
     m_spaceLineBreaks->hide();
     m_cutLong->hide();
+    m_duplicates->setObjectName(QStringLiteral("duplicates"));
+    m_skipDuplicates->setObjectName(QStringLiteral("skipDuplicates"));
+    m_duplicatesTitle->hide();
+    m_duplicates->hide();
+    m_skipDuplicates->hide();
     m_note->setObjectName(QStringLiteral("note"));
     m_load->setObjectName(QStringLiteral("load"));
     m_load->setEnabled(false);
@@ -64,10 +107,14 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
     layout->addLayout(file);
     layout->addWidget(m_preview, 3);
     layout->addWidget(m_count);
+    layout->addWidget(m_remembered);
     layout->addWidget(m_problemsTitle);
     layout->addWidget(m_problems, 1);
     layout->addWidget(m_spaceLineBreaks);
     layout->addWidget(m_cutLong);
+    layout->addWidget(m_duplicatesTitle);
+    layout->addWidget(m_duplicates, 1);
+    layout->addWidget(m_skipDuplicates);
     layout->addWidget(m_note);
     layout->addLayout(loading);
     layout->addWidget(m_panel);
@@ -75,14 +122,19 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
 
     kit::connectEvent(m_choose, &QPushButton::clicked, this, &ImportPage::chooseFile);
     kit::connectEvent(m_load, &QPushButton::clicked, this, &ImportPage::load);
-    kit::connectEvent(m_spaceLineBreaks, &QCheckBox::clicked, this, &ImportPage::judge);
-    kit::connectEvent(m_cutLong, &QCheckBox::clicked, this, &ImportPage::judge);
+    const auto mendChanged = [this] {
+        forgetDuplicates();
+        judge();
+    };
+    kit::connectEvent(m_spaceLineBreaks, &QCheckBox::clicked, this, mendChanged);
+    kit::connectEvent(m_cutLong, &QCheckBox::clicked, this, mendChanged);
     kit::connectEvent(m_panel, &TaskPanel::finished, this, &ImportPage::taskEnded);
     kit::connectEvent(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
         m_choose->setEnabled(!running);
         m_preview->setEnabled(!running);
         m_spaceLineBreaks->setEnabled(!running);
         m_cutLong->setEnabled(!running);
+        m_skipDuplicates->setEnabled(!running);
         if (running) {
             m_load->setEnabled(false);
         }
@@ -103,6 +155,8 @@ void ImportPage::chooseFile()
     m_loaded = false;
     m_spaceLineBreaks->setChecked(false);
     m_cutLong->setChecked(false);
+    m_remembered->hide();
+    forgetDuplicates();
     m_file->setText(QDir::toNativeSeparators(path));
     showSurvey();
 
@@ -123,10 +177,23 @@ void ImportPage::taskEnded(bool succeeded)
     if (task == Task::Reading) {
         if (succeeded) {
             m_survey = std::move(*m_reading);
-            m_fields = m_survey->suggestedFields();
+            const std::optional<registry::ColumnFields> remembered = rememberedFields();
+            m_fields = remembered.value_or(m_survey->suggestedFields());
+            m_remembered->setVisible(remembered.has_value());
         }
         m_reading.reset();
         showSurvey();
+    } else if (task == Task::Seeking) {
+        if (succeeded) {
+            m_found = std::move(*m_seeking);
+            showDuplicates();
+        }
+        m_seeking.reset();
+        if (m_found && m_found->count == 0) {
+            startLoading(); // nothing to ask: the records go in
+            return;
+        }
+        judge();
     } else if (task == Task::Loading) {
         if (succeeded) {
             m_loaded = true;
@@ -208,7 +275,46 @@ void ImportPage::chooseField(int column, int position)
     }
     m_fields[static_cast<std::size_t>(column)] =
         position >= 0 ? std::optional<int>(position) : std::nullopt;
+    forgetDuplicates();
+    rememberFields();
     judge();
+}
+
+std::optional<registry::ColumnFields> ImportPage::rememberedFields() const
+{
+    const QStringList titles = m_survey->header().fields;
+    const QStringList kept = m_desk.settings().value(mappingKey(titles)).toStringList();
+    if (kept.size() != titles.size()) {
+        return std::nullopt;
+    }
+    registry::ColumnFields fields(static_cast<std::size_t>(titles.size()));
+    for (qsizetype column = 0; column < kept.size(); ++column) {
+        if (kept[column].isEmpty()) {
+            continue;
+        }
+        bool number = false;
+        const int position = kept[column].toInt(&number);
+        if (!number || position < 0 || position >= kOrganizationFieldCount) {
+            return std::nullopt;
+        }
+        fields[static_cast<std::size_t>(column)] = position;
+    }
+    // A settings file edited by hand might give a field two columns.
+    if (const std::optional<record::FieldsFault> fault = record::fieldsFault(fields, titles.size());
+        fault && fault->kind != record::FieldsFault::NoneTaken) {
+        return std::nullopt;
+    }
+    return fields;
+}
+
+void ImportPage::rememberFields()
+{
+    QStringList kept;
+    for (const std::optional<int>& field : m_fields) {
+        kept << (field ? QString::number(*field) : QString());
+    }
+    m_desk.settings().setValue(mappingKey(m_survey->header().fields), kept);
+    m_desk.settings().sync();
 }
 
 // Tells what loading would do under the chosen fields, and allows it only when it would add
@@ -266,6 +372,12 @@ void ImportPage::judge()
     } else if (rows == 0) {
         note = QStringLiteral("В файле нет записей под заголовком.");
     }
+    if (note.isEmpty() && m_found && m_found->count > 0) {
+        m_note->setText(QStringLiteral("Часть строк уже есть в реестре (они перечислены выше). "
+                                       "Нажмите «Загрузить» ещё раз, чтобы загрузить записи."));
+        m_load->setEnabled(!m_panel->isRunning());
+        return;
+    }
     m_note->setText(note);
     m_load->setEnabled(note.isEmpty() && !m_panel->isRunning());
 }
@@ -283,18 +395,77 @@ void ImportPage::load()
     if (!m_survey || m_panel->isRunning()) {
         return;
     }
-    m_task = Task::Loading;
+    rememberFields();
+    if (m_found) {
+        startLoading(); // the rows the registry holds were shown: the clerk has chosen
+        return;
+    }
+    // First the rows that are firms the registry holds already, shown before any is added.
+    m_seeking = std::make_shared<registry::DuplicateRows>();
+    m_task = Task::Seeking;
     m_panel->start(
-        QStringLiteral("Загрузка записей…"),
-        [table = m_desk.tablePath(), path = m_path, fields = m_fields, rows = m_survey->rowCount(),
-         fixUps = fixUps()](registry::Progress& progress) {
-            const registry::BackedUp backedUp = registry::backup(
-                table, registry::defaultBackupFolder(table), registry::kDefaultBackupsKept);
-            const int added = registry::importRecords(table, path, fields, &progress, rows, fixUps);
+        QStringLiteral("Поиск строк, которые уже есть в реестре…"),
+        [table = m_desk.tablePath(), path = m_path, fields = m_fields, fixUps = fixUps(),
+         seeking = m_seeking](registry::Progress& progress) {
+            *seeking = registry::registryDuplicates(table, path, fields, fixUps, kProblemsShown,
+                                                    &progress);
             return TaskPanel::Outcome{
-                QStringLiteral("Добавлено записей: %1.\nРезервная копия реестра до загрузки: %2")
-                    .arg(added)
-                    .arg(QDir::toNativeSeparators(backedUp.path)),
-                {}};
+                QStringLiteral("Строк, которые уже есть в реестре: %1.").arg(seeking->count), {}};
         });
+}
+
+void ImportPage::startLoading()
+{
+    const bool skip = m_found && m_found->count > 0 && m_skipDuplicates->isChecked();
+    m_task = Task::Loading;
+    m_panel->start(QStringLiteral("Загрузка записей…"), [table = m_desk.tablePath(), path = m_path,
+                                                         fields = m_fields,
+                                                         rows = m_survey->rowCount(),
+                                                         fixUps = fixUps(),
+                                                         skip](registry::Progress& progress) {
+        const registry::BackedUp backedUp = registry::backup(
+            table, registry::defaultBackupFolder(table), registry::kDefaultBackupsKept);
+        registry::DuplicateRows skipped;
+        const int added = registry::importRecords(table, path, fields, &progress, rows, fixUps,
+                                                  skip ? &skipped : nullptr);
+        QString said = QStringLiteral("Добавлено записей: %1.").arg(added);
+        if (skip) {
+            said += QStringLiteral(" Пропущено строк, которые уже есть в реестре: %1.")
+                        .arg(skipped.count);
+        }
+        return TaskPanel::Outcome{said + QStringLiteral("\nРезервная копия реестра до загрузки: %1")
+                                             .arg(QDir::toNativeSeparators(backedUp.path)),
+                                  {}};
+    });
+}
+
+void ImportPage::showDuplicates()
+{
+    m_duplicates->clear();
+    const bool any = m_found && m_found->count > 0;
+    m_duplicatesTitle->setVisible(any);
+    m_duplicates->setVisible(any);
+    m_skipDuplicates->setVisible(any);
+    if (!any) {
+        return;
+    }
+    m_duplicatesTitle->setText(QStringLiteral("Уже есть в реестре: %1").arg(m_found->count));
+    for (const registry::DuplicateRow& row : m_found->first) {
+        m_duplicates->addItem(QStringLiteral("Строка %1: «%2» — запись %3 «%4», %5")
+                                  .arg(row.line)
+                                  .arg(row.name)
+                                  .arg(row.match.recordNumber)
+                                  .arg(row.recordName, duplicateReasonText(row.match)));
+    }
+    if (m_found->count > m_found->first.size()) {
+        m_duplicates->addItem(
+            QStringLiteral("…и ещё %1").arg(m_found->count - m_found->first.size()));
+    }
+}
+
+void ImportPage::forgetDuplicates()
+{
+    m_found.reset();
+    m_skipDuplicates->setChecked(true); // what a clerk wants, most of the time
+    showDuplicates();
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class Desk;
 class QCheckBox;
@@ -34,8 +35,16 @@ private:
     void showSurvey();
     void chooseField(int column, int position);
     registry::ImportFixUps fixUps() const;
+    // The fields last chosen for a file with the survey's header, as the settings keep them
+    // per header; nothing when none were kept or they no longer fit.
+    std::optional<registry::ColumnFields> rememberedFields() const;
+    void rememberFields();
     void judge();
     void load();
+    void startLoading();
+    void showDuplicates();
+    // Fields or mends changed: the rows found in the registry are to be sought again.
+    void forgetDuplicates();
     void taskEnded(bool succeeded);
 
     Desk& m_desk;
@@ -43,10 +52,14 @@ private:
     QLabel* m_file;
     QTableWidget* m_preview;
     QLabel* m_count;
+    QLabel* m_remembered;
     QLabel* m_problemsTitle;
     QListWidget* m_problems;
     QCheckBox* m_spaceLineBreaks;
     QCheckBox* m_cutLong;
+    QLabel* m_duplicatesTitle;
+    QListWidget* m_duplicates;
+    QCheckBox* m_skipDuplicates;
     QLabel* m_note;
     QPushButton* m_load;
     TaskPanel* m_panel;
@@ -55,6 +68,7 @@ private:
     {
         None,
         Reading,
+        Seeking, // the rows the registry holds already
         Loading
     };
     Task m_task = Task::None;
@@ -63,5 +77,8 @@ private:
     std::shared_ptr<std::unique_ptr<registry::ImportSurvey>> m_reading;
     std::unique_ptr<registry::ImportSurvey> m_survey;
     registry::ColumnFields m_fields;
+    std::shared_ptr<registry::DuplicateRows> m_seeking;
+    // The rows the registry held when they were last sought under the fields and mends chosen.
+    std::optional<registry::DuplicateRows> m_found;
     bool m_loaded = false; // the file shown was loaded: loading it again would double it
 };

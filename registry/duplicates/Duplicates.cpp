@@ -429,4 +429,108 @@ void groupDuplicates(TableSnapshot& snapshot,
 
 } // namespace
 
+struct RegistryMatches::Keys
+{
+    struct InnOf
+    {
+        std::uint32_t record;
+        QString kpp;
+    };
+    struct TelephoneOf
+    {
+        std::uint32_t record;
+        std::string written;
+        // Read by the telephone library when a row's number first shares its tail.
+        mutable std::optional<std::optional<std::string>> international;
+    };
+    std::unordered_map<QString, std::vector<InnOf>> byInn;
+    std::unordered_map<std::uint64_t, std::vector<TelephoneOf>> byTelephoneTail;
+    std::unordered_map<QString, std::uint32_t> byName; // the first record with the key
+    std::vector<qint64> rowids;                        // by record, in table order
+};
+
+RegistryMatches::RegistryMatches(SQLite::Database& db) : m_keys(std::make_unique<Keys>())
+{
+    SQLite::Statement query(db, kSelectRecords);
+    std::uint32_t record = 0;
+    while (query.executeStep()) {
+        m_keys->rowids.push_back(query.getColumn(kOrganizationFieldCount).getInt64());
+        if (const std::optional<Inn> inn = innOf(columnText(query, 2))) {
+            m_keys->byInn[inn->inn].push_back({record, inn->kpp});
+        }
+        for (int field : {3, 4}) {
+            for (const QString& telephone : telephonesOf(columnText(query, field))) {
+                if (const std::optional<std::uint64_t> tail = telephoneTail(telephone)) {
+                    m_keys->byTelephoneTail[*tail].push_back(
+                        {record, telephone.toStdString(), std::nullopt});
+                }
+            }
+        }
+        const QString named = nameAndAddressKey(columnText(query, 0), columnText(query, 1));
+        if (!named.isEmpty()) {
+            m_keys->byName.try_emplace(named, record);
+        }
+        ++record;
+    }
+}
+
+RegistryMatches::~RegistryMatches() = default;
+
+std::optional<RegistryMatch> RegistryMatches::match(const Organization& organization) const
+{
+    const auto matched = [this](DuplicateReason reason, std::uint32_t record) {
+        return RegistryMatch{
+            reason, static_cast<qint64>(record) + 1, m_keys->rowids[record], {}, {}};
+    };
+    const std::string rek = organization.Rek.toStdString();
+    if (const std::optional<Inn> inn = innOf(rek)) {
+        if (const auto found = m_keys->byInn.find(inn->inn); found != m_keys->byInn.end()) {
+            // Two branches of one firm share its INN and differ in KPP.
+            for (const Keys::InnOf& other : found->second) {
+                if (inn->kpp.isEmpty() || other.kpp.isEmpty() || inn->kpp == other.kpp) {
+                    RegistryMatch match = matched(DuplicateReason::Inn, other.record);
+                    match.inn = inn->inn;
+                    return match;
+                }
+            }
+        }
+    }
+    for (const QString* field : {&organization.Tel1, &organization.Tel2}) {
+        const std::string written = field->toStdString();
+        for (const QString& telephone : telephonesOf(written)) {
+            const std::optional<std::uint64_t> tail = telephoneTail(telephone);
+            if (!tail) {
+                continue;
+            }
+            const auto found = m_keys->byTelephoneTail.find(*tail);
+            if (found == m_keys->byTelephoneTail.end()) {
+                continue;
+            }
+            const std::optional<std::string> number =
+                internationalTelephoneNumber(telephone.toStdString());
+            if (!number) {
+                continue;
+            }
+            for (const Keys::TelephoneOf& other : found->second) {
+                if (!other.international) {
+                    other.international = internationalTelephoneNumber(other.written);
+                }
+                if (*other.international == number) {
+                    RegistryMatch match = matched(DuplicateReason::Telephone, other.record);
+                    match.telephone = QString::fromStdString(*number);
+                    return match;
+                }
+            }
+        }
+    }
+    const QString named =
+        nameAndAddressKey(organization.Name.toStdString(), organization.Adress.toStdString());
+    if (!named.isEmpty()) {
+        if (const auto found = m_keys->byName.find(named); found != m_keys->byName.end()) {
+            return matched(DuplicateReason::NameAndAddress, found->second);
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace registry

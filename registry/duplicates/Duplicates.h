@@ -4,7 +4,13 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
+
+namespace SQLite {
+class Database;
+}
 
 // Finding the records that are one firm, entered twice: by two clerks, or by an import of
 // what was there already.
@@ -51,5 +57,37 @@ struct DuplicateGroup
 // in the first pass (a cancel stops there, before any group is visited).
 void findDuplicates(const QString& path, const std::function<void(const DuplicateGroup&)>& visit,
                     Progress* progress = nullptr);
+
+// A record of the registry that an organization about to be added is one firm with.
+struct RegistryMatch
+{
+    DuplicateReason reason;
+    qint64 recordNumber; // the program's, in table order
+    qint64 rowid;
+    QString inn;       // Inn: the INN both have
+    QString telephone; // Telephone: the number in its international form
+};
+
+// The registry's records by the keys findDuplicates puts records together by, to tell of an
+// organization about to be added whether the registry holds that firm already. Holds the keys
+// and a few numbers per record, never the records' texts.
+class RegistryMatches
+{
+public:
+    // Reads every record of the organization table of db.
+    explicit RegistryMatches(SQLite::Database& db);
+    ~RegistryMatches();
+    RegistryMatches(const RegistryMatches&) = delete;
+    RegistryMatches& operator=(const RegistryMatches&) = delete;
+
+    // The first record the organization is one firm with, its reasons asked in the order of
+    // DuplicateReason; nothing when it is a firm of its own.
+    std::optional<RegistryMatch> match(const Organization& organization) const;
+
+    struct Keys;
+
+private:
+    std::unique_ptr<Keys> m_keys;
+};
 
 } // namespace registry

@@ -246,7 +246,8 @@ void checkFields(const csv::Record& header, const ColumnFields& fields)
 // or Cancelled from progress, rolls back.
 int importWith(const QString& tablePath, const QString& path,
                const std::function<ColumnFields(const ImportSource&)>& fieldsOf, Progress* progress,
-               qint64 expectedRows, const ImportFixUps& fixUps)
+               qint64 expectedRows, const ImportFixUps& fixUps, DuplicateRows* skipped,
+               qsizetype most)
 {
     try {
         const std::unique_ptr<SQLite::Database> table = openTable(tablePath);
@@ -290,9 +291,27 @@ int importWith(const QString& tablePath, const QString& path,
             const ColumnFields fields = fieldsOf(source);
             SQLite::Transaction transaction(db);
             RowidMark rowids(db, QStringLiteral("\"table\""));
+            // The firms the table holds as the transaction found it: a row is never a
+            // duplicate of one this import added.
+            std::optional<RegistryMatches> held;
+            if (skipped) {
+                *skipped = {};
+                held.emplace(db);
+            }
+            qint64 rows = 0;
             while (const std::optional<csv::Record> row = source.next()) {
-                advance(progress, count, total(count));
+                advance(progress, rows, total(rows));
+                ++rows;
                 const Organization organization = source.organizationOf(*row, fields, fixUps);
+                if (held) {
+                    if (std::optional<RegistryMatch> match = held->match(organization)) {
+                        if (skipped->count++ < most) {
+                            skipped->first.append(
+                                {row->line, organization.Name, std::move(*match), {}});
+                        }
+                        continue;
+                    }
+                }
                 for (int position = 0; position < kOrganizationFieldCount; ++position) {
                     insert->bind(position + 1,
                                  (organization.*kOrganizationFields[position]).toStdString());
@@ -303,7 +322,7 @@ int importWith(const QString& tablePath, const QString& path,
                 ++count;
             }
             // A Cancel up to the commit still leaves the table as it was.
-            advance(progress, count, total(count));
+            advance(progress, rows, total(rows));
             rowids.store();
             transaction.commit();
         } catch (const csv::ParseError& e) {
@@ -527,17 +546,61 @@ ImportSurvey::Problems ImportSurvey::problemsUnder(const ColumnFields& fields, q
     return problems;
 }
 
+DuplicateRows registryDuplicates(const QString& tablePath, const QString& path,
+                                 const ColumnFields& fields, const ImportFixUps& fixUps,
+                                 qsizetype most, Progress* progress)
+{
+    DuplicateRows found;
+    try {
+        TableSnapshot snapshot(tablePath);
+        advance(progress, 0, 0);
+        const RegistryMatches held(snapshot.db());
+        ImportSource source(path);
+        checkFields(source.header(), fields);
+        qint64 rows = 0;
+        while (const std::optional<csv::Record> row = source.next()) {
+            advance(progress, ++rows, 0);
+            Organization organization;
+            try {
+                organization = source.organizationOf(*row, fields, fixUps);
+            } catch (const csv::ParseError&) {
+                continue; // the preview tells it as a problem of the row
+            }
+            if (std::optional<RegistryMatch> match = held.match(organization)) {
+                if (found.count++ < most) {
+                    found.first.append({row->line, organization.Name, std::move(*match), {}});
+                }
+            }
+        }
+        SQLite::Statement name(snapshot.db(), "SELECT Name FROM \"table\" WHERE rowid = ?");
+        for (DuplicateRow& each : found.first) {
+            name.bind(1, static_cast<std::int64_t>(each.match.rowid));
+            if (name.executeStep()) {
+                each.recordName = QString::fromStdString(name.getColumn(0).getString());
+            }
+            name.reset();
+        }
+    } catch (const csv::ParseError& e) {
+        throw RegistryError(
+            ToolText::tr("%1, line %2: %3").arg(path, QString::number(e.line()), e.reason()));
+    } catch (const SQLite::Exception& e) {
+        throw RegistryError(ToolText::tr("cannot read %1: %2").arg(tablePath, engineText(e)));
+    }
+    return found;
+}
+
 int importCsv(const QString& tablePath, const QString& csvPath,
               const std::function<void(const QString&)>& warn, const ImportFixUps& fixUps)
 {
     return importWith(
         tablePath, csvPath,
         [&warn](const ImportSource& source) { return source.matchedFields(warn); }, nullptr, 0,
-        fixUps);
+        fixUps, nullptr, 0);
 }
 
 int importRecords(const QString& tablePath, const QString& path, const ColumnFields& fields,
-                  Progress* progress, qint64 expectedRows, const ImportFixUps& fixUps)
+                  Progress* progress, qint64 expectedRows, const ImportFixUps& fixUps,
+                  DuplicateRows* skipped, qsizetype most)
 {
     return importWith(
         tablePath, path,
@@ -545,7 +608,7 @@ int importRecords(const QString& tablePath, const QString& path, const ColumnFie
             checkFields(source.header(), fields);
             return fields;
         },
-        progress, expectedRows, fixUps);
+        progress, expectedRows, fixUps, skipped, most);
 }
 
 } // namespace registry

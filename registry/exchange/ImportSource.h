@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registry/core/Organization.h"
+#include "registry/duplicates/Duplicates.h"
 #include "registry/exchange/Csv.h"
 
 #include <QList>
@@ -126,13 +127,41 @@ private:
     std::vector<std::vector<CellMeasure>> m_oneLineFaults; // by column
 };
 
+// A row of a file that is a firm the registry holds already: the line it begins on, its name
+// as it would be added, and the record it duplicates with that record's name.
+struct DuplicateRow
+{
+    int line = 0;
+    QString name;
+    RegistryMatch match;
+    QString recordName;
+};
+
+struct DuplicateRows
+{
+    QList<DuplicateRow> first; // by line
+    qsizetype count = 0;       // of them all
+};
+
+// The rows of the file at path, its columns fed to fields and mended by fixUps, that are a firm
+// a record of the table file tablePath holds (RegistryMatches), the first `most` of them told;
+// rows an import would refuse are not looked at. Advances progress row by row. Reads a private
+// copy of the table; throws RegistryError naming the file for a fault of either file.
+DuplicateRows registryDuplicates(const QString& tablePath, const QString& path,
+                                 const ColumnFields& fields, const ImportFixUps& fixUps,
+                                 qsizetype most, Progress* progress = nullptr);
+
 // Appends the records of the file at path to the organization table of the existing file
 // tablePath, each row's columns fed to fields (as wide as the header; each field fed by one
 // column at most, one at least), all of them or, on any fault, none. Advances progress record
 // by record, of expectedRows when known (0: not known); Cancelled from it leaves the table as
-// it was. Values fixUps mend are taken in mended. Returns the number of records added.
+// it was. Values fixUps mend are taken in mended. With skipped, the rows that are a firm the
+// table held before the import (as registryDuplicates finds them, in the import's own
+// transaction) are left out and told there, the first `most` of them. Returns the number of
+// records added.
 int importRecords(const QString& tablePath, const QString& path, const ColumnFields& fields,
                   Progress* progress = nullptr, qint64 expectedRows = 0,
-                  const ImportFixUps& fixUps = {});
+                  const ImportFixUps& fixUps = {}, DuplicateRows* skipped = nullptr,
+                  qsizetype most = 0);
 
 } // namespace registry

@@ -101,6 +101,13 @@ void chooseField(QComboBox* combo, const QString& text)
     QCOMPARE(combo->currentText(), text);
 }
 
+// Clicks a check box where a user does: on its box, at its left, not at the middle of a row
+// that it may stretch across.
+void tick(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
 } // namespace
 
 class TestDeskImport : public QObject
@@ -112,8 +119,11 @@ private slots:
     void loadsAWorkbookCellByCell();
     void loadsWhatTheUserMapped();
     void aFieldNamedTwiceIsChosenForTheFirstColumnOnly();
+    void theLastFieldsAreOfferedForTheSameHeader();
     void showsProblemsByRowAndWritesNothing();
     void mendsTheRowsTheClerkChoosesTo();
+    void rowsTheRegistryHoldsAreListedAndSkipped_data();
+    void rowsTheRegistryHoldsAreListedAndSkipped();
     void refusesAFileItCannotRead();
     void cancelLeavesTheTableAsItWas();
     void cancelAfterTheLastRecordLeavesTheTableAsItWas();
@@ -225,6 +235,43 @@ void TestDeskImport::aFieldNamedTwiceIsChosenForTheFirstColumnOnly()
     QCOMPARE(readRows(fixture.tablePath()), QList<Row>{row("ООО Альфа", "", "", "111")});
 }
 
+// The fields chosen for a header come back for the next file with that header, in the desk's
+// settings, and load; a header that differs by one title gets the header's own suggestion.
+void TestDeskImport::theLastFieldsAreOfferedForTheSameHeader()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {});
+    writeFile(fixture.path("a.csv"), "Фирма;Город;Tel1\r\nООО Альфа;Тверь;111\r\n");
+    writeFile(fixture.path("b.csv"), "Фирма;Город;Tel1\r\nООО Бета;Псков;222\r\n");
+    writeFile(fixture.path("c.csv"), "Фирма;Город;Tel2\r\nООО Гамма;Омск;333\r\n");
+    ImportView view(fixture);
+    auto* remembered = view.page.findChild<QLabel*>(QStringLiteral("remembered"));
+    QVERIFY(remembered);
+    QVERIFY(open(fixture, view, fixture.path("a.csv")));
+    QCOMPARE(view.fields(), (QStringList{"не загружать", "не загружать", "Телефон 1"}));
+    QVERIFY(!remembered->isVisible());
+    chooseField(view.field(0), "Название фирмы");
+    chooseField(view.field(1), "Адрес");
+    chooseField(view.field(2), "не загружать");
+
+    QVERIFY(open(fixture, view, fixture.path("c.csv")));
+    QCOMPARE(view.fields(), (QStringList{"не загружать", "не загружать", "Телефон 2"}));
+    QVERIFY(!remembered->isVisible());
+
+    QVERIFY(open(fixture, view, fixture.path("b.csv")));
+    QCOMPARE(view.fields(), (QStringList{"Название фирмы", "Адрес", "не загружать"}));
+    QVERIFY(remembered->isVisible());
+    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QCOMPARE(readRows(fixture.tablePath()), QList<Row>{row("ООО Бета", "Псков")});
+    // Kept in the settings file, not only in the page.
+    QSettings kept(fixture.path("launcher.ini"), QSettings::IniFormat);
+    kept.beginGroup("importFields");
+    QCOMPARE(kept.childKeys().size(), 1);
+    QCOMPARE(kept.value(kept.childKeys().front()).toStringList(), (QStringList{"0", "1", ""}));
+}
+
 // Every row an import would refuse is listed by its line, as the chosen fields judge it; loading
 // stays off while any is left.
 void TestDeskImport::showsProblemsByRowAndWritesNothing()
@@ -287,12 +334,12 @@ void TestDeskImport::mendsTheRowsTheClerkChoosesTo()
     QVERIFY(spaces->isVisible() && cut->isVisible());
     QVERIFY(!view.load->isEnabled());
 
-    QTest::mouseClick(spaces, Qt::LeftButton);
+    tick(spaces);
     QVERIFY(spaces->isChecked());
     QCOMPARE(view.problemList(),
              QStringList{"Строка 2: Name has 52 characters; the table holds at most 50"});
     QVERIFY(!view.load->isEnabled());
-    QTest::mouseClick(cut, Qt::LeftButton);
+    tick(cut);
     QCOMPARE(view.problemList(), QStringList());
     QVERIFY(view.load->isEnabled());
 
@@ -302,6 +349,77 @@ void TestDeskImport::mendsTheRowsTheClerkChoosesTo()
     QCOMPARE(readRows(fixture.tablePath()),
              (QList<Row>{row(QString(49, u'Я') + emoji, "", "", "1"),
                          row("ООО Ромашка", "", "", "2 3", "", "a\r\nb")}));
+}
+
+void TestDeskImport::rowsTheRegistryHoldsAreListedAndSkipped_data()
+{
+    QTest::addColumn<bool>("skip");
+    QTest::newRow("skipped, as offered") << true;
+    QTest::newRow("loaded all the same") << false;
+}
+
+// Rows that are firms the registry holds, by the keys the duplicates are found by (the INN, and
+// the KPP where both have one; a telephone however written; the name without its legal form
+// at the same address), are listed before anything is written, and skipped unless the clerk
+// says otherwise; a branch with another KPP is a firm of its own.
+void TestDeskImport::rowsTheRegistryHoldsAreListedAndSkipped()
+{
+    QFETCH(bool, skip);
+    DeskFixture fixture;
+    const QList<Row> before{row("ООО «Ромашка»", "ул. Мира, 1", "ИНН 7707083894\r\nКПП 773601001"),
+                            row("ЗАО Вектор", "пр. Ленина, 5", "", "8 (812) 555-66-77"),
+                            row("ООО Альфа", "Тверь, ул. Советская, 3")};
+    writeTable(fixture.tablePath(), before);
+    writeFile(fixture.path("in.csv"), "Name;Adress;Rek;Tel1\r\n"
+                                      "\"Ромашка, ООО\";Москва;ИНН 7707083894;\r\n"
+                                      "Вектор-М;;;+7 812 5556677\r\n"
+                                      "альфа;тверь ул советская 3;;\r\n"
+                                      "Ромашка, филиал;;\"ИНН 7707083894\r\nКПП 773602002\";\r\n"
+                                      "ООО Новая;ул. Мира, 1;;\r\n");
+    ImportView view(fixture);
+    auto* found = view.page.findChild<QListWidget*>(QStringLiteral("duplicates"));
+    auto* skipping = view.page.findChild<QCheckBox*>(QStringLiteral("skipDuplicates"));
+    QVERIFY(found && skipping);
+    QVERIFY(open(fixture, view, fixture.path("in.csv")));
+    QVERIFY(!found->isVisible());
+
+    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QStringList listed;
+    for (int item = 0; item < found->count(); ++item) {
+        listed << found->item(item)->text();
+    }
+    QCOMPARE(listed,
+             (QStringList{
+                 "Строка 2: «Ромашка, ООО» — запись 1 «ООО «Ромашка»», тот же ИНН 7707083894",
+                 "Строка 3: «Вектор-М» — запись 2 «ЗАО Вектор», тот же телефон +78125556677",
+                 "Строка 4: «альфа» — запись 3 «ООО Альфа», то же название по тому же адресу"}));
+    QVERIFY(found->isVisible() && skipping->isVisible() && skipping->isChecked());
+    QCOMPARE(readRows(fixture.tablePath()), before);
+    QVERIFY(!QFileInfo::exists(fixture.path("registry/backups")));
+
+    if (!skip) {
+        tick(skipping);
+        QVERIFY(!skipping->isChecked());
+    }
+    QVERIFY(view.load->isEnabled());
+    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QList<Row> added{row("Ромашка, филиал", "", "ИНН 7707083894\r\nКПП 773602002"),
+                     row("ООО Новая", "ул. Мира, 1")};
+    if (!skip) {
+        added = QList<Row>{row("Ромашка, ООО", "Москва", "ИНН 7707083894"),
+                           row("Вектор-М", "", "", "+7 812 5556677"),
+                           row("альфа", "тверь ул советская 3")} +
+                added;
+    }
+    QCOMPARE(readRows(fixture.tablePath()), before + added);
+    QVERIFY2(view.panel->message().startsWith(
+                 skip ? "Добавлено записей: 2. Пропущено строк, которые уже есть в реестре: 3."
+                      : "Добавлено записей: 5.\n"),
+             qPrintable(view.panel->message()));
 }
 
 void TestDeskImport::refusesAFileItCannotRead()
