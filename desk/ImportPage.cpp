@@ -3,6 +3,7 @@
 #include "desk/Desk.h"
 #include "desk/TaskPanel.h"
 #include "registry/safety/Backup.h"
+#include "text/Characters.h"
 #include "ui/kit/EventEntry.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -22,6 +24,15 @@
 #include <algorithm>
 
 namespace {
+
+// A value as much of it as `most` characters, or cut there with "…".
+QString shownPart(const QString& value, qsizetype most)
+{
+    if (characters::count(value) <= most) {
+        return value;
+    }
+    return characters::cut(value, most) + u'…';
+}
 
 // The settings' key of the fields chosen for a header: its titles, in their order, hashed, so
 // that any header makes a key the settings file can hold.
@@ -54,7 +65,8 @@ QString mappingKey(const QStringList& titles)
 ImportPage::ImportPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk),
       m_choose(new QPushButton(QStringLiteral("Выбрать файл…"), this)), m_file(plainLabel(this)),
-      m_preview(new QTableWidget(this)), m_count(plainLabel(this)), m_remembered(plainLabel(this)),
+      m_preview(new QTableWidget(this)), m_columnsLeft(plainLabel(this)),
+      m_cell(new QPlainTextEdit(this)), m_count(plainLabel(this)), m_remembered(plainLabel(this)),
       m_problemsTitle(plainLabel(this)), m_problems(new QListWidget(this)),
       m_spaceLineBreaks(new QCheckBox(
           QStringLiteral("Заменить переводы строк пробелами в однострочных полях"), this)),
@@ -74,6 +86,14 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_preview->setWordWrap(false);
+    m_columnsLeft->setObjectName(QStringLiteral("columnsLeft"));
+    m_columnsLeft->hide();
+    m_cell->setObjectName(QStringLiteral("cell"));
+    m_cell->setReadOnly(true);
+    m_cell->setPlaceholderText(
+        QStringLiteral("Щёлкните ячейку, чтобы увидеть её значение целиком."));
+    m_cell->setMaximumHeight(80);
+    m_cell->hide();
     m_count->setObjectName(QStringLiteral("count"));
     m_remembered->setObjectName(QStringLiteral("remembered"));
     m_remembered->setText(QStringLiteral("Поля выбраны, как в прошлый раз для файла с такими же "
@@ -106,6 +126,8 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
     layout->addWidget(intro);
     layout->addLayout(file);
     layout->addWidget(m_preview, 3);
+    layout->addWidget(m_columnsLeft);
+    layout->addWidget(m_cell);
     layout->addWidget(m_count);
     layout->addWidget(m_remembered);
     layout->addWidget(m_problemsTitle);
@@ -122,6 +144,7 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
 
     kit::connectEvent(m_choose, &QPushButton::clicked, this, &ImportPage::chooseFile);
     kit::connectEvent(m_load, &QPushButton::clicked, this, &ImportPage::load);
+    kit::connectEvent(m_preview, &QTableWidget::cellClicked, this, &ImportPage::showCell);
     const auto mendChanged = [this] {
         forgetDuplicates();
         judge();
@@ -145,7 +168,7 @@ void ImportPage::chooseFile()
 {
     const QString path = m_desk.seams().chooseOpenFile(
         this, QStringLiteral("Таблица для загрузки"), m_desk.documentsFolder(),
-        QStringLiteral("Таблицы (*.xlsx *.ods *.csv);;Все файлы (*)"));
+        QStringLiteral("Таблицы (*.xlsx *.ods *.csv *.xls);;Все файлы (*)"));
     if (path.isEmpty()) {
         return;
     }
@@ -180,6 +203,10 @@ void ImportPage::taskEnded(bool succeeded)
             const std::optional<registry::ColumnFields> remembered = rememberedFields();
             m_fields = remembered.value_or(m_survey->suggestedFields());
             m_remembered->setVisible(remembered.has_value());
+            // Columns the preview does not lay out are not loaded: nothing goes in unseen.
+            for (std::size_t column = kPreviewColumns; column < m_fields.size(); ++column) {
+                m_fields[column].reset();
+            }
         }
         m_reading.reset();
         showSurvey();
@@ -208,6 +235,9 @@ void ImportPage::showSurvey()
     m_preview->clear();
     m_preview->setVisible(m_survey != nullptr);
     m_problemsTitle->setVisible(m_survey != nullptr);
+    m_cell->clear();
+    m_cell->setVisible(m_survey != nullptr);
+    m_columnsLeft->hide();
     if (!m_survey) {
         m_preview->setRowCount(0);
         m_preview->setColumnCount(0);
@@ -218,15 +248,26 @@ void ImportPage::showSurvey()
     }
     const QStringList& titles = m_survey->header().fields;
     const QList<csv::Record>& rows = m_survey->firstRows();
-    m_preview->setColumnCount(static_cast<int>(titles.size()));
-    m_preview->setRowCount(static_cast<int>(rows.size()) + 1);
-    QStringList columnTitles;
-    for (qsizetype column = 0; column < titles.size(); ++column) {
-        columnTitles << (titles[column].trimmed().isEmpty()
-                             ? QStringLiteral("Столбец %1").arg(column + 1)
-                             : titles[column]);
+    const int shownColumns = static_cast<int>(std::min<qsizetype>(titles.size(), kPreviewColumns));
+    if (shownColumns < titles.size()) {
+        m_columnsLeft->setText(
+            QStringLiteral("Показаны столбцы 1–%1 из %2; остальные столбцы не загружаются.")
+                .arg(shownColumns)
+                .arg(titles.size()));
+        m_columnsLeft->show();
     }
-    m_preview->setHorizontalHeaderLabels(columnTitles);
+    m_preview->setColumnCount(shownColumns);
+    m_preview->setRowCount(static_cast<int>(rows.size()) + 1);
+    for (int column = 0; column < shownColumns; ++column) {
+        const QString& title = titles[column];
+        auto* header = new QTableWidgetItem(title.trimmed().isEmpty()
+                                                ? QStringLiteral("Столбец %1").arg(column + 1)
+                                                : shownPart(title, kCellCharacters));
+        if (characters::count(title) > kCellCharacters) {
+            header->setToolTip(shownPart(title, kTooltipCharacters));
+        }
+        m_preview->setHorizontalHeaderItem(column, header);
+    }
     // Down the side: the field chooser's row, then each row's number in the file.
     QStringList rowTitles{QStringLiteral("Поле")};
     for (const csv::Record& row : rows) {
@@ -250,7 +291,11 @@ void ImportPage::showSurvey()
     for (int row = 0; row < rows.size(); ++row) {
         const QStringList& cells = rows[row].fields;
         for (int column = 0; column < cells.size() && column < m_preview->columnCount(); ++column) {
-            m_preview->setItem(row + 1, column, new QTableWidgetItem(cells[column]));
+            auto* cell = new QTableWidgetItem(shownPart(cells[column], kCellCharacters));
+            if (characters::count(cells[column]) > kCellCharacters) {
+                cell->setToolTip(shownPart(cells[column], kTooltipCharacters));
+            }
+            m_preview->setItem(row + 1, column, cell);
         }
     }
     m_preview->resizeColumnsToContents();
@@ -259,6 +304,27 @@ void ImportPage::showSurvey()
         m_preview->setColumnWidth(column, std::min(m_preview->columnWidth(column), 300));
     }
     judge();
+}
+
+// The clicked cell's value in the detail below the preview, as the file holds it.
+void ImportPage::showCell(int row, int column)
+{
+    if (!m_survey) {
+        return;
+    }
+    const QList<csv::Record>& rows = m_survey->firstRows();
+    if (row < 1 || row > rows.size() || column >= rows[row - 1].fields.size()) {
+        m_cell->clear();
+        return;
+    }
+    const QString& value = rows[row - 1].fields[column];
+    const qsizetype length = characters::count(value);
+    m_cell->setPlainText(length <= kDetailCharacters
+                             ? value
+                             : characters::cut(value, kDetailCharacters) +
+                                   QStringLiteral("\n…показаны первые %1 символов из %2.")
+                                       .arg(kDetailCharacters)
+                                       .arg(length));
 }
 
 void ImportPage::chooseField(int column, int position)

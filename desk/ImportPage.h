@@ -10,6 +10,7 @@ class Desk;
 class QCheckBox;
 class QLabel;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class TaskPanel;
@@ -29,11 +30,21 @@ public:
     static constexpr int kPreviewRows = 20;
     // How many problems the list tells, the rest counted.
     static constexpr qsizetype kProblemsShown = 200;
+    // How many columns the preview lays out, each with its field chooser: a file may have
+    // thousands. The columns past them are not loaded.
+    static constexpr int kPreviewColumns = 64;
+    // How much of a value a preview cell shows; the whole value is the cell's detail below.
+    static constexpr qsizetype kCellCharacters = 100;
+    // How much of a value the cell's tooltip and its detail hold: a value of megabytes, laid
+    // out whole, would freeze the page.
+    static constexpr qsizetype kTooltipCharacters = 1000;
+    static constexpr qsizetype kDetailCharacters = 100000;
 
 private:
     void chooseFile();
     void showSurvey();
     void chooseField(int column, int position);
+    void showCell(int row, int column);
     registry::ImportFixUps fixUps() const;
     // The fields last chosen for a file with the survey's header, as the settings keep them
     // per header; nothing when none were kept or they no longer fit.
@@ -51,6 +62,8 @@ private:
     QPushButton* m_choose;
     QLabel* m_file;
     QTableWidget* m_preview;
+    QLabel* m_columnsLeft;
+    QPlainTextEdit* m_cell;
     QLabel* m_count;
     QLabel* m_remembered;
     QLabel* m_problemsTitle;

@@ -24,8 +24,11 @@ DeskFixture::DeskFixture()
         dialogCaptions << caption;
         return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
     };
-    seams.chooseOpenFile = [nextChosen](QWidget*, const QString& caption, const QString&,
-                                        const QString&) { return nextChosen(caption); };
+    seams.chooseOpenFile = [this, nextChosen](QWidget*, const QString& caption, const QString&,
+                                              const QString& filter) {
+        openFilters << filter;
+        return nextChosen(caption);
+    };
     seams.chooseSaveFile = [this, nextChosen](QWidget*, const QString& caption,
                                               const QString& suggested, const QString&) {
         suggestedFiles << suggested;

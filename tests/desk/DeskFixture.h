@@ -42,6 +42,7 @@ public:
 
     QStringList chosenFiles;    // what the next file dialogs answer, in turn ("" cancels)
     QStringList dialogCaptions; // the captions of the file dialogs asked
+    QStringList openFilters;    // the filters the open dialogs offered, in turn
     QStringList suggestedFiles; // what the save dialogs offered, in turn
     QStringList openedFiles;
     QStringList shownFolders;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -125,6 +126,8 @@ private slots:
     void rowsTheRegistryHoldsAreListedAndSkipped_data();
     void rowsTheRegistryHoldsAreListedAndSkipped();
     void refusesAFileItCannotRead();
+    void refusesAnOldBinaryWorkbookSayingWhy();
+    void thePreviewLaysOutOnlyWhatItShows();
     void cancelLeavesTheTableAsItWas();
     void cancelAfterTheLastRecordLeavesTheTableAsItWas();
 };
@@ -434,6 +437,77 @@ void TestDeskImport::refusesAFileItCannotRead()
              qPrintable(view.panel->message()));
     QVERIFY(!view.preview->isVisible());
     QVERIFY(!view.load->isEnabled());
+}
+
+// An old binary workbook is offered among the tables, so that a clerk who has one learns why
+// it is not read and what to do, rather than not finding it in the dialog.
+void TestDeskImport::refusesAnOldBinaryWorkbookSayingWhy()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {});
+    writeFile(fixture.path("in.xls"),
+              QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + QByteArray(504, '\0'));
+    ImportView view(fixture);
+    QVERIFY(open(fixture, view, fixture.path("in.xls")));
+    const QString tables = fixture.openFilters.value(0).section(u')', 0, 0);
+    QVERIFY2(tables.startsWith("Таблицы (") &&
+                 tables.section(u'(', 1).split(u' ').contains("*.xls"),
+             qPrintable(fixture.openFilters.value(0)));
+    QVERIFY(!view.panel->succeeded());
+    QVERIFY2(view.panel->message().contains("it is an old binary (XLS) or a password-protected "
+                                            "workbook, which is not read; save it as XLSX or ODS"),
+             qPrintable(view.panel->message()));
+    QVERIFY(!view.preview->isVisible());
+    QVERIFY(!view.load->isEnabled());
+}
+
+// A file of many columns and a value of a million characters: the preview lays out its first
+// columns, each cell a short part of its value, the whole on a click; the columns past them
+// are not loaded, and the value goes in whole.
+void TestDeskImport::thePreviewLaysOutOnlyWhatItShows()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {});
+    constexpr int kColumns = 300;
+    const int shown = ImportPage::kPreviewColumns;
+    QStringList header{"Name", "Prim"};
+    QStringList values{"ООО Альфа", QString(1000000, u'ж')};
+    for (int column = 3; column <= kColumns; ++column) {
+        header << QStringLiteral("Столбец %1").arg(column);
+        values << QString::number(column);
+    }
+    header[kColumns - 1] = "Tel1"; // named, but past what is shown
+    writeFile(fixture.path("in.csv"), (header.join(u';') + "\r\n" + values.join(u';') + "\r\n" +
+                                       "ООО Бета" + QString(kColumns - 1, u';') + "\r\n")
+                                          .toUtf8());
+    ImportView view(fixture);
+    auto* columnsLeft = view.page.findChild<QLabel*>(QStringLiteral("columnsLeft"));
+    auto* cell = view.page.findChild<QPlainTextEdit*>(QStringLiteral("cell"));
+    QVERIFY(columnsLeft && cell);
+    QVERIFY(open(fixture, view, fixture.path("in.csv")));
+    QCOMPARE(view.preview->columnCount(), shown);
+    QCOMPARE(view.page.findChildren<QComboBox*>().size(), shown);
+    QVERIFY(columnsLeft->isVisible());
+    QCOMPARE(columnsLeft->text(),
+             QStringLiteral("Показаны столбцы 1–%1 из %2; остальные столбцы не загружаются.")
+                 .arg(shown)
+                 .arg(kColumns));
+    QTableWidgetItem* memo = view.preview->item(1, 1);
+    QCOMPARE(memo->text(), QString(ImportPage::kCellCharacters, u'ж') + u'…');
+    QCOMPARE(memo->toolTip(), QString(ImportPage::kTooltipCharacters, u'ж') + u'…');
+    QCOMPARE(view.preview->item(1, 0)->toolTip(), QString());
+
+    const QRect at = view.preview->visualItemRect(memo);
+    QTest::mouseClick(view.preview->viewport(), Qt::LeftButton, {}, at.center());
+    QVERIFY(cell->toPlainText().startsWith(QString(ImportPage::kDetailCharacters, u'ж') +
+                                           "\n…показаны первые 100000 символов из 1000000."));
+
+    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QCOMPARE(
+        readRows(fixture.tablePath()),
+        (QList<Row>{row("ООО Альфа", "", "", "", "", QString(1000000, u'ж')), row("ООО Бета")}));
 }
 
 // "Отмена" pressed while the records go in: the table is byte for byte as it was.
