@@ -1,5 +1,6 @@
 #include "desk/Desk.h"
 
+#include "desk/ServerDialog.h"
 #include "menu/MenuProgram.h"
 #include "menu/MenuSettings.h"
 #include "registry/core/MessagesLocale.h"
@@ -100,6 +101,16 @@ Desk::Seams withDefaults(Desk::Seams seams)
                 delete launcher;
                 return false;
             }
+            return true;
+        };
+    }
+    if (!seams.askServer) {
+        seams.askServer = [](QWidget* parent, Desk::ServerLogin& login) {
+            ServerDialog dialog(login, parent);
+            if (dialog.exec() != QDialog::Accepted) {
+                return false;
+            }
+            login = dialog.login();
             return true;
         };
     }

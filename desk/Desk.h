@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registry/server/ServerLogin.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -24,6 +26,14 @@ public:
     {
         int exitCode = -1; // -1: the program could not be started
         QString output;    // standard output and error together
+    };
+
+    // What the user answered asking for a server to move the registry onto.
+    struct ServerLogin
+    {
+        registry::ServerAddress address;
+        QString password;          // empty: none typed
+        bool keepPassword = false; // the user agreed to keep it in libpq's password file
     };
 
     struct Seams
@@ -61,6 +71,9 @@ public:
         // one); `ended` runs on the interface thread once the launcher has ended. False when
         // it could not be started.
         std::function<bool(const std::function<void()>& ended)> runLauncher;
+        // Asks for the server, database, user and password to move the registry onto, starting
+        // from what `login` holds; false when the user cancelled.
+        std::function<bool(QWidget* parent, ServerLogin& login)> askServer;
     };
 
     Desk(QSettings& settings, Seams seams = {});

@@ -2,9 +2,11 @@
 
 #include "desk/Desk.h"
 #include "desk/RegistryWatch.h"
+#include "desk/ServerMovePanel.h"
 #include "desk/TaskPanel.h"
 #include "menu/MenuSettings.h"
 #include "registry/safety/Backup.h"
+#include "registry/server/ServerRegistry.h"
 #include "ui/kit/EventEntry.h"
 #include "ui/kit/MessageBoxes.h"
 
@@ -57,10 +59,10 @@ QDateTime lastBackupTime(const QString& table)
 RegistryPage::RegistryPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk), m_state(plainLabel(this)), m_folder(plainLabel(this)),
       m_file(plainLabel(this)), m_records(plainLabel(this)), m_size(plainLabel(this)),
-      m_lastBackup(plainLabel(this)),
+      m_lastBackup(plainLabel(this)), m_location(plainLabel(this)),
       m_start(new QPushButton(QStringLiteral("Открыть Lorven"), this)),
       m_change(new QPushButton(QStringLiteral("Сменить папку…"), this)),
-      m_watch(new RegistryWatch(desk, *this))
+      m_watch(new RegistryWatch(desk, *this)), m_moves(new ServerMovePanel(desk, this))
 {
     m_state->setObjectName(QStringLiteral("state"));
     m_folder->setObjectName(QStringLiteral("folder"));
@@ -68,10 +70,12 @@ RegistryPage::RegistryPage(Desk& desk, QWidget* parent)
     m_records->setObjectName(QStringLiteral("records"));
     m_size->setObjectName(QStringLiteral("size"));
     m_lastBackup->setObjectName(QStringLiteral("lastBackup"));
+    m_location->setObjectName(QStringLiteral("location"));
 
     auto* figures = new QFormLayout;
     figures->addRow(QStringLiteral("Папка реестра:"), m_folder);
     figures->addRow(QStringLiteral("Файл:"), m_file);
+    figures->addRow(QStringLiteral("Реестр хранится:"), m_location);
     figures->addRow(QStringLiteral("Организаций в реестре:"), m_records);
     figures->addRow(QStringLiteral("Размер файла:"), m_size);
     figures->addRow(QStringLiteral("Последняя резервная копия:"), m_lastBackup);
@@ -83,6 +87,7 @@ RegistryPage::RegistryPage(Desk& desk, QWidget* parent)
     layout->addLayout(figures);
     layout->addWidget(m_state);
     layout->addLayout(buttons);
+    layout->addWidget(m_moves);
     layout->addStretch(1);
 
     kit::connectEvent(m_start, &QPushButton::clicked, this, [this] {
@@ -126,7 +131,9 @@ void RegistryPage::refresh()
     m_records->clear();
     m_size->clear();
     m_lastBackup->clear();
+    m_location->clear();
     m_state->clear();
+    m_moves->offer(false, false);
 
     const QFileInfo file(table);
     if (!QFileInfo(folder).isDir()) {
@@ -141,6 +148,14 @@ void RegistryPage::refresh()
                                         "«Открыть Lorven» предложит создать пустой реестр или "
                                         "указать файл."));
         return;
+    }
+    // A link's few rows, read here: the count below says why, should it fail to read.
+    try {
+        const std::optional<ServerLink> link = registry::serverLinkOf(table);
+        m_location->setText(whereTheRegistryLives(table, link));
+        m_moves->offer(true, link.has_value());
+    } catch (const registry::RegistryError&) {
+        m_moves->offer(false, false);
     }
     m_size->setText(sizeText(file.size()));
     const QDateTime backedUp = lastBackupTime(table);

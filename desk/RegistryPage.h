@@ -6,9 +6,11 @@ class Desk;
 class QLabel;
 class QPushButton;
 class RegistryWatch;
+class ServerMovePanel;
 
 // The desk's page for the registry: its folder and file, records, size, the last backup's date;
-// «Открыть Lorven»; «Сменить папку…». Read again whenever it is shown or the registry changes.
+// «Открыть Lorven»; «Сменить папку…»; where it lives, and its moves onto a server and back. Read
+// again whenever it is shown or the registry changes.
 class RegistryPage : public QWidget
 {
     Q_OBJECT
@@ -34,9 +36,11 @@ private:
     QLabel* m_records;
     QLabel* m_size;
     QLabel* m_lastBackup;
+    QLabel* m_location;
     QPushButton* m_start;
     QPushButton* m_change;
     RegistryWatch* m_watch;
+    ServerMovePanel* m_moves;
     // Which reading the count arriving belongs to: an earlier one's is dropped.
     quint64 m_reading = 0;
 };

@@ -90,7 +90,7 @@ void TaskPanel::cancel()
     }
 }
 
-void TaskPanel::start(const QString& what, Work work)
+void TaskPanel::start(const QString& what, Work work, Stop stop)
 {
     Q_ASSERT(!isRunning());
     m_file.clear();
@@ -103,7 +103,7 @@ void TaskPanel::start(const QString& what, Work work)
     m_bar->setRange(0, 0); // busy until the task tells its total
     m_bar->show();
     m_cancel->setEnabled(true);
-    m_cancel->show();
+    m_cancel->setVisible(stop == Stop::Offered);
 
     // The progress reports from the task's thread reach the panel as queued calls; the
     // QPointer drops those that come after the panel is gone.

@@ -37,7 +37,13 @@ public:
     ~TaskPanel() override; // a running task is cancelled and waited for
 
     // Starts work, saying `what` is being done ("Выгрузка реестра…"). One task at a time.
-    void start(const QString& what, Work work);
+    // A task that cannot stop half way (its progress never throws) offers no "Отмена".
+    enum class Stop
+    {
+        Offered,
+        NotOffered
+    };
+    void start(const QString& what, Work work, Stop stop = Stop::Offered);
     bool isRunning() const;
     void cancel();
 

@@ -88,8 +88,13 @@ PgConnection::PgConnection(const std::vector<std::pair<QString, QString>>& param
     m_connection.reset(PQconnectdbParams(keyPointers.data(), valuePointers.data(), 0));
     if (!m_connection)
         throw PgError(QStringLiteral("out of memory"), {});
-    if (PQstatus(m_connection.get()) != CONNECTION_OK)
-        throw PgError(connectionText(m_connection.get()), {});
+    if (PQstatus(m_connection.get()) != CONNECTION_OK) {
+        const PgError::Login login =
+            PQconnectionNeedsPassword(m_connection.get())  ? PgError::Login::PasswordMissing
+            : PQconnectionUsedPassword(m_connection.get()) ? PgError::Login::PasswordUsed
+                                                           : PgError::Login::Failed;
+        throw PgError(connectionText(m_connection.get()), {}, login);
+    }
 }
 
 PgConnection::~PgConnection() = default;

@@ -17,15 +17,27 @@ struct pg_result;
 class PgError : public std::runtime_error
 {
 public:
-    PgError(const QString& text, QByteArray sqlState)
-        : std::runtime_error(text.toStdString()), m_text(text), m_sqlState(std::move(sqlState))
+    // How a connection that was never made failed at the login: libpq gives no SQLSTATE there.
+    enum class Login
+    {
+        NotTried,        // the failure came later, or before any login
+        Failed,          // the server could not be reached, or refused the login
+        PasswordMissing, // the server asks a password that nothing gave
+        PasswordUsed,    // a password was given and the login still failed
+    };
+
+    PgError(const QString& text, QByteArray sqlState, Login login = Login::NotTried)
+        : std::runtime_error(text.toStdString()), m_text(text), m_sqlState(std::move(sqlState)),
+          m_login(login)
     {}
     const QString& text() const noexcept { return m_text; }
     const QByteArray& sqlState() const noexcept { return m_sqlState; }
+    Login login() const noexcept { return m_login; }
 
 private:
     QString m_text;
     QByteArray m_sqlState;
+    Login m_login;
 };
 
 // The rows of one statement's result, in text form. Owns its PGresult.
@@ -53,14 +65,16 @@ private:
 };
 
 // One connection to a PostgreSQL server through libpq, in UTF-8, opened from libpq's own
-// connection parameters. A password never comes from the parameters: libpq finds it in its
-// password file, or the server trusts a certificate, the peer or Kerberos. Statements take
+// connection parameters. A link's parameters never hold a password: libpq finds it in its
+// password file, or the server trusts a certificate, the peer or Kerberos; only a move that the
+// user typed a password for passes it among the parameters of its one connection. Statements take
 // their values only as parameters, never in their text. Not copyable; closes with it.
 class PgConnection
 {
 public:
     // Connects, waiting at most the parameters' connect_timeout (10 s unless they say).
-    // Throws PgError when the server cannot be reached or refuses the login.
+    // Throws PgError, telling its Login, when the server cannot be reached or refuses the
+    // login.
     explicit PgConnection(const std::vector<std::pair<QString, QString>>& parameters);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;

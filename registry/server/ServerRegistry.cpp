@@ -6,6 +6,7 @@
 #include "registry/core/ToolText.h"
 #include "registry/safety/Backup.h"
 #include "store/Exception.h"
+#include "store/FailureText.h"
 #include "store/PgConnection.h"
 #include "store/RowidMark.h"
 #include "store/ServerTable.h"
@@ -135,9 +136,48 @@ void fillFromServer(PgConnection& server, SQLite::Database& copy)
     transaction.commit();
 }
 
-QString serverFailure(const QString& path, const ServerLink& link, const PgError& error)
+MoveTrouble troubleOf(const PgError& error)
 {
-    return ToolText::tr("cannot move %1 (server %2): %3").arg(path, link.display(), error.text());
+    switch (error.login()) {
+    case PgError::Login::Failed:
+        return MoveTrouble::Unreachable;
+    case PgError::Login::PasswordMissing:
+        return MoveTrouble::PasswordMissing;
+    case PgError::Login::PasswordUsed:
+        return MoveTrouble::PasswordRefused;
+    case PgError::Login::NotTried:
+        break;
+    }
+    if (error.sqlState() == "42P07") // duplicate_table: the schema is there already
+        return MoveTrouble::RegistryThere;
+    switch (serverFailureOf(error.sqlState()).value_or(TableFailure::Server)) {
+    case TableFailure::Locked:
+        return MoveTrouble::Locked;
+    case TableFailure::ReadOnly:
+        return MoveTrouble::NotAllowed;
+    case TableFailure::ServerLost:
+        return MoveTrouble::Lost;
+    case TableFailure::DiskFull:
+        return MoveTrouble::DiskFull;
+    default:
+        return MoveTrouble::Other;
+    }
+}
+
+ServerMoveError serverFailure(const QString& path, const ServerLink& link, const PgError& error)
+{
+    return ServerMoveError(
+        ToolText::tr("cannot move %1 (server %2): %3").arg(path, link.display(), error.text()),
+        troubleOf(error));
+}
+
+// The link's parameters, and the password for this one connection when one was given.
+std::vector<std::pair<QString, QString>> loginOf(const ServerLink& link, const QString& password)
+{
+    std::vector<std::pair<QString, QString>> parameters = link.parameters;
+    if (!password.isEmpty())
+        parameters.emplace_back(QStringLiteral("password"), password);
+    return parameters;
 }
 
 } // namespace
@@ -165,7 +205,7 @@ void copyServerRegistry(const ServerLink& link, const QString& path, SQLite::Dat
     }
 }
 
-Moved moveToServer(const QString& file, const QString& conninfo)
+Moved moveToServer(const QString& file, const QString& conninfo, const QString& password)
 {
     const ServerLink link = [&] {
         try {
@@ -185,7 +225,7 @@ Moved moveToServer(const QString& file, const QString& conninfo)
         moved.keptAs = backup(file, defaultBackupFolder(file), 0).path;
         const Checksum local = fileChecksum(*db);
         try {
-            PgConnection server(link.parameters);
+            PgConnection server(loginOf(link, password));
             server.exec("SET lock_timeout = '2s'");
             server.exec("BEGIN");
             ServerTable::createSchema(server, QStringLiteral("table"));
@@ -222,7 +262,7 @@ Moved moveToServer(const QString& file, const QString& conninfo)
             }
             server.exec("COMMIT");
         } catch (const PgError& error) {
-            throw RegistryError(serverFailure(file, link, error));
+            throw serverFailure(file, link, error);
         }
         moved.records = local.count;
         // The link takes the file's place by a rename while the lock is still held: a copy of
@@ -251,7 +291,7 @@ Moved moveToServer(const QString& file, const QString& conninfo)
     return moved;
 }
 
-Moved moveToFile(const QString& file)
+Moved moveToFile(const QString& file, const QString& password)
 {
     const std::optional<ServerLink> link = serverLinkOf(file);
     if (!link)
@@ -265,7 +305,7 @@ Moved moveToFile(const QString& file)
         throw RegistryError(ToolText::tr("cannot move %1: %2").arg(file, part.errorString()));
     part.close();
     try {
-        PgConnection server(link->parameters);
+        PgConnection server(loginOf(*link, password));
         server.exec("SET lock_timeout = '2s'");
         server.exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
         // Readers go on; no other client writes until the registry has left the server.
@@ -290,7 +330,7 @@ Moved moveToFile(const QString& file)
         server.exec("COMMIT");
         moved.records = remote.count;
     } catch (const PgError& error) {
-        throw RegistryError(serverFailure(file, *link, error));
+        throw serverFailure(file, *link, error);
     } catch (const SQLite::Exception& e) {
         throw RegistryError(ToolText::tr("cannot move %1: %2").arg(file, engineText(e)));
     }

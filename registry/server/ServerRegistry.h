@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registry/core/Registry.h"
 #include "store/ServerLink.h"
 
 #include <QString>
@@ -23,6 +24,33 @@ std::optional<ServerLink> serverLinkOf(const QString& path);
 // at a time. `path` is the link file, for messages.
 void copyServerRegistry(const ServerLink& link, const QString& path, SQLite::Database& copy);
 
+// Why a move failed on the server's side, for a face that says what to do about it.
+enum class MoveTrouble
+{
+    Other,           // the message says it all
+    Unreachable,     // the server is down or not where the link says, or refused the login
+    PasswordMissing, // the server asks a password and none was given or found
+    PasswordRefused, // a password was given and the login failed all the same
+    RegistryThere,   // the database holds a registry already
+    NotAllowed,      // the user may not create or change the tables there
+    Locked,          // another client holds the registry's table
+    Lost,            // the connection was lost during the move
+    DiskFull,        // the server has no room left
+};
+
+// A move's failure that reached the server: its message as RegistryError's, and its trouble.
+class ServerMoveError : public RegistryError
+{
+public:
+    ServerMoveError(const QString& message, MoveTrouble trouble)
+        : RegistryError(message), m_trouble(trouble)
+    {}
+    MoveTrouble trouble() const noexcept { return m_trouble; }
+
+private:
+    MoveTrouble m_trouble;
+};
+
 struct Moved
 {
     qint64 records = 0;
@@ -35,13 +63,16 @@ struct Moved
 // only then puts the link in place of the table, in the file itself and in one commit, so
 // copies of Lorven working on it go on with the server at their next action. The file is
 // backed up first; while the move runs no other program commits to it. Refused, changing
-// nothing, when the server already holds a registry there.
-Moved moveToServer(const QString& file, const QString& conninfo);
+// nothing, when the server already holds a registry there. `password`, when given, serves the
+// move's one connection and is written nowhere, the link least of all. Failures of the server
+// throw ServerMoveError.
+Moved moveToServer(const QString& file, const QString& conninfo, const QString& password = {});
 
 // Moves the registry that the link file `file` names back into `file`: reads it in one
 // transaction that no other client writes meanwhile, compares the count and checksum, puts
 // the table file in place of the link and renames the server's table (to table_moved_<time>),
-// so that other link files to it fail cleanly instead of going on without this one.
-Moved moveToFile(const QString& file);
+// so that other link files to it fail cleanly instead of going on without this one. `password`
+// as for moveToServer.
+Moved moveToFile(const QString& file, const QString& password = {});
 
 } // namespace registry

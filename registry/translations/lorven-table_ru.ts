@@ -906,6 +906,10 @@
         <translation>реестр перенесён на сервер, но ссылка на него не смогла встать на место %1: %2</translation>
     </message>
     <message>
+        <source>cannot keep the password in %1: %2</source>
+        <translation>не удалось сохранить пароль в %1: %2</translation>
+    </message>
+    <message>
         <source>the printout ends at page %1: pages %2 are not in it</source>
         <translation>печать кончается на странице %1: страниц %2 в ней нет</translation>
     </message>

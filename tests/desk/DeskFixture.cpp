@@ -59,6 +59,9 @@ DeskFixture::DeskFixture()
         commands << (QStringList{program} + arguments);
         return commandAnswer(program, arguments, input);
     };
+    seams.askServer = [this](QWidget* parent, Desk::ServerLogin& login) {
+        return askServer(parent, login);
+    };
     seams.documentsFolder = documents();
     // The launcher the desk runs, here in this process on the desk's settings.
     Launcher::Seams launcher;

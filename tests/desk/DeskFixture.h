@@ -15,7 +15,7 @@
 // test: file dialogs return what is queued in chosenFiles, opened files and shown folders are
 // recorded, commands are recorded and answered by commandAnswer, the printer dialog accepts
 // (a test sets the printer to a PDF file first through printerSetUp), Lorven is not started but
-// recorded.
+// recorded; the server to move onto is answered by askServer (none: cancelled).
 class DeskFixture
 {
 public:
@@ -52,6 +52,8 @@ public:
         commandAnswer = [](const QString&, const QStringList&, const QByteArray&) {
             return Desk::CommandRun{0, {}};
         };
+    std::function<bool(QWidget* parent, Desk::ServerLogin&)> askServer =
+        [](QWidget*, Desk::ServerLogin&) { return false; };
     std::function<bool(QPrinter&)> printerSetUp = [](QPrinter&) { return false; };
     bool viewerAvailable = true;
 
