@@ -1,4 +1,5 @@
-// import FILE CSV: the records of a CSV file or a workbook added to a table file, all or none.
+// import FILE SOURCE: the records of a CSV file or an XLSX or ODS workbook added to a table file,
+// all or none.
 
 #include "registry/core/OutputFile.h"
 #include "registry/core/ToolText.h"
@@ -27,9 +28,11 @@ public:
                                                  "ODS workbook, to an existing table file, all or "
                                                  "none."),
                .usage = {{"FILE", kTableFile},
-                         {"CSV", QT_TRANSLATE_NOOP("ToolText", "The CSV file or workbook to "
-                                                               "add; - is standard input.")}},
-               .operands = QT_TRANSLATE_NOOP("ToolText", "a table file and a CSV file"),
+                         {"SOURCE", QT_TRANSLATE_NOOP("ToolText", "The CSV file, or XLSX or ODS "
+                                                                  "workbook, to add; - is standard "
+                                                                  "input.")}},
+               .operands =
+                   QT_TRANSLATE_NOOP("ToolText", "a table file and a CSV, XLSX or ODS file"),
                .operandCount = 2,
                .maxOperandCount = 0,
                .options = {

@@ -236,8 +236,8 @@
         <translation>файл</translation>
     </message>
     <message>
-        <source>a table file and a CSV file</source>
-        <translation>файл таблицы и файл CSV</translation>
+        <source>a table file and a CSV, XLSX or ODS file</source>
+        <translation>файл таблицы и файл CSV, XLSX или ODS</translation>
     </message>
     <message>
         <source>a file and a folder at most</source>
@@ -594,8 +594,8 @@
         <translation>Добавляет записи из файла CSV или из книги XLSX или ODS в существующий файл таблицы — все или ни одной.</translation>
     </message>
     <message>
-        <source>The CSV file or workbook to add; - is standard input.</source>
-        <translation>Файл CSV или книга, откуда добавить записи; - означает стандартный ввод.</translation>
+        <source>The CSV file, or XLSX or ODS workbook, to add; - is standard input.</source>
+        <translation>Файл CSV или книга XLSX или ODS, откуда добавить записи; - означает стандартный ввод.</translation>
     </message>
     <message>
         <source>print the registry to a PDF file, as a list or as cards</source>

@@ -142,7 +142,7 @@ void TestTool::refusesWithAMessage_data()
     QTest::newRow("an unknown command's --help")
         << QStringList{"make", "--help"} << 2 << "unknown command 'make'";
     QTest::newRow("import without the CSV file")
-        << QStringList{"import", "existing.db"} << 2 << "a table file and a CSV file";
+        << QStringList{"import", "existing.db"} << 2 << "a table file and a CSV, XLSX or ODS file";
     QTest::newRow("unknown encoding")
         << QStringList{"export", "existing.db", "--encoding", "koi8-r"} << 2 << "koi8-r";
     QTest::newRow("unknown delimiter")
@@ -395,8 +395,8 @@ void TestTool::speaksTheLanguageOfTheLocale_data()
                                       "Подробнее: lorven-table --help\n")};
     QTest::newRow("wrong arguments in Russian")
         << russian << QStringList{"import", "existing.db"} << 2
-        << QStringList{QStringLiteral(
-               "нужна команда, а за ней файл таблицы и файл CSV; задано аргументов: 2")};
+        << QStringList{QStringLiteral("нужна команда, а за ней файл таблицы и файл CSV, XLSX или "
+                                      "ODS; задано аргументов: 2")};
 
     // Which variable decides, as a session sets them.
     QTest::newRow("LC_MESSAGES over LANG") << QStringList{"LANG=C.UTF-8", "LC_MESSAGES=ru_RU.UTF-8"}
@@ -451,7 +451,7 @@ void TestTool::helpShowsACommandsOwnOptions_data()
     QTest::addColumn<QStringList>("notShown");
 
     const QStringList everyCommand{"create FILE",         "show FILE",  "export FILE",
-                                   "import FILE CSV",     "pdf FILE",   "backup FILE [DIR]",
+                                   "import FILE SOURCE",  "pdf FILE",   "backup FILE [DIR]",
                                    "restore BACKUP FILE", "check FILE", "find FILE TEXT..."};
     const QStringList everyOption{"--fill",      "--seed",   "--output", "--encoding",
                                   "--delimiter", "--header", "--format", "--cards",
