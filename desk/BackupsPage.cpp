@@ -1,13 +1,16 @@
 #include "desk/BackupsPage.h"
 
+#include "desk/Counts.h"
 #include "desk/DailyBackup.h"
 #include "desk/Desk.h"
+#include "desk/NoRegistry.h"
 #include "desk/RegistryWatch.h"
 #include "desk/TaskPanel.h"
 #include "registry/core/Registry.h"
 #include "registry/safety/Backup.h"
 #include "ui/kit/EventEntry.h"
 #include "ui/kit/MessageBoxes.h"
+#include "ui/kit/ShownText.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -36,18 +39,6 @@ const QLocale& russian()
 {
     static const QLocale locale(QLocale::Russian, QLocale::Russia);
     return locale;
-}
-
-// "1 запись", "3 записи", "11 записей".
-QString records(qint64 count)
-{
-    const qint64 lastTwo = count % 100;
-    const qint64 last = count % 10;
-    const char16_t* word = (lastTwo >= 11 && lastTwo <= 14) ? u"записей"
-                           : last == 1                      ? u"запись"
-                           : (last >= 2 && last <= 4)       ? u"записи"
-                                                            : u"записей";
-    return russian().toString(count) + u' ' + QString::fromUtf16(word);
 }
 
 QString sizeText(qint64 bytes)
@@ -103,6 +94,9 @@ BackupsPage::BackupsPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_dailyState);
     layout->addWidget(m_panel);
 
+    // A copy can still be put back where table.db is gone: the restore stays open. The daily
+    // switch says itself why it cannot be switched on.
+    m_noRegistry = NoRegistry::atTop(desk, *this, {m_backUpNow});
     kit::connectEvent(m_backUpNow, &QPushButton::clicked, this, &BackupsPage::backUpNow);
     kit::connectEvent(m_restore, &QPushButton::clicked, this, &BackupsPage::restoreChosen);
     kit::connectEvent(m_list, &QTreeWidget::itemDoubleClicked, this, &BackupsPage::restoreChosen);
@@ -110,6 +104,9 @@ BackupsPage::BackupsPage(Desk& desk, QWidget* parent)
     kit::connectEvent(m_panel, &TaskPanel::runningChanged, this, [this](bool running) {
         m_backUpNow->setEnabled(!running);
         m_restore->setEnabled(!running);
+        if (!running) {
+            m_noRegistry->check();
+        }
     });
     kit::connectEvent(m_panel, &TaskPanel::finished, this, &BackupsPage::taskFinished);
     kit::connectEvent(&m_desk, &Desk::registryChanged, this, [this] {
@@ -201,7 +198,7 @@ void BackupsPage::refresh()
         const Count& count = m_counts[item->data(kDate, kPathRole).toString()];
         item->setText(kRecords, paths.contains(item->data(kDate, kPathRole).toString())
                                     ? QStringLiteral("…")
-                                : count.records >= 0 ? russian().toString(count.records)
+                                : count.records >= 0 ? counts::number(count.records)
                                                      : QStringLiteral("не читается"));
         item->setToolTip(kRecords, count.failure);
     }
@@ -257,7 +254,7 @@ void BackupsPage::showCount(int generation, const QString& path, qint64 count,
         QTreeWidgetItem* item = m_list->topLevelItem(row);
         if (item->data(kDate, kPathRole).toString() == path) {
             item->setText(kRecords,
-                          count >= 0 ? russian().toString(count) : QStringLiteral("не читается"));
+                          count >= 0 ? counts::number(count) : QStringLiteral("не читается"));
             item->setToolTip(kRecords, failure);
             return;
         }
@@ -267,8 +264,9 @@ void BackupsPage::showCount(int generation, const QString& path, qint64 count,
 void BackupsPage::showDailyState()
 {
     if (!m_dailyUnknown.isEmpty()) {
-        m_dailyState->setText(QStringLiteral("Не удалось узнать, включена ли ежедневная копия: %1")
-                                  .arg(m_dailyUnknown));
+        kit::setShownText(m_dailyState,
+                          QStringLiteral("Не удалось узнать, включена ли ежедневная копия: %1")
+                              .arg(m_dailyUnknown));
         return;
     }
     const QString table = m_desk.tablePath();
@@ -283,7 +281,8 @@ void BackupsPage::showDailyState()
     const QString how = m_daily->scheduler() == DailyBackup::Scheduler::Systemd
                             ? QStringLiteral("таймер systemd пользователя")
                             : QStringLiteral("строка в crontab пользователя");
-    m_dailyState->setText(
+    kit::setShownText(
+        m_dailyState,
         m_dailySwitch->isChecked()
             ? QStringLiteral("Копия делается каждый день, даже когда это окно закрыто (%1). %2")
                   .arg(how, last)
@@ -329,7 +328,7 @@ void BackupsPage::restoreChosen()
     // The counts the clerk weighs the restore by are read now, whatever the list shows.
     QString after;
     try {
-        after = records(registry::organizationCount(backup));
+        after = counts::records(registry::organizationCount(backup));
     } catch (const std::exception& error) {
         showMessage(this, kit::Tone::Warning,
                     QStringLiteral("Копию от %1 нельзя восстановить: она не читается.\n%2")
@@ -343,7 +342,7 @@ void BackupsPage::restoreChosen()
     } else {
         try {
             now = QStringLiteral("В реестре сейчас %1, после восстановления будет %2.")
-                      .arg(records(registry::organizationCount(table)), after);
+                      .arg(counts::records(registry::organizationCount(table)), after);
         } catch (const std::exception&) {
             now = QStringLiteral("Реестр сейчас не читается, после восстановления в нём будет %1.")
                       .arg(after);

@@ -11,6 +11,7 @@
 
 class DailyBackup;
 class Desk;
+class NoRegistry;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -74,6 +75,7 @@ private:
     QLabel* m_dailyState;
     TaskPanel* m_panel;
     RegistryWatch* m_watch;
+    NoRegistry* m_noRegistry = nullptr;
     QHash<QString, Count> m_counts; // by path
 
     bool m_shown = false;

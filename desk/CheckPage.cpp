@@ -1,15 +1,19 @@
 #include "desk/CheckPage.h"
 
+#include "desk/Counts.h"
 #include "desk/Desk.h"
 #include "desk/NoRegistry.h"
 #include "desk/TaskPanel.h"
 #include "registry/safety/Check.h"
+#include "store/RecordRules.h"
 #include "ui/kit/EventEntry.h"
+#include "ui/kit/ShownText.h"
 
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,11 +21,84 @@
 
 namespace {
 
+// Measures a row as its lines wrap in their columns' widths: the tree view leaves the width out
+// when it asks, and would give every row the height of one line.
+class WrappingDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem within = option;
+        if (const auto* view = qobject_cast<const QTreeView*>(option.widget)) {
+            within.rect = QRect(0, 0, view->header()->sectionSize(index.column()), 1);
+        }
+        return QStyledItemDelegate::sizeHint(within, index);
+    }
+};
+
+// Of a firm's name, what a finding's line shows.
+constexpr qsizetype kNameShown = 60;
+
 const QString kRestoreAdvice =
     QStringLiteral("восстановите последнюю исправную копию на странице «Резервные копии» (копия "
                    "проверяется перед восстановлением, а нынешний файл сохраняется).");
 
-// What the clerk can do about a finding, in the desk's words. When the file is damaged or its
+// "«Название фирмы»": a field as the desk's pages title it.
+QString titled(int field)
+{
+    return u'«' + record::fieldTitle(field) + u'»';
+}
+
+// Which record it is, as Lorven's list numbers them and the firm it is: "Запись №51 «ООО
+// Ромашка»".
+QString whichRecord(const registry::Finding& finding)
+{
+    const QString name = finding.name.trimmed();
+    return QStringLiteral("Запись №%1").arg(finding.recordNumber) +
+           (name.isEmpty() ? QStringLiteral(" (без названия)")
+                           : QStringLiteral(" «%1»").arg(kit::shownPart(name, kNameShown)));
+}
+
+// How the clerk reaches the record in Lorven: its window has no way to be told a record, but its
+// search finds a name by its beginning and shows the record's number.
+QString reachRecord(const registry::Finding& finding)
+{
+    return QStringLiteral("В Lorven найдите фирму кнопкой «Поиск» по началу названия (это запись "
+                          "№%1 в списке)")
+        .arg(finding.recordNumber);
+}
+
+// What a finding says, in the desk's words where the desk knows what it is about.
+QString findingText(const registry::Finding& finding)
+{
+    if (finding.kind == registry::FindingKind::Requisite) {
+        return whichRecord(finding) + QStringLiteral(": ") + finding.detail;
+    }
+    if (finding.kind != registry::FindingKind::Record || !finding.fault) {
+        return kit::shownPart(finding.text);
+    }
+    const QString field = titled(finding.field);
+    QString what;
+    switch (finding.fault->kind) {
+    case record::ValueFault::LineBreak:
+        what = QStringLiteral("в поле %1 перевод строки, а это поле в одну строку").arg(field);
+        break;
+    case record::ValueFault::TooLong:
+        what = QStringLiteral("в поле %1 больше %2 символов")
+                   .arg(field, counts::number(record::kLineCharacters));
+        break;
+    case record::ValueFault::BareLf:
+    case record::ValueFault::BareCr:
+        what =
+            QStringLiteral("в поле %1 строки разделены не так, как их разделяет Lorven").arg(field);
+        break;
+    }
+    return whichRecord(finding) + QStringLiteral(": ") + what;
+}
+
+// What the clerk can do about a finding, in a line of its own. When the file is damaged or its
 // columns changed, that is why the program would not open it, and those findings say what to do.
 QString advice(const registry::Finding& finding, bool causeFound)
 {
@@ -44,15 +121,31 @@ QString advice(const registry::Finding& finding, bool causeFound)
                               "нужно Lorven. Не открывайте реестр другими программами и ") +
                kRestoreAdvice;
     case registry::FindingKind::Record:
-        return QStringLiteral("Откройте запись №%1 в Lorven и исправьте её: слишком длинное "
-                              "поле Lorven покажет не целиком, а перевод строки без CR — "
-                              "одной строкой.")
-            .arg(finding.recordNumber);
+        if (!finding.fault) {
+            break;
+        }
+        switch (finding.fault->kind) {
+        case record::ValueFault::LineBreak:
+            return reachRecord(finding) +
+                   QStringLiteral(", сотрите перевод строки в поле %1 и сохраните запись.")
+                       .arg(titled(finding.field));
+        case record::ValueFault::TooLong:
+            return reachRecord(finding) +
+                   QStringLiteral(" и сократите поле %1 до %2 символов: иначе при сохранении "
+                                  "Lorven оставит от него только первые %2.")
+                       .arg(titled(finding.field), counts::number(record::kLineCharacters));
+        case record::ValueFault::BareLf:
+        case record::ValueFault::BareCr:
+            return reachRecord(finding) +
+                   QStringLiteral(", в поле %1 заново разбейте строки клавишей Enter и "
+                                  "сохраните запись: сейчас Lorven может показать их слитно.")
+                       .arg(titled(finding.field));
+        }
+        break;
     case registry::FindingKind::Requisite:
-        return QStringLiteral("Откройте запись №%1 в Lorven и сверьте реквизит с документами "
-                              "фирмы (выпиской из реестра, договором, счётом): с неверным "
-                              "реквизитом платёж вернётся, а договор уйдёт не той фирме.")
-            .arg(finding.recordNumber);
+        return reachRecord(finding) +
+               QStringLiteral(" и сверьте реквизит с документами фирмы (выпиской, договором, "
+                              "счётом): с неверным реквизитом платёж вернётся.");
     }
     return {};
 }
@@ -74,9 +167,15 @@ CheckPage::CheckPage(Desk& desk, QWidget* parent)
     m_summary->setTextFormat(Qt::PlainText);
     m_findings->setHeaderLabels({QStringLiteral("Что найдено"), QStringLiteral("Что делать")});
     m_findings->setRootIsDecorated(false);
+    // Both columns share the page's width and their lines wrap, so no finding or advice is cut
+    // off at any size of the window.
     m_findings->setWordWrap(true);
-    m_findings->header()->setStretchLastSection(true);
-    m_findings->setColumnWidth(0, 280);
+    m_findings->setItemDelegate(new WrappingDelegate(m_findings));
+    m_findings->setTextElideMode(Qt::ElideNone);
+    m_findings->header()->setSectionResizeMode(QHeaderView::Stretch);
+    // The view measures a wrapped row once; a column made wider or narrower measures it again.
+    connect(m_findings->header(), &QHeaderView::sectionResized, m_findings,
+            &QTreeWidget::doItemsLayout, Qt::QueuedConnection);
     m_findings->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -120,17 +219,20 @@ void CheckPage::check()
                 m_summary->setText(QStringLiteral("Всё в порядке."));
                 return;
             }
-            m_summary->setText(QStringLiteral("Замечаний: %1. Что делать с каждым — в списке.")
-                                   .arg(found->size()));
+            m_summary->setText(QStringLiteral("Найдено %1. Что делать с каждым — в списке.")
+                                   .arg(counts::counted(found->size(), QStringLiteral("замечание"),
+                                                        QStringLiteral("замечания"),
+                                                        QStringLiteral("замечаний"))));
             const bool causeFound =
                 std::any_of(found->cbegin(), found->cend(), [](const registry::Finding& finding) {
                     return finding.kind == registry::FindingKind::Integrity ||
                            finding.kind == registry::FindingKind::Format;
                 });
             for (const registry::Finding& finding : *found) {
+                const QString text = findingText(finding);
                 const QString what = advice(finding, causeFound);
-                auto* item = new QTreeWidgetItem(m_findings, {finding.text, what});
-                item->setToolTip(0, finding.text);
+                auto* item = new QTreeWidgetItem(m_findings, {text, what});
+                item->setToolTip(0, text);
                 item->setToolTip(1, what);
             }
             m_findings->show();

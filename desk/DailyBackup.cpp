@@ -192,6 +192,12 @@ bool DailyBackup::switchOn(const QString& table, QString& failure)
                                  "UTF-8, и назвать её планировщику нельзя: переименуйте папку");
         return false;
     }
+    if (!QFileInfo(absoluteTable).isFile()) {
+        failure = QStringLiteral("файла реестра %1 нет: сначала укажите файл table.db или "
+                                 "создайте реестр")
+                      .arg(QDir::toNativeSeparators(absoluteTable));
+        return false;
+    }
     if (m_scheduler == Scheduler::Cron) {
         const QString line = cronLine(tool, absoluteTable);
         if (line.isEmpty()) {

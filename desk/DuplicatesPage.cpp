@@ -7,6 +7,7 @@
 #include "registry/duplicates/Merge.h"
 #include "registry/safety/Backup.h"
 #include "ui/kit/EventEntry.h"
+#include "ui/kit/ShownText.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -56,9 +57,7 @@ QString recordText(const registry::DuplicateRecord& record)
                       record.organization.Tel1, record.organization.Tel2};
     parts.removeAll(QString());
     for (QString& part : parts) {
-        if (part.size() > kShown) {
-            part = part.left(kShown) + u'…';
-        }
+        part = kit::shownPart(part, kShown);
     }
     return QStringLiteral("Запись №%1: %2")
         .arg(QString::number(record.recordNumber), parts.join(QStringLiteral("; ")));

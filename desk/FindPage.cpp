@@ -6,6 +6,7 @@
 #include "registry/core/Registry.h"
 #include "registry/find/Find.h"
 #include "ui/kit/EventEntry.h"
+#include "ui/kit/ShownText.h"
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
@@ -45,15 +46,16 @@ public:
         }
         const Organization& organization =
             m_found[static_cast<std::size_t>(index.row())].organization;
+        // A cell lays out a bounded part of its value; the record below shows it whole.
         switch (index.column()) {
         case 0:
-            return organization.Name;
+            return kit::shownPart(organization.Name);
         case 1:
-            return organization.Adress;
+            return kit::shownPart(organization.Adress);
         default: {
             QStringList telephones{organization.Tel1, organization.Tel2};
             telephones.removeAll(QString());
-            return telephones.join(QStringLiteral(", "));
+            return kit::shownPart(telephones.join(QStringLiteral(", ")));
         }
         }
     }
@@ -215,7 +217,7 @@ void FindPage::search()
     try {
         [[maybe_unused]] const registry::OrganizationQuery check(words); // says it at once
     } catch (const registry::RegistryError& error) {
-        m_count->setText(QString::fromUtf8(error.what()));
+        kit::setShownText(m_count, QString::fromUtf8(error.what()));
         return;
     }
     m_count->clear();

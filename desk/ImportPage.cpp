@@ -1,6 +1,7 @@
 #include "desk/ImportPage.h"
 
 #include "desk/Desk.h"
+#include "desk/NoRegistry.h"
 #include "desk/TaskPanel.h"
 #include "registry/safety/Backup.h"
 #include "text/Characters.h"
@@ -142,6 +143,7 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_panel);
     layout->addStretch(0);
 
+    NoRegistry::atTop(desk, *this, {m_choose});
     kit::connectEvent(m_choose, &QPushButton::clicked, this, &ImportPage::chooseFile);
     kit::connectEvent(m_load, &QPushButton::clicked, this, &ImportPage::load);
     kit::connectEvent(m_preview, &QTableWidget::cellClicked, this, &ImportPage::showCell);

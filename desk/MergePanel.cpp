@@ -2,6 +2,7 @@
 
 #include "registry/duplicates/Merge.h"
 #include "ui/kit/EventEntry.h"
+#include "ui/kit/ShownText.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -20,11 +21,12 @@ QString choiceText(const QString& value)
     if (value.isEmpty()) {
         return QStringLiteral("(пусто)");
     }
-    QString line = value.section(QStringLiteral("\r\n"), 0, 0).section(u'\n', 0, 0);
-    if (line.size() > kShown || line.size() < value.size()) {
-        line = line.left(kShown) + u'…';
+    const QString line = value.section(QStringLiteral("\r\n"), 0, 0).section(u'\n', 0, 0);
+    QString shown = kit::shownPart(line, kShown);
+    if (line.size() < value.size() && !kit::isCut(line, kShown)) {
+        shown += u'…'; // the lines after the first are not shown
     }
-    return line;
+    return shown;
 }
 
 QString fieldTitle(int position)

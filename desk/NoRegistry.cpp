@@ -5,6 +5,7 @@
 #include "menu/MenuSettings.h"
 #include "ui/kit/EventEntry.h"
 #include "ui/kit/MessageBoxes.h"
+#include "ui/kit/ShownText.h"
 
 #include <QDir>
 #include <QEvent>
@@ -39,6 +40,18 @@ NoRegistry::NoRegistry(Desk& desk, QWidget& page)
 void NoRegistry::guard(QWidget* work)
 {
     m_work << work;
+}
+
+NoRegistry* NoRegistry::atTop(Desk& desk, QWidget& page, std::initializer_list<QWidget*> work)
+{
+    auto* said = new NoRegistry(desk, page);
+    for (QWidget* each : work) {
+        said->guard(each);
+    }
+    if (auto* layout = qobject_cast<QBoxLayout*>(page.layout())) {
+        layout->insertWidget(0, said);
+    }
+    return said;
 }
 
 void NoRegistry::pickTable()
@@ -92,7 +105,8 @@ bool NoRegistry::check()
     const QString folder = QDir::toNativeSeparators(QFileInfo(table).absolutePath());
     const bool folderThere = QFileInfo(QFileInfo(table).absolutePath()).isDir();
     if (!there) {
-        m_text->setText(
+        kit::setShownText(
+            m_text,
             folderThere
                 ? QStringLiteral("Реестра ещё нет: в папке «%1» нет файла table.db.\n"
                                  "Укажите файл table.db, если реестр лежит в другом месте "

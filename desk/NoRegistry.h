@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <initializer_list>
 
 class Desk;
 class QLabel;
@@ -21,6 +22,8 @@ public:
 
     // Keeps work disabled while there is no table.db.
     void guard(QWidget* work);
+    // Made on page and put at the top of its box layout, keeping work disabled.
+    static NoRegistry* atTop(Desk& desk, QWidget& page, std::initializer_list<QWidget*> work);
     // Looks again: shows or hides itself; true when table.db is there.
     bool check();
 

@@ -1,5 +1,6 @@
 #include "desk/PrintPage.h"
 
+#include "desk/Counts.h"
 #include "desk/Desk.h"
 #include "desk/NoRegistry.h"
 #include "desk/TaskPanel.h"
@@ -8,6 +9,7 @@
 #include "registry/print/RegistryPdf.h"
 #include "ui/kit/EventEntry.h"
 #include "ui/kit/MessageBoxes.h"
+#include "ui/kit/ShownText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,31 +34,20 @@ const QLocale& russian()
     return locale;
 }
 
-// The plural form of Russian nouns and participles that agrees with count: one ("1", "21"),
-// few ("2"–"4", "22") or many ("5"–"20", "11"–"14", "25").
-const QString& agreeing(int count, const QString& one, const QString& few, const QString& many)
-{
-    const int lastTwo = count % 100;
-    const int last = count % 10;
-    if (lastTwo >= 11 && lastTwo <= 14) {
-        return many;
-    }
-    return last == 1 ? one : (last >= 2 && last <= 4) ? few : many;
-}
-
 // "1 страница", "3 страницы", "11 страниц".
 QString pagesText(int count)
 {
     return russian().toString(count) + u' ' +
-           agreeing(count, QStringLiteral("страница"), QStringLiteral("страницы"),
-                    QStringLiteral("страниц"));
+           counts::agreeing(count, QStringLiteral("страница"), QStringLiteral("страницы"),
+                            QStringLiteral("страниц"));
 }
 
 // "Будет напечатана 1 страница", "Будут напечатаны 3 страницы", "Будет напечатано 5 страниц".
 QString toBePrinted(int count)
 {
-    return agreeing(count, QStringLiteral("Будет напечатана"), QStringLiteral("Будут напечатаны"),
-                    QStringLiteral("Будет напечатано")) +
+    return counts::agreeing(count, QStringLiteral("Будет напечатана"),
+                            QStringLiteral("Будут напечатаны"),
+                            QStringLiteral("Будет напечатано")) +
            u' ' + pagesText(count) + QStringLiteral(" (A4).");
 }
 
@@ -286,7 +277,7 @@ void PrintPage::preview()
         QApplication::restoreOverrideCursor();
     });
     if (!failure.isEmpty()) {
-        m_note->setText(QStringLiteral("Не удалось: %1").arg(failure));
+        kit::setShownText(m_note, QStringLiteral("Не удалось: %1").arg(failure));
     } else if (printed) {
         m_note->setText(QStringLiteral("Реестр отправлен на печать."));
     }

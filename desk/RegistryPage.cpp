@@ -9,6 +9,7 @@
 #include "registry/server/ServerRegistry.h"
 #include "ui/kit/EventEntry.h"
 #include "ui/kit/MessageBoxes.h"
+#include "ui/kit/ShownText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -126,8 +127,8 @@ void RegistryPage::refresh()
     const quint64 reading = ++m_reading; // a count still on its way is for an earlier reading
     const QString table = m_desk.tablePath();
     const QString folder = QFileInfo(table).absolutePath();
-    m_folder->setText(QDir::toNativeSeparators(folder));
-    m_file->setText(QDir::toNativeSeparators(table));
+    kit::setShownText(m_folder, QDir::toNativeSeparators(folder));
+    kit::setShownText(m_file, QDir::toNativeSeparators(table));
     m_records->clear();
     m_size->clear();
     m_lastBackup->clear();
@@ -136,13 +137,22 @@ void RegistryPage::refresh()
     m_moves->offer(false, false);
 
     const QFileInfo file(table);
+    const QDateTime backedUp = lastBackupTime(table);
+    m_lastBackup->setText(backedUp.isValid()
+                              ? kRussian.toString(backedUp, QStringLiteral("dd.MM.yyyy HH:mm"))
+                              : QStringLiteral("нет"));
+    // Without the file no value is left blank: each says why it is not there.
     if (!QFileInfo(folder).isDir()) {
+        m_records->setText(QStringLiteral("нет: папка не найдена"));
+        m_size->setText(m_records->text());
         m_state->setText(QStringLiteral("Папка реестра не найдена. Если это сетевая папка, "
                                         "возможно, она не подключена: подключите её или укажите "
                                         "другую папку кнопкой «Сменить папку…»."));
         return;
     }
     if (!file.isFile()) {
+        m_records->setText(QStringLiteral("нет: нет файла table.db"));
+        m_size->setText(m_records->text());
         m_state->setText(QStringLiteral("В папке реестра нет файла table.db. Если это сетевая "
                                         "папка, возможно, она не подключена или файл перенесён. "
                                         "«Открыть Lorven» предложит создать пустой реестр или "
@@ -158,10 +168,6 @@ void RegistryPage::refresh()
         m_moves->offer(false, false);
     }
     m_size->setText(sizeText(file.size()));
-    const QDateTime backedUp = lastBackupTime(table);
-    m_lastBackup->setText(backedUp.isValid()
-                              ? kRussian.toString(backedUp, QStringLiteral("dd.MM.yyyy HH:mm"))
-                              : QStringLiteral("нет"));
     // Counted off the interface thread: the engine reads every page of the table (a tenth of
     // a second for 100,000 records, longer from a slow network folder), and the window shows
     // at once without waiting for it.
@@ -194,9 +200,9 @@ void RegistryPage::showCount(quint64 reading, const QString& records, const QStr
     if (reading != m_reading) {
         return;
     }
-    m_records->setText(records);
+    m_records->setText(failure.isEmpty() ? records : QStringLiteral("не читается"));
     if (!failure.isEmpty()) {
-        m_state->setText(QStringLiteral("Не удалось прочитать реестр: %1").arg(failure));
+        kit::setShownText(m_state, QStringLiteral("Не удалось прочитать реестр: %1").arg(failure));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "registry/core/Registry.h"
 #include "ui/kit/EventEntry.h"
 #include "ui/kit/MessageBoxes.h"
+#include "ui/kit/ShownText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,7 +80,13 @@ bool TaskPanel::isRunning() const
 
 QString TaskPanel::message() const
 {
-    return m_message->text();
+    return m_messageText;
+}
+
+void TaskPanel::say(const QString& message)
+{
+    m_messageText = message;
+    kit::setShownText(m_message, message);
 }
 
 void TaskPanel::cancel()
@@ -95,10 +102,10 @@ void TaskPanel::start(const QString& what, Work work, Stop stop)
     Q_ASSERT(!isRunning());
     m_file.clear();
     m_succeeded = false;
-    m_message->clear();
+    say({});
     m_openFile->hide();
     m_showFolder->hide();
-    m_what->setText(what);
+    kit::setShownText(m_what, what);
     m_what->show();
     m_bar->setRange(0, 0); // busy until the task tells its total
     m_bar->show();
@@ -158,13 +165,13 @@ void TaskPanel::finish()
     m_cancel->hide();
     m_what->hide();
     if (*m_cancelled) {
-        m_message->setText(QStringLiteral("Отменено. Ничего не изменено."));
+        say(QStringLiteral("Отменено. Ничего не изменено."));
     } else if (!m_failure->isEmpty()) {
-        m_message->setText(QStringLiteral("Не удалось: %1").arg(*m_failure));
+        say(QStringLiteral("Не удалось: %1").arg(*m_failure));
     } else {
         m_succeeded = true;
         m_file = m_outcome->file;
-        m_message->setText(m_outcome->message);
+        say(m_outcome->message);
         m_openFile->setVisible(!m_file.isEmpty());
         m_showFolder->setVisible(!m_file.isEmpty());
     }

@@ -59,6 +59,8 @@ signals:
 
 private:
     void report(qint64 done, qint64 total);
+    // Shows message, as much of it as a label lays out.
+    void say(const QString& message);
     void finish();
 
     Desk& m_desk;
@@ -66,6 +68,7 @@ private:
     QProgressBar* m_bar;
     QPushButton* m_cancel;
     QLabel* m_message;
+    QString m_messageText; // whole, where the label shows a bounded part
     QPushButton* m_openFile;
     QPushButton* m_showFolder;
 
@@ -80,5 +83,6 @@ private:
 };
 
 // A label for text that comes from outside the desk's source (file names, the table's values,
-// the library's messages): shown as it is, never as markup, wrapped and selectable.
+// the library's messages): shown as it is, never as markup, wrapped and selectable. Such text is
+// set with kit::setShownText, which lays out a bounded part of it.
 QLabel* plainLabel(QWidget* parent);

@@ -1,5 +1,6 @@
 #include "registry/safety/Check.h"
 
+#include "base/StoredText.h"
 #include "registry/core/Organization.h"
 #include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
@@ -8,7 +9,6 @@
 #include "registry/requisites/Requisites.h"
 #include "store/Exception.h"
 #include "store/RecordRules.h"
-#include "base/StoredText.h"
 #include "store/TableOpener.h"
 #include "store/Unit2.h"
 
@@ -105,6 +105,9 @@ bool isMemoWord(const QString& word)
     return QStringList{"TEXT", "CLOB", "MEMO", "BLOB"}.contains(word);
 }
 
+// Of a firm's name, what a finding keeps: enough for any face to show, however long the name.
+constexpr qsizetype kNameKept = 1000;
+
 // What a finding says of a stored value the record's rules do not take.
 QString faultText(const record::ValueFault& fault, int position)
 {
@@ -151,7 +154,11 @@ QList<Finding> recordFindings(SQLite::Database& db, Progress* progress)
                                         .arg(recordNumber)
                                         .arg(query.getColumn(0).getInt64())
                                         .arg(faultText(*fault, position)),
-                                    recordNumber};
+                                    recordNumber,
+                                    text(query, 1).left(kNameKept),
+                                    position,
+                                    fault,
+                                    {}};
             }
         }
     }
@@ -233,15 +240,20 @@ QList<Finding> requisiteFindings(SQLite::Database& db)
             if (requisite.fault == RequisiteFault::None) {
                 continue;
             }
-            QString name = text(query, 0);
+            const QString stored = text(query, 0).left(kNameKept);
+            QString name = stored;
             if (name.size() > kNameShown) {
                 name = name.left(kNameShown) + u'…';
             }
-            findings << Finding{
-                FindingKind::Requisite,
-                QStringLiteral("Запись №%1, %2: %3")
-                    .arg(QString::number(recordNumber), name, requisiteFaultText(requisite)),
-                recordNumber};
+            const QString wrong = requisiteFaultText(requisite);
+            findings << Finding{FindingKind::Requisite,
+                                QStringLiteral("Запись №%1, %2: %3")
+                                    .arg(QString::number(recordNumber), name, wrong),
+                                recordNumber,
+                                stored,
+                                -1,
+                                std::nullopt,
+                                wrong};
         }
     }
     return findings;
@@ -304,7 +316,7 @@ namespace {
 void add(QList<Finding>& findings, FindingKind kind, const QStringList& texts)
 {
     for (const QString& text : texts) {
-        findings << Finding{kind, text};
+        findings << Finding{.kind = kind, .text = text};
     }
 }
 
@@ -324,7 +336,7 @@ QList<Finding> checkFindings(const QString& path, Progress* progress)
         if (findings.isEmpty()) {
             const QString text =
                 ToolText::tr("not a readable table file: %1").arg(QString::fromUtf8(e.what()));
-            findings << Finding{FindingKind::Unreadable, text};
+            findings << Finding{.kind = FindingKind::Unreadable, .text = text};
         }
         return findings;
     }
@@ -341,7 +353,7 @@ QList<Finding> checkFindings(const QString& path, Progress* progress)
     } catch (const SQLite::Exception& e) {
         const QString text =
             ToolText::tr("cannot read the file: %1").arg(QString::fromUtf8(e.what()));
-        findings << Finding{FindingKind::Unreadable, text};
+        findings << Finding{.kind = FindingKind::Unreadable, .text = text};
     }
     return findings;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/RecordRules.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,13 @@ struct Finding
     FindingKind kind;
     QString text;
     qint64 recordNumber = 0; // the program's record number, for a Record or Requisite finding
+    // For a Record or Requisite finding: the firm's name as stored, so that a face can say which
+    // firm it is; for a Record finding also the field at fault and how; for a Requisite one what
+    // is wrong with it.
+    QString name{};
+    int field = -1;
+    std::optional<record::ValueFault> fault{};
+    QString detail{};
 };
 
 // Everything, in that order, each finding with its kind. A file the engine cannot read as a

@@ -86,6 +86,16 @@ DeskFixture::DeskFixture()
     m_window->show();
 }
 
+bool DeskFixture::click(QAbstractButton& button)
+{
+    if (!button.isEnabled() || !button.isVisible()) {
+        qWarning("the button '%s' is not there to click", qPrintable(button.text()));
+        return false;
+    }
+    QTest::mouseClick(&button, Qt::LeftButton);
+    return true;
+}
+
 bool DeskFixture::waitFor(TaskPanel& panel)
 {
     return QTest::qWaitFor([&panel] { return !panel.isRunning(); }, 60000);

@@ -4,6 +4,7 @@
 #include "desk/DeskWindow.h"
 #include "desk/TaskPanel.h"
 
+#include <QAbstractButton>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -36,6 +37,11 @@ public:
         }
         return *page;
     }
+
+    // Clicks the button as the user does, after making sure it is there to click: a click on a
+    // hidden or disabled button does nothing at all, and a test would pass on nothing done.
+    // False, and no click, when it is not.
+    [[nodiscard]] static bool click(QAbstractButton& button);
 
     // Waits for the page's task to end (up to a minute); false when it did not.
     static bool waitFor(TaskPanel& panel);

@@ -206,6 +206,7 @@ class TestDeskExchange : public QObject
 private slots:
     void exportsAWorkbookIntoDocumentsCellForCell();
     void exportsCsvInWindows1251WithTabs();
+    void csvHeadsItsColumnsInRussianWhenChosen();
     void cancelledExportLeavesNoFile();
     void progressCountsTheRecordsRead_data();
     void progressCountsTheRecordsRead();
@@ -290,6 +291,26 @@ void TestDeskExchange::exportsCsvInWindows1251WithTabs()
     const QByteArray written = readFile(csv);
     QCOMPARE(written, expected);
     QVERIFY(written.contains("\xCE\xCE\xCE \xAB")); // "ООО «", one byte a letter, no BOM
+}
+
+// The header chosen heads a CSV as it heads a workbook: Russian titles, the page's first choice.
+void TestDeskExchange::csvHeadsItsColumnsInRussianWhenChosen()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), kRows);
+    auto& page = fixture.page<ExportPage>(QStringLiteral("Выгрузить"));
+    click(page, QStringLiteral("Текст с разделителями (CSV)"));
+    QCOMPARE(page.findChild<QComboBox*>("header")->currentText(),
+             QStringLiteral("Названия по-русски"));
+    const QString csv = fixture.path("Documents/реестр.csv");
+    fixture.chosenFiles << csv;
+    click(page, QStringLiteral("Выгрузить…"));
+    QVERIFY(DeskFixture::waitFor(page.panel()));
+    QVERIFY2(page.panel().succeeded(), qPrintable(page.panel().message()));
+    QString header = QString::fromUtf8(readFile(csv)).section(QStringLiteral("\r\n"), 0, 0);
+    header.remove(QChar(0xFEFF));
+    QCOMPARE(header,
+             QStringLiteral("Название фирмы;Адрес;Реквизиты;Телефон 1;Телефон 2;Примечания"));
 }
 
 void TestDeskExchange::cancelledExportLeavesNoFile()
@@ -403,8 +424,8 @@ void TestDeskExchange::printsAsTheToolsPdfLooks()
                        registry::RecordOrder::Name);
     const QString text = pdfText(printed);
     QVERIFY(text.contains(QStringLiteral("стр. 2 из ")));
-    QVERIFY(text.indexOf(QStringLiteral("Альфа; Бета")) <
-            text.indexOf(QStringLiteral("ООО «Ромашка»")));
+    const qsizetype alpha = text.indexOf(QStringLiteral("Альфа; Бета"));
+    QVERIFY(alpha >= 0 && alpha < text.indexOf(QStringLiteral("ООО «Ромашка»")));
     QCOMPARE(text.contains(QStringLiteral("БИК 044525225")), cards);
     QCOMPARE(text, pdfText(made));
     QVERIFY2(pdfInfo(printed).contains("(A4)"), qPrintable(pdfInfo(printed)));

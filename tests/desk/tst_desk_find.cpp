@@ -126,7 +126,7 @@ void TestDeskFind::findsByWordsOrTelephoneDigits()
     if (byEnter) {
         QTest::keyClick(find.words, Qt::Key_Return);
     } else {
-        QTest::mouseClick(find.find, Qt::LeftButton);
+        QVERIFY(DeskFixture::click(*find.find));
     }
     QVERIFY(find.panel->isRunning());
     QVERIFY(DeskFixture::waitFor(*find.panel));
@@ -140,7 +140,7 @@ void TestDeskFind::refusesNothingToFind()
     toolfixture::writeTable(fixture.tablePath(), kRegistry);
     Page find = findPage(fixture);
     kitfixture::typeScript(find.words, QStringLiteral("ООО «»"));
-    QTest::mouseClick(find.find, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*find.find));
     QVERIFY(!find.panel->isRunning());
     const QString said = find.page.findChild<QLabel*>(QStringLiteral("count"))->text();
     QVERIFY2(said.contains(QStringLiteral("ООО")), qPrintable(said));
@@ -189,13 +189,13 @@ void TestDeskFind::cancelStopsTheSearch()
     registry::create(fixture.tablePath(), 20000, 7);
     Page find = findPage(fixture);
     kitfixture::typeScript(find.words, QStringLiteral("1"));
-    QTest::mouseClick(find.find, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*find.find));
     QPushButton* cancel = nullptr;
     for (auto* button : find.panel->findChildren<QPushButton*>()) {
         cancel = button->text() == u"Отмена" ? button : cancel;
     }
     QVERIFY(cancel && cancel->isVisible());
-    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*cancel));
     QVERIFY(DeskFixture::waitFor(*find.panel));
     QVERIFY2(find.panel->message().startsWith(QStringLiteral("Отменено")),
              qPrintable(find.panel->message()));
@@ -220,7 +220,7 @@ void TestDeskFind::duplicatesListsTheRecordsThatAreOneFirm()
         find = button->text() == u"Найти дубликаты" ? button : find;
     }
     QVERIFY(find);
-    QTest::mouseClick(find, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*find));
     QVERIFY(DeskFixture::waitFor(*page.panel()));
     QCOMPARE(page.summary(), QStringLiteral("Групп записей об одной фирме: 1."));
     QTreeWidget& groups = *page.groups();

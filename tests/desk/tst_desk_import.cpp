@@ -81,8 +81,7 @@ struct ImportView
 bool open(DeskFixture& fixture, ImportView& view, const QString& file)
 {
     fixture.chosenFiles << file;
-    QTest::mouseClick(view.choose, Qt::LeftButton);
-    return DeskFixture::waitFor(*view.panel);
+    return DeskFixture::click(*view.choose) && DeskFixture::waitFor(*view.panel);
 }
 
 // Picks a field for a column as a user does: the list opened by a click, walked by the arrow
@@ -119,6 +118,7 @@ private slots:
     void loadsAWorkbookCellByCell_data();
     void loadsAWorkbookCellByCell();
     void loadsWhatTheUserMapped();
+    void loadsASecondFileAfterAFirst();
     void aFieldNamedTwiceIsChosenForTheFirstColumnOnly();
     void theLastFieldsAreOfferedForTheSameHeader();
     void showsProblemsByRowAndWritesNothing();
@@ -174,7 +174,7 @@ void TestDeskImport::loadsAWorkbookCellByCell()
     QVERIFY(view.load->isEnabled());
     QCOMPARE(readRows(fixture.tablePath()), before);
 
-    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*view.load));
     QVERIFY(DeskFixture::waitFor(*view.panel));
     QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
     QCOMPARE(readRows(fixture.tablePath()),
@@ -214,11 +214,28 @@ void TestDeskImport::loadsWhatTheUserMapped()
     QCOMPARE(view.fields(), (QStringList{"Название фирмы", "не загружать", "Телефон 2"}));
     QVERIFY(view.load->isEnabled());
 
-    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*view.load));
     QVERIFY(DeskFixture::waitFor(*view.panel));
     QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
     QCOMPARE(readRows(fixture.tablePath()),
              (QList<Row>{row("ООО Альфа", "", "", "", "111"), row("ООО Бета", "", "", "", "222")}));
+}
+
+// The guard against loading one file twice is the file's own: the next file loads.
+void TestDeskImport::loadsASecondFileAfterAFirst()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {});
+    writeFile(fixture.path("first.csv"), "Name\r\nООО Альфа\r\n");
+    writeFile(fixture.path("second.csv"), "Name\r\nООО Бета\r\n");
+    ImportView view(fixture);
+    for (const char* file : {"first.csv", "second.csv"}) {
+        QVERIFY(open(fixture, view, fixture.path(file)));
+        QVERIFY2(DeskFixture::click(*view.load), file);
+        QVERIFY(DeskFixture::waitFor(*view.panel));
+        QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    }
+    QCOMPARE(readRows(fixture.tablePath()), (QList<Row>{row("ООО Альфа"), row("ООО Бета")}));
 }
 
 // Two titles naming one field: the first column is chosen for it, the second is not loaded, so
@@ -232,7 +249,7 @@ void TestDeskImport::aFieldNamedTwiceIsChosenForTheFirstColumnOnly()
     QVERIFY(open(fixture, view, fixture.path("in.csv")));
     QCOMPARE(view.fields(), (QStringList{"Название фирмы", "Телефон 1", "не загружать"}));
     QVERIFY(view.load->isEnabled());
-    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*view.load));
     QVERIFY(DeskFixture::waitFor(*view.panel));
     QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
     QCOMPARE(readRows(fixture.tablePath()), QList<Row>{row("ООО Альфа", "", "", "111")});
@@ -307,7 +324,7 @@ void TestDeskImport::showsProblemsByRowAndWritesNothing()
     QCOMPARE(view.problemList(), (QStringList{"Строка 5: 2 field(s) where the header has 3",
                                               "Строка 9: 4 field(s) where the header has 3"}));
     QVERIFY(!view.load->isEnabled());
-    QTest::mouseClick(view.load, Qt::LeftButton);
+    QTest::mouseClick(view.load, Qt::LeftButton); // a click on it does nothing
     QVERIFY(!view.panel->isRunning());
     QCOMPARE(readFile(fixture.tablePath()), table);
     QVERIFY(!QFileInfo::exists(fixture.path("registry/backups")));
@@ -541,7 +558,7 @@ void TestDeskImport::cancelLeavesTheTableAsItWas()
             QTest::mouseClick(cancel, Qt::LeftButton);
         }
     });
-    QTest::mouseClick(view.load, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*view.load));
     QVERIFY(DeskFixture::waitFor(*view.panel));
     QCOMPARE(view.panel->message(), "Отменено. Ничего не изменено.");
     QCOMPARE(readFile(fixture.tablePath()), table);

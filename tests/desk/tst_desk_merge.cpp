@@ -61,7 +61,9 @@ DuplicatesPage& groupChosen(DeskFixture& fixture)
     for (auto* button : page.findChildren<QPushButton*>()) {
         find = button->text() == u"Найти дубликаты" ? button : find;
     }
-    QTest::mouseClick(find, Qt::LeftButton);
+    if (!find || !DeskFixture::click(*find)) {
+        qFatal("no button to find duplicates");
+    }
     if (!DeskFixture::waitFor(*page.panel()) || page.groups()->topLevelItemCount() != 1) {
         qFatal("no group found: %s", qPrintable(page.summary()));
     }
@@ -98,7 +100,7 @@ void TestDeskMerge::mergeKeepsWhatTheClerkChose()
                             "Реквизиты:\nИНН 7707083893\nКПП 770701001\n"
                             "Телефон 1: 8 (812) 555-66-77\nТелефон 2: +7 342 200-00-00\n"
                             "Примечания:\nСтарый клиент\nЗвонить утром\nспросить Анну"));
-    QTest::mouseClick(merge.mergeButton(), Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*merge.mergeButton()));
     QVERIFY(DeskFixture::waitFor(*page.panel()));
     QVERIFY2(page.panel()->succeeded(), qPrintable(page.panel()->message()));
 
@@ -150,7 +152,7 @@ void TestDeskMerge::mergeRefusesARecordChangedSinceShown()
     const QList<toolfixture::Row> before = toolfixture::readRows(fixture.tablePath());
     const QList<qint64> beforeRowids = rowids(fixture.tablePath());
 
-    QTest::mouseClick(merge.mergeButton(), Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*merge.mergeButton()));
     QVERIFY(DeskFixture::waitFor(*page.panel()));
     QVERIFY(!page.panel()->succeeded());
     QVERIFY2(page.panel()->message().contains(refused), qPrintable(page.panel()->message()));

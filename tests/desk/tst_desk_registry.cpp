@@ -34,7 +34,7 @@ void click(QWidget& page, const QString& text)
 {
     for (auto* button : page.findChildren<QPushButton*>()) {
         if (button->text() == text) {
-            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(DeskFixture::click(*button));
             return;
         }
     }
@@ -137,7 +137,11 @@ void TestDeskRegistry::saysWhatIsMissing()
     RegistryPage& page = registryPage(fixture);
     QVERIFY2(labelText(page, "state").startsWith(said), qPrintable(labelText(page, "state")));
     QVERIFY(labelText(page, "state").contains(QStringLiteral("сетевая папка")));
-    QCOMPARE(labelText(page, "records"), QString());
+    // No value is left blank: each says it is not there.
+    for (const char* value : {"folder", "file", "records", "size", "lastBackup"}) {
+        QVERIFY2(!labelText(page, value).isEmpty(), value);
+    }
+    QVERIFY(labelText(page, "records").startsWith(QStringLiteral("нет")));
     QCOMPARE(labelText(page, "folder"),
              QDir::toNativeSeparators(fixture.path(QStringLiteral("registry"))));
 }
@@ -180,6 +184,10 @@ void TestDeskRegistry::everyPageSaysThereIsNoRegistryYet_data()
                                          << "Сохранить в PDF" << false;
     QTest::newRow("check, a table.db elsewhere") << "Проверить"
                                                  << "Проверить" << true;
+    QTest::newRow("import, a new registry") << "Загрузить из таблицы"
+                                            << "Выбрать файл…" << false;
+    QTest::newRow("backups, a table.db elsewhere") << "Резервные копии"
+                                                   << "Сделать копию сейчас" << true;
 }
 
 // Never a file name asked for first and then "unable to open database file", never a file
@@ -215,9 +223,9 @@ void TestDeskRegistry::everyPageSaysThereIsNoRegistryYet()
         QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("elsewhere"))));
         toolfixture::writeTable(elsewhere, {kVector});
         fixture.chosenFiles << elsewhere;
-        QTest::mouseClick(button(QStringLiteral("Указать файл table.db…")), Qt::LeftButton);
+        QVERIFY(DeskFixture::click(*button(QStringLiteral("Указать файл table.db…"))));
     } else {
-        QTest::mouseClick(button(QStringLiteral("Создать пустой реестр здесь")), Qt::LeftButton);
+        QVERIFY(DeskFixture::click(*button(QStringLiteral("Создать пустой реестр здесь"))));
     }
     QCOMPARE(fixture.desk().tablePath(), pick ? elsewhere : fixture.tablePath());
     QVERIFY(QFileInfo(fixture.desk().tablePath()).isFile());

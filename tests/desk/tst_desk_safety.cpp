@@ -12,10 +12,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <SQLiteCpp/Database.h>
@@ -92,6 +94,10 @@ private slots:
     void dailyCopyRefusesAFolderItCannotName();
     void dailyCopyWithCron_data();
     void dailyCopyWithCron();
+    void dailyCopyOfAPathWithControlCharacters_data();
+    void dailyCopyOfAPathWithControlCharacters();
+    void dailyCopySaysWhenItCannotBeSwitchedOff_data();
+    void dailyCopySaysWhenItCannotBeSwitchedOff();
     void checkListsFindingsWithAdvice_data();
     void checkListsFindingsWithAdvice();
 
@@ -119,6 +125,7 @@ void TestDeskSafety::restoreByClicks_data()
     QTest::addColumn<QString>("answer");
     QTest::newRow("yes") << "Yes";
     QTest::newRow("no") << "No";
+    QTest::newRow("Enter answers no") << "Enter"; // the safe answer is the default
 }
 
 // A copy made by click holds three records; two more are added; the restore asked for by click
@@ -132,7 +139,7 @@ void TestDeskSafety::restoreByClicks()
     auto& page = fixture.page<BackupsPage>(QStringLiteral("Резервные копии"));
     QCOMPARE(page.list()->topLevelItemCount(), 0);
 
-    QTest::mouseClick(&button(page, QStringLiteral("Сделать копию сейчас")), Qt::LeftButton);
+    QVERIFY(DeskFixture::click(button(page, QStringLiteral("Сделать копию сейчас"))));
     QVERIFY(DeskFixture::waitFor(*page.panel()));
     QVERIFY2(page.panel()->succeeded(), qPrintable(page.panel()->message()));
     QCOMPARE(page.list()->topLevelItemCount(), 1);
@@ -145,7 +152,7 @@ void TestDeskSafety::restoreByClicks()
     QSignalSpy changed(&fixture.desk(), &Desk::registryChanged);
     clickRow(*page.list(), 0);
     BoxAnswers boxes({answer});
-    QTest::mouseClick(&button(page, QStringLiteral("Восстановить…")), Qt::LeftButton);
+    QVERIFY(DeskFixture::click(button(page, QStringLiteral("Восстановить…"))));
     QVERIFY(boxes.allAnswered());
     QVERIFY2(boxes.texts.constFirst().contains(
                  QStringLiteral("В реестре сейчас 5 записей, после восстановления будет 3 записи")),
@@ -155,7 +162,7 @@ void TestDeskSafety::restoreByClicks()
     QVERIFY(
         boxes.texts.constFirst().contains(made.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
 
-    if (answer == u"No") {
+    if (answer != u"Yes") {
         QVERIFY(!page.panel()->isRunning());
         QCOMPARE(toolfixture::readRows(fixture.tablePath()), five);
         QCOMPARE(backupFiles(fixture.path(QStringLiteral("registry"))), madeByClick);
@@ -265,7 +272,7 @@ void TestDeskSafety::dailyCopyWithSystemd()
     QCOMPARE(fixture.commands, QList<QStringList>{systemctl + QStringList{"show-environment"}});
 
     fixture.commands.clear();
-    QTest::mouseClick(daily, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*daily));
     QVERIFY(daily->isChecked());
     const QString service = QString::fromUtf8(read(units() + "lorven-backup.service"));
     const QString timer = QString::fromUtf8(read(units() + "lorven-backup.timer"));
@@ -288,7 +295,7 @@ void TestDeskSafety::dailyCopyWithSystemd()
                             systemctl + QStringList{"enable", "--now", "lorven-backup.timer"}}));
 
     fixture.commands.clear();
-    QTest::mouseClick(daily, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*daily));
     QVERIFY(!daily->isChecked());
     QVERIFY(!QFile::exists(units() + "lorven-backup.service"));
     QVERIFY(!QFile::exists(units() + "lorven-backup.timer"));
@@ -308,7 +315,7 @@ void TestDeskSafety::dailyCopyLeavesNothingWhenSystemdRefuses()
     auto& page = fixture.page<BackupsPage>(QStringLiteral("Резервные копии"));
     auto* daily = page.findChild<QCheckBox*>();
     BoxAnswers boxes({QStringLiteral("OK")});
-    QTest::mouseClick(daily, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*daily));
     QVERIFY(boxes.allAnswered());
     QVERIFY2(boxes.texts.constFirst().contains(u"Unit file is masked."),
              qPrintable(boxes.texts.constFirst()));
@@ -333,7 +340,7 @@ void TestDeskSafety::dailyCopyRefusesAFolderItCannotName()
     auto* daily = page.findChild<QCheckBox*>();
     QVERIFY(daily && !daily->isChecked());
     BoxAnswers boxes({QStringLiteral("OK")});
-    QTest::mouseClick(daily, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*daily));
     QVERIFY(boxes.allAnswered());
     QVERIFY2(boxes.texts.constFirst().contains(u"UTF-8"), qPrintable(boxes.texts.constFirst()));
     QVERIFY(!daily->isChecked());
@@ -377,7 +384,7 @@ void TestDeskSafety::dailyCopyWithCron()
     auto* daily = page.findChild<QCheckBox*>();
     QVERIFY(!daily->isChecked());
 
-    QTest::mouseClick(daily, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*daily));
     QVERIFY(daily->isChecked());
     const QList<QLabel*> labels = page.findChildren<QLabel*>();
     QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
@@ -399,9 +406,112 @@ void TestDeskSafety::dailyCopyWithCron()
     QCOMPARE(words[1], QStringLiteral("backup"));
     QCOMPARE(words[2], table);
 
-    QTest::mouseClick(daily, Qt::LeftButton);
+    QVERIFY(DeskFixture::click(*daily));
     QVERIFY(!daily->isChecked());
     QCOMPARE(installed, crontab);
+}
+
+void TestDeskSafety::dailyCopyOfAPathWithControlCharacters_data()
+{
+    QTest::addColumn<bool>("systemd");
+    QTest::newRow("systemd") << true;
+    QTest::newRow("cron") << false;
+}
+
+// A line break and a tab in the registry's folder: systemd is given them escaped, on the unit's
+// one command line; a crontab line cannot hold them, so cron is refused and the crontab left
+// as it was.
+void TestDeskSafety::dailyCopyOfAPathWithControlCharacters()
+{
+    QFETCH(bool, systemd);
+    DeskFixture fixture;
+    const QString folder = fixture.path(QStringLiteral("re\ng\tistry"));
+    QVERIFY(QDir().mkpath(folder));
+    QSettings(fixture.path(QStringLiteral("launcher.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("registryFolder"), folder);
+    toolfixture::writeTable(fixture.desk().tablePath(), {named(QStringLiteral("Альфа"))});
+    fixture.commandAnswer = [systemd](const QString& program, const QStringList& arguments,
+                                      const QByteArray&) {
+        if (program == u"systemctl") {
+            return systemd ? Desk::CommandRun{0, {}} : Desk::CommandRun{1, "No medium found"};
+        }
+        return arguments == QStringList{"-l"} ? Desk::CommandRun{1, "no crontab for clerk"}
+                                              : Desk::CommandRun{0, {}};
+    };
+    auto& page = fixture.page<BackupsPage>(QStringLiteral("Резервные копии"));
+    auto* daily = page.findChild<QCheckBox*>();
+    BoxAnswers boxes({QStringLiteral("OK")});
+    QVERIFY(DeskFixture::click(*daily));
+    if (systemd) {
+        QVERIFY(daily->isChecked());
+        const QString service = QString::fromUtf8(read(units() + "lorven-backup.service"));
+        const QString line =
+            service.mid(service.indexOf(QStringLiteral("\nExecStart=")) + 1).section(u'\n', 0, 0);
+        QVERIFY2(line.endsWith(QStringLiteral(" backup \"") +
+                               QString(fixture.desk().tablePath())
+                                   .replace(u'\n', QStringLiteral("\\x0a"))
+                                   .replace(u'\t', QStringLiteral("\\x09")) +
+                               u'"'),
+                 qPrintable(service));
+        QVERIFY(!line.contains(u'\t'));
+        return;
+    }
+    QVERIFY(boxes.allAnswered());
+    QVERIFY2(boxes.texts.constFirst().contains(u"перевод строки"),
+             qPrintable(boxes.texts.constFirst()));
+    QVERIFY(!daily->isChecked());
+    QVERIFY(!fixture.commands.contains(QStringList{"crontab", "-"}));
+}
+
+void TestDeskSafety::dailyCopySaysWhenItCannotBeSwitchedOff_data()
+{
+    QTest::addColumn<bool>("systemd");
+    QTest::addColumn<bool>("staysOn"); // what is left says the copy is still made
+    QTest::newRow("systemd cannot disable the timer") << true << false;
+    QTest::newRow("cron cannot take the line away") << false << true;
+}
+
+// Switched on, then "off" fails: the clerk is told why, and the switch shows what is left.
+void TestDeskSafety::dailyCopySaysWhenItCannotBeSwitchedOff()
+{
+    QFETCH(bool, systemd);
+    QFETCH(bool, staysOn);
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), {named(QStringLiteral("Альфа"))});
+    QString installed;
+    bool switchingOff = false;
+    fixture.commandAnswer = [&](const QString& program, const QStringList& arguments,
+                                const QByteArray& input) {
+        if (program == u"systemctl") {
+            if (!systemd) {
+                return Desk::CommandRun{1, "No medium found"};
+            }
+            return arguments.contains(u"disable") ? Desk::CommandRun{1, "Access denied."}
+                                                  : Desk::CommandRun{0, {}};
+        }
+        if (arguments == QStringList{"-l"}) {
+            return installed.isEmpty() ? Desk::CommandRun{1, "no crontab for clerk"}
+                                       : Desk::CommandRun{0, installed};
+        }
+        if (switchingOff) {
+            return Desk::CommandRun{1, "Access denied."};
+        }
+        installed = QString::fromUtf8(input);
+        return Desk::CommandRun{0, {}};
+    };
+    auto& page = fixture.page<BackupsPage>(QStringLiteral("Резервные копии"));
+    auto* daily = page.findChild<QCheckBox*>();
+    QVERIFY(DeskFixture::click(*daily));
+    QVERIFY(daily->isChecked());
+
+    switchingOff = true;
+    BoxAnswers boxes({QStringLiteral("OK")});
+    QVERIFY(DeskFixture::click(*daily));
+    QVERIFY(boxes.allAnswered());
+    QVERIFY2(boxes.texts.constFirst().startsWith(u"Не удалось выключить ежедневную копию") &&
+                 boxes.texts.constFirst().contains(u"Access denied."),
+             qPrintable(boxes.texts.constFirst()));
+    QCOMPARE(daily->isChecked(), staysOn);
 }
 
 void TestDeskSafety::checkListsFindingsWithAdvice_data()
@@ -410,7 +520,7 @@ void TestDeskSafety::checkListsFindingsWithAdvice_data()
     QTest::addColumn<QStringList>("found");  // the findings' texts begin so, in order
     QTest::addColumn<QStringList>("advice"); // and each one's advice holds this
     QTest::newRow("all well") << "" << QStringList{} << QStringList{};
-    QTest::newRow("no table file at all")
+    QTest::newRow("a file that is no table")
         << "junk" << QStringList{"Lorven would not open it: EDBEngineError: file is not a database"}
         << QStringList{"папка реестра доступна"};
     QTest::newRow("damaged") << "damaged" << QStringList{"integrity check: "}
@@ -418,13 +528,28 @@ void TestDeskSafety::checkListsFindingsWithAdvice_data()
     QTest::newRow("changed by another program")
         << "narrow" << QStringList{"Lorven would not open it:", "column Tel2 is missing"}
         << QStringList{"следующих замечаниях", "изменила другая программа"};
-    QTest::newRow("odd record") << "odd"
-                                << QStringList{"Запись №2 (rowid 2): Name is longer than 50"}
-                                << QStringList{"Откройте запись №2 в Lorven"};
+    // Records as Lorven's list numbers them, the firm named, fields under their titles, and
+    // what to do about each, in Lorven's own words.
+    QTest::newRow("a name too long")
+        << "long" << QStringList{"Запись №2 «жжжжж"}
+        << QStringList{"кнопкой «Поиск» по началу названия (это запись №2 в списке) и сократите "
+                       "поле «Название фирмы» до 50 символов"};
+    QTest::newRow("a name of a million characters")
+        << "huge" << QStringList{"Запись №2 «" + QString(60, u'ж') + "…»: в поле «Название фирмы»"}
+        << QStringList{"(это запись №2 в списке) и сократите поле «Название фирмы»"};
+    QTest::newRow("a line break in the address")
+        << "address"
+        << QStringList{"Запись №3 «Организация 2»: в поле «Адрес» перевод строки, а это поле в "
+                       "одну строку"}
+        << QStringList{"запись №3 в списке), сотрите перевод строки в поле «Адрес»"};
+    QTest::newRow("a memo's line break without CR")
+        << "bare"
+        << QStringList{"Запись №1 «Организация 0»: в поле «Реквизиты» строки разделены не так"}
+        << QStringList{"(это запись №1 в списке), в поле «Реквизиты» заново разбейте строки"};
     QTest::newRow("wrong requisite")
         << "requisite"
-        << QStringList{"Запись №2, Организация 1: INN 7707083894: the check digit does not match"}
-        << QStringList{"сверьте реквизит"};
+        << QStringList{"Запись №2 «Организация 1»: INN 7707083894: the check digit does not match"}
+        << QStringList{"запись №2 в списке) и сверьте реквизит"};
 }
 
 void TestDeskSafety::checkListsFindingsWithAdvice()
@@ -446,8 +571,17 @@ void TestDeskSafety::checkListsFindingsWithAdvice()
             .exec("CREATE TABLE \"table\" (Name VARCHAR(50), Adress VARCHAR(50), Rek TEXT, "
                   "Tel1 VARCHAR(50), Prim TEXT)");
     } else {
-        if (damage == u"odd") {
+        if (damage == u"long") {
             many[1] = named(QString(51, u'ж'));
+        }
+        if (damage == u"huge") {
+            many[1] = named(QString(1000000, u'ж'));
+        }
+        if (damage == u"address") {
+            many[2][1] = QStringLiteral("Москва,\nул. Мира");
+        }
+        if (damage == u"bare") {
+            many[0][2] = QStringLiteral("ИНН 7707083893\nКПП 773601001");
         }
         if (damage == u"requisite") {
             many[0][2] = QStringLiteral("ИНН 7707083893\r\nКПП 773601001");
@@ -465,7 +599,7 @@ void TestDeskSafety::checkListsFindingsWithAdvice()
     const QByteArray before = read(table);
 
     auto& page = fixture.page<CheckPage>(QStringLiteral("Проверить"));
-    QTest::mouseClick(&button(page, QStringLiteral("Проверить")), Qt::LeftButton);
+    QVERIFY(DeskFixture::click(button(page, QStringLiteral("Проверить"))));
     QVERIFY(DeskFixture::waitFor(*page.panel()));
     QVERIFY2(page.panel()->succeeded(), qPrintable(page.panel()->message()));
     QTreeWidget& list = *page.findings();
@@ -479,6 +613,24 @@ void TestDeskSafety::checkListsFindingsWithAdvice()
             const QTreeWidgetItem* item = list.topLevelItem(row);
             QVERIFY2(item->text(0).startsWith(found[row]), qPrintable(item->text(0)));
             QVERIFY2(item->text(1).contains(advice[row]), qPrintable(item->text(1)));
+        }
+        // At the window's size every line is seen whole: the columns share the list's width
+        // and their lines wrap.
+        QVERIFY(list.header()->length() <= list.viewport()->width());
+        const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        // Lines wrap at word boundaries, or anywhere in a word longer than the column.
+        for (int row = 0; row < list.topLevelItemCount(); ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QModelIndex index = list.model()->index(row, column);
+                const QRect cell = list.visualRect(index);
+                const QString text = index.data().toString();
+                const QRect needed = list.fontMetrics().boundingRect(
+                    QRect(0, 0, cell.width() - margins, 100000), Qt::TextWrapAnywhere, text);
+                QVERIFY2(needed.height() <= cell.height(), qPrintable(QStringLiteral("%1 in %2×%3")
+                                                                          .arg(text)
+                                                                          .arg(cell.width())
+                                                                          .arg(cell.height())));
+            }
         }
     }
     QCOMPARE(read(table), before); // the check changes nothing

@@ -3,6 +3,7 @@
 #include "ui/kit/DialogForm.h"
 #include "ui/kit/FramePlacement.h"
 #include "ui/kit/PlainText.h"
+#include "ui/kit/ShownText.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -188,6 +189,16 @@ QMessageBox::ButtonRole roleOf(Choice::Role role)
     return QMessageBox::ActionRole;
 }
 
+// A box of the Russian flavour lays out a bounded part of its text, the whole of it in the
+// details the box shows on demand.
+void setBoxText(QMessageBox& box, const QString& text)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(shownPart(text));
+    if (isCut(text))
+        box.setDetailedText(text);
+}
+
 } // namespace
 
 void errorBox(const QString& text)
@@ -261,16 +272,15 @@ void setLastChanceSink(ReportSink sink)
 
 void tell(QWidget* parent, const QString& caption, const QString& text, Tone tone)
 {
-    QMessageBox box(iconOf(tone), caption, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(iconOf(tone), caption, {}, QMessageBox::Ok, parent);
+    setBoxText(box, text);
     box.exec();
 }
 
 bool confirm(QWidget* parent, const QString& caption, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(QMessageBox::Question, caption, {}, QMessageBox::Yes | QMessageBox::No, parent);
+    setBoxText(box, text);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -278,8 +288,8 @@ bool confirm(QWidget* parent, const QString& caption, const QString& text)
 int choose(QWidget* parent, const QString& caption, const QString& text, Tone tone,
            const std::vector<Choice>& choices, int defaultChoice, int escapeChoice)
 {
-    QMessageBox box(iconOf(tone), caption, text, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(iconOf(tone), caption, {}, QMessageBox::NoButton, parent);
+    setBoxText(box, text);
     std::vector<QPushButton*> buttons;
     for (const Choice& choice : choices) {
         QPushButton* button = box.addButton(choice.caption, roleOf(choice.role));
