@@ -9,11 +9,15 @@
 #include "registry/exchange/CsvTransfer.h"
 #include "registry/exchange/WorkbookReader.h"
 #include "registry/safety/Check.h"
+#include "registry/server/ServerRegistry.h"
+#include "store/PgConnection.h"
 #include "store/RowidMark.h"
 #include "store/TableOpener.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -241,6 +245,75 @@ void checkFields(const csv::Record& header, const ColumnFields& fields)
     }
 }
 
+// A total only while the count stays within it: past it, or unknown, the bar is busy.
+qint64 progressTotal(qint64 expectedRows, qint64 done)
+{
+    return expectedRows > 0 && done <= expectedRows ? expectedRows : 0;
+}
+
+// importWith into the registry on a server that the link file tablePath names: the rows judged
+// and mended as for a file, all sent in one server transaction, which a fault anywhere, or
+// Cancelled from progress, rolls back.
+int importIntoServer(const ServerLink& link, const QString& tablePath, const QString& path,
+                     const std::function<ColumnFields(const ImportSource&)>& fieldsOf,
+                     Progress* progress, qint64 expectedRows, const ImportFixUps& fixUps,
+                     DuplicateRows* skipped, qsizetype most)
+{
+    int count = 0;
+    try {
+        ServerAppend append(link);
+        ImportSource source(path);
+        const ColumnFields fields = fieldsOf(source);
+        // The firms the registry holds as the transaction found them, in a private copy: a row
+        // is never a duplicate of one this import added.
+        std::optional<RegistryMatches> held;
+        if (skipped) {
+            *skipped = {};
+            const QTemporaryDir folder(
+                QDir::temp().filePath(QStringLiteral("lorven-table-XXXXXX")));
+            if (!folder.isValid()) {
+                throw RegistryError(ToolText::tr("cannot make the folder %1").arg(folder.path()));
+            }
+            SQLite::Database copy(nativePath(folder.filePath(QStringLiteral("held.db"))),
+                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            copy.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
+            append.copyHeld(copy);
+            held.emplace(copy);
+        }
+        qint64 rows = 0;
+        while (const std::optional<csv::Record> row = source.next()) {
+            advance(progress, rows, progressTotal(expectedRows, rows));
+            ++rows;
+            const Organization organization = source.organizationOf(*row, fields, fixUps);
+            if (held) {
+                if (std::optional<RegistryMatch> match = held->match(organization)) {
+                    if (skipped->count++ < most) {
+                        skipped->first.append(
+                            {row->line, organization.Name, std::move(*match), {}});
+                    }
+                    continue;
+                }
+            }
+            append.add(organization);
+            ++count;
+        }
+        // A Cancel up to the commit still leaves the registry as it was.
+        advance(progress, rows, progressTotal(expectedRows, rows));
+        append.commit();
+    } catch (const csv::ParseError& e) {
+        throw RegistryError(ToolText::tr("%1, line %2: %3. Nothing was imported.")
+                                .arg(path, QString::number(e.line()), e.reason()));
+    } catch (const PgError& error) {
+        throw RegistryError(ToolText::tr("cannot import into %1 (server %2): %3. Nothing was "
+                                         "imported.")
+                                .arg(tablePath, link.display(), error.text()));
+    } catch (const SQLite::Exception& e) {
+        throw RegistryError(ToolText::tr("cannot import into %1: %2. Nothing was imported.")
+                                .arg(tablePath, engineText(e)));
+    }
+    return count;
+}
+
 // Appends the rows of the file at path to the table, their columns fed to the fields fieldsOf
 // gives for the file's header: record by record into one transaction, which a fault anywhere,
 // or Cancelled from progress, rolls back.
@@ -249,6 +322,10 @@ int importWith(const QString& tablePath, const QString& path,
                qint64 expectedRows, const ImportFixUps& fixUps, DuplicateRows* skipped,
                qsizetype most)
 {
+    if (const std::optional<ServerLink> link = serverLinkIfReadable(tablePath)) {
+        return importIntoServer(*link, tablePath, path, fieldsOf, progress, expectedRows, fixUps,
+                                skipped, most);
+    }
     try {
         const std::unique_ptr<SQLite::Database> table = openTable(tablePath);
         SQLite::Database& db = *table;
@@ -281,9 +358,8 @@ int importWith(const QString& tablePath, const QString& path,
                                              "columns %2 (%3)")
                                     .arg(tablePath, record::fieldNameList(), engineText(e)));
         }
-        // A total only while the count stays within it: past it, or unknown, the bar is busy.
         const auto total = [expectedRows](qint64 done) {
-            return expectedRows > 0 && done <= expectedRows ? expectedRows : 0;
+            return progressTotal(expectedRows, done);
         };
         int count = 0;
         try {

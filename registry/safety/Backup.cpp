@@ -6,6 +6,7 @@
 #include "registry/core/TableSnapshot.h"
 #include "registry/core/ToolText.h"
 #include "registry/safety/Check.h"
+#include "registry/server/ServerRegistry.h"
 #include "store/RowidMark.h"
 #include "store/TableOpener.h"
 
@@ -302,7 +303,10 @@ QString defaultBackupFolder(const QString& file)
 BackedUp backup(const QString& file, const QString& folder, int keep, Progress* progress)
 {
     advance(progress, 0, 0);
-    const std::unique_ptr<SQLite::Database> source = openTableWaiting(file);
+    // A backup of a registry on a server is an ordinary table file: its records, copied from
+    // one committed state.
+    const std::optional<ServerLink> link = serverLinkIfReadable(file);
+    const std::unique_ptr<SQLite::Database> source = link ? nullptr : openTableWaiting(file);
     if (!QDir().mkpath(folder)) {
         throw RegistryError(ToolText::tr("cannot make the folder %1").arg(folder));
     }
@@ -333,8 +337,12 @@ BackedUp backup(const QString& file, const QString& folder, int keep, Progress* 
     });
     {
         SQLite::Database copy(nativePath(partial), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        copyDatabase(copy.getHandle(), source->getHandle(),
-                     ToolText::tr("cannot back up %1").arg(file), true);
+        if (link) {
+            copyServerRegistry(*link, file, copy);
+        } else {
+            copyDatabase(copy.getHandle(), source->getHandle(),
+                         ToolText::tr("cannot back up %1").arg(file), true);
+        }
         const QStringList damage = integrityFindings(copy);
         if (!damage.isEmpty()) {
             throw RegistryError(ToolText::tr("cannot back up %1: the table file is damaged "
@@ -387,6 +395,9 @@ QList<BackupFile> listBackups(const QString& file, const QString& folder)
 
 qint64 organizationCount(const QString& path)
 {
+    if (const std::optional<ServerLink> link = serverLinkIfReadable(path)) {
+        return serverRecordCount(*link, path);
+    }
     const std::unique_ptr<SQLite::Database> db = openTable(path);
     try {
         db->exec("PRAGMA query_only = ON");
@@ -432,6 +443,45 @@ Restored restore(const QString& backupFile, const QString& file, Progress* progr
     source.reset();
 
     Restored restored;
+    if (const std::optional<ServerLink> link = serverLinkIfReadable(file)) {
+        // The link stays; the records on the server are replaced, the replaced ones kept as an
+        // ordinary table file among the file's backups, made in the same server transaction.
+        const QString folder = defaultBackupFolder(file);
+        if (!QDir().mkpath(folder)) {
+            throw RegistryError(ToolText::tr("cannot make the folder %1").arg(folder));
+        }
+        restored.replacedKeptAs = freshBackupPath(file, folder);
+        QFile claim(restored.replacedKeptAs);
+        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            throw RegistryError(ToolText::tr("cannot write %1: %2")
+                                    .arg(restored.replacedKeptAs, claim.errorString()));
+        }
+        claim.close();
+        // A copy once whole is a backup of the registry as it was, whatever came after: only
+        // one the failure left without its records goes.
+        bool whole = false;
+        auto removeKept = qScopeGuard([&] {
+            if (!whole) {
+                QFile::remove(restored.replacedKeptAs);
+                QFile::remove(restored.replacedKeptAs + QStringLiteral("-journal"));
+            }
+        });
+        try {
+            const qint64 mark =
+                std::max(backupsMark(file), RowidMark(stage, kQuotedTable).highest());
+            SQLite::Database kept(nativePath(restored.replacedKeptAs), SQLite::OPEN_READWRITE);
+            try {
+                replaceServerRegistry(*link, file, stage, mark, kept);
+            } catch (const RegistryError&) {
+                whole = kept.tableExists(kTableName.toStdString());
+                throw;
+            }
+        } catch (const SQLite::Exception& e) {
+            throw RegistryError(ToolText::tr("cannot restore %1: %2").arg(file, engineText(e)));
+        }
+        whole = true;
+        return restored;
+    }
     qint64 mark = backupsMark(file);
     // Opened before the engine locks the file and closed after it let go: the bytes of the
     // replaced file and its mark are read through it.

@@ -7,6 +7,7 @@
 #include "registry/core/TableSnapshot.h"
 #include "registry/core/ToolText.h"
 #include "registry/requisites/Requisites.h"
+#include "registry/server/ServerRegistry.h"
 #include "store/Exception.h"
 #include "store/RecordRules.h"
 #include "store/TableOpener.h"
@@ -326,6 +327,20 @@ QList<Finding> checkFindings(const QString& path, Progress* progress)
 {
     QList<Finding> findings;
     add(findings, FindingKind::Opening, openingFindings(path));
+    // A copy of a server's records is made as create makes a table: what the server holds
+    // beside them (the columns as declared there, the counter, its trigger, the sequence) is
+    // asked of the server itself.
+    try {
+        if (const std::optional<ServerLink> link = serverLinkOf(path)) {
+            add(findings, FindingKind::Format, serverFindings(*link, path));
+        }
+    } catch (const RegistryError& e) {
+        // The program's own words say it already, when it has any.
+        if (findings.isEmpty()) {
+            findings << Finding{FindingKind::Unreadable, QString::fromUtf8(e.what())};
+        }
+        return findings;
+    }
     std::unique_ptr<TableSnapshot> snapshot;
     try {
         // The opener reads the schema: a file the engine cannot read at all fails here. The

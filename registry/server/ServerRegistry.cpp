@@ -32,6 +32,10 @@ constexpr const char* kFetch = "FETCH 5000 FROM registry";
 constexpr const char* kSelectRecords =
     "SELECT id, Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" ORDER BY id";
 
+// The same of a table file, by rowid: what a file calls its id.
+constexpr const char* kSelectFileRecords =
+    "SELECT rowid, Name, Adress, Rek, Tel1, Tel2, Prim FROM \"table\" ORDER BY rowid";
+
 // The count and checksum of every record, as the server computes them: each record's id and
 // values joined by U+001F (an absent value as empty), the records by U+001E, in id order.
 constexpr const char* kServerChecksum =
@@ -56,7 +60,7 @@ Checksum serverChecksum(PgConnection& server)
 Checksum fileChecksum(SQLite::Database& db)
 {
     QCryptographicHash hash(QCryptographicHash::Md5);
-    SQLite::Statement select(db, kSelectRecords);
+    SQLite::Statement select(db, kSelectFileRecords);
     Checksum sum;
     while (select.executeStep()) {
         if (sum.count++ > 0)
@@ -73,15 +77,10 @@ Checksum fileChecksum(SQLite::Database& db)
     return sum;
 }
 
-// One value as COPY's text format wants it.
-void appendCopyValue(QByteArray& line, const SQLite::Column& value)
+// A text as COPY's text format wants it.
+void appendCopyText(QByteArray& line, QByteArrayView text)
 {
-    if (value.isNull()) {
-        line += "\\N";
-        return;
-    }
-    const char* text = value.getText();
-    for (const char c : QByteArrayView(text, value.getBytes())) {
+    for (const char c : text) {
         switch (c) {
         case '\\':
             line += "\\\\";
@@ -99,6 +98,42 @@ void appendCopyValue(QByteArray& line, const SQLite::Column& value)
             line += c;
         }
     }
+}
+
+// One value of a table file as COPY's text format wants it.
+void appendCopyValue(QByteArray& line, const SQLite::Column& value)
+{
+    if (value.isNull()) {
+        line += "\\N";
+        return;
+    }
+    const char* text = value.getText(); // before getBytes(), as SQLite requires
+    appendCopyText(line, QByteArrayView(text, value.getBytes()));
+}
+
+// Every record of the table file `db` into the server's table, each with its id, in the
+// server's open transaction.
+void copyRecordsIn(PgConnection& server, SQLite::Database& db)
+{
+    SQLite::Statement select(db, kSelectFileRecords);
+    bool done = false; // the statement must not be stepped past its end
+    server.copyIn("COPY \"table\" (id, Name, Adress, Rek, Tel1, Tel2, Prim) FROM STDIN",
+                  [&](QByteArray& lines) {
+                      for (int n = 0; n < 1000 && !done; ++n) {
+                          if (!select.executeStep()) {
+                              done = true;
+                              break;
+                          }
+                          lines += QByteArray::number(
+                              static_cast<qint64>(select.getColumn(0).getInt64()));
+                          for (int column = 1; column <= kOrganizationFieldCount; ++column) {
+                              lines += '\t';
+                              appendCopyValue(lines, select.getColumn(column));
+                          }
+                          lines += '\n';
+                      }
+                      return !lines.isEmpty();
+                  });
 }
 
 // The records of the server's open transaction into `copy`, an empty file: the table as
@@ -192,6 +227,15 @@ std::optional<ServerLink> serverLinkOf(const QString& path)
     }
 }
 
+std::optional<ServerLink> serverLinkIfReadable(const QString& path)
+{
+    try {
+        return readServerLink(path);
+    } catch (const EDBEngineError&) {
+        return std::nullopt;
+    }
+}
+
 void copyServerRegistry(const ServerLink& link, const QString& path, SQLite::Database& copy)
 {
     try {
@@ -203,6 +247,219 @@ void copyServerRegistry(const ServerLink& link, const QString& path, SQLite::Dat
         throw RegistryError(ToolText::tr("cannot read %1 from the server %2: %3")
                                 .arg(path, link.display(), error.text()));
     }
+}
+
+qint64 serverRecordCount(const ServerLink& link, const QString& path)
+{
+    try {
+        PgConnection server(link.parameters);
+        return server.exec("SELECT count(*) FROM \"table\"").int64(0, 0);
+    } catch (const PgError& error) {
+        throw RegistryError(ToolText::tr("cannot read %1 from the server %2: %3")
+                                .arg(path, link.display(), error.text()));
+    }
+}
+
+namespace {
+
+// Records per COPY statement of an append: one round trip for many, and no COPY left open
+// while a row is judged (a row refused ends the transaction between two statements).
+constexpr int kAppendBatch = 1000;
+
+// The writers' order, as the program keeps it: the change counter first, locked to the end of
+// the transaction.
+void takeCounter(PgConnection& server)
+{
+    server.exec("SET lock_timeout = '2s'");
+    server.exec("BEGIN");
+    server.exec("SELECT version FROM lorven_changes FOR UPDATE");
+}
+
+} // namespace
+
+ServerAppend::ServerAppend(const ServerLink& link)
+    : m_server(std::make_unique<PgConnection>(link.parameters))
+{
+    takeCounter(*m_server);
+    // The next id above every id the table holds, whoever gave it (psql may have given one
+    // itself); the sequence then gives each new record its id.
+    m_server->exec("SELECT setval('lorven_ids', GREATEST(nextval('lorven_ids'), (SELECT "
+                   "COALESCE(max(id), 0) + 1 FROM \"table\")), false)");
+}
+
+// Closing the connection without a commit rolls the transaction back on the server.
+ServerAppend::~ServerAppend() = default;
+
+void ServerAppend::copyHeld(SQLite::Database& copy)
+{
+    fillFromServer(*m_server, copy);
+}
+
+void ServerAppend::add(const Organization& organization)
+{
+    for (int position = 0; position < kOrganizationFieldCount; ++position) {
+        if (position > 0)
+            m_lines += '\t';
+        appendCopyText(m_lines, (organization.*kOrganizationFields[position]).toUtf8());
+    }
+    m_lines += '\n';
+    if (++m_waiting >= kAppendBatch)
+        flush();
+}
+
+void ServerAppend::flush()
+{
+    if (m_waiting == 0)
+        return;
+    bool sent = false;
+    m_server->copyIn("COPY \"table\" (Name, Adress, Rek, Tel1, Tel2, Prim) FROM STDIN",
+                     [&](QByteArray& lines) {
+                         if (sent)
+                             return false;
+                         lines.swap(m_lines);
+                         sent = true;
+                         return true;
+                     });
+    m_lines.clear();
+    m_waiting = 0;
+}
+
+void ServerAppend::commit()
+{
+    flush();
+    m_server->exec("COMMIT");
+    m_committed = true;
+}
+
+void replaceServerRegistry(const ServerLink& link, const QString& path, SQLite::Database& records,
+                           qint64 mark, SQLite::Database& kept)
+{
+    try {
+        const Checksum wanted = fileChecksum(records);
+        PgConnection server(link.parameters);
+        takeCounter(server);
+        // Readers go on; no other client writes until the records are replaced.
+        server.exec("LOCK TABLE \"table\" IN EXCLUSIVE MODE");
+        fillFromServer(server, kept);
+        const qint64 replaced =
+            server.exec("SELECT COALESCE(max(id), 0) FROM \"table\"").int64(0, 0);
+        server.exec("DELETE FROM \"table\"");
+        copyRecordsIn(server, records);
+        // Never lowered: above every id the sequence gave, the replaced records held, the
+        // restored ones hold and the caller's mark says was handed out.
+        server.exec("SELECT setval('lorven_ids', GREATEST(m, 1), m > 0) FROM (SELECT "
+                    "GREATEST($1::bigint, $2::bigint, (SELECT "
+                    "COALESCE(max(id), 0) FROM \"table\"), (SELECT CASE WHEN is_called THEN "
+                    "last_value ELSE last_value - 1 END FROM lorven_ids)) AS m) AS mark",
+                    {QByteArray::number(mark), QByteArray::number(replaced)});
+        if (serverChecksum(server) != wanted) {
+            throw RegistryError(ToolText::tr("cannot restore %1: the records on the server do "
+                                             "not match the backup's; nothing was changed")
+                                    .arg(path));
+        }
+        server.exec("COMMIT");
+    } catch (const PgError& error) {
+        throw RegistryError(ToolText::tr("cannot restore %1 (server %2): %3; nothing was changed")
+                                .arg(path, link.display(), error.text()));
+    } catch (const SQLite::Exception& e) {
+        throw RegistryError(ToolText::tr("cannot restore %1: %2").arg(path, engineText(e)));
+    }
+}
+
+QStringList serverFindings(const ServerLink& link, const QString& path)
+{
+    QStringList findings;
+    try {
+        PgConnection server(link.parameters);
+        server.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        const PgResult columns =
+            server.exec("SELECT lower(column_name), data_type, character_maximum_length "
+                        "FROM information_schema.columns WHERE table_schema = current_schema() "
+                        "AND table_name = 'table'");
+        if (columns.rows() == 0) {
+            return {ToolText::tr("no organization table: the server has no table named "
+                                 "\"table\"")};
+        }
+        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+            const QString column = record::fieldName(position);
+            const bool memo = record::isMemo(position);
+            const QString wanted = memo
+                                       ? QStringLiteral("text")
+                                       : QStringLiteral("varchar(%1)").arg(record::kLineCharacters);
+            int found = -1;
+            for (int row = 0; row < columns.rows() && found < 0; ++row) {
+                if (columns.text(row, 0) == column.toLower())
+                    found = row;
+            }
+            if (found < 0) {
+                findings << ToolText::tr("column %1 is missing on the server (Lorven wants %2)")
+                                .arg(column, wanted);
+                continue;
+            }
+            const QString type = columns.text(found, 1);
+            const bool sized = !columns.isNull(found, 2);
+            const bool fits = memo ? type == u"text"
+                                   : type == u"character varying" && sized &&
+                                         columns.int64(found, 2) == record::kLineCharacters;
+            if (!fits) {
+                findings << ToolText::tr("column %1 is %2 on the server (Lorven wants %3)")
+                                .arg(column,
+                                     sized ? QStringLiteral("%1(%2)").arg(type,
+                                                                          columns.text(found, 2))
+                                           : type,
+                                     wanted);
+            }
+        }
+        // Statement-level (bit 0 clear), after (bit 1 clear), on insert, delete and update.
+        const PgResult trigger = server.exec(
+            "SELECT tgenabled <> 'D', (tgtype & 3) = 0 AND (tgtype & 28) = 28 FROM pg_trigger "
+            "WHERE tgrelid = to_regclass('\"table\"') AND tgname = 'lorven_changed'");
+        if (trigger.rows() == 0) {
+            findings << ToolText::tr("the trigger lorven_changed is missing on the server: "
+                                     "running copies of Lorven would not learn of other "
+                                     "clients' writes");
+        } else if (trigger.text(0, 0) != u"t") {
+            findings << ToolText::tr("the trigger lorven_changed is disabled on the server: "
+                                     "running copies of Lorven would not learn of other "
+                                     "clients' writes");
+        } else if (trigger.text(0, 1) != u"t") {
+            findings << ToolText::tr("the trigger lorven_changed on the server does not fire "
+                                     "once after each statement that inserts, updates or "
+                                     "deletes");
+        }
+        if (server.exec("SELECT to_regclass('lorven_changes') IS NULL").text(0, 0) == u"t") {
+            findings << ToolText::tr("the change counter lorven_changes is missing on the "
+                                     "server");
+        } else if (const qint64 rows =
+                       server.exec("SELECT count(*) FROM lorven_changes").int64(0, 0);
+                   rows != 1) {
+            findings << ToolText::tr("the change counter lorven_changes on the server holds %1 "
+                                     "rows (Lorven wants one)")
+                            .arg(rows);
+        }
+        if (server
+                .exec("SELECT to_regclass('lorven_ids') IS NULL OR (SELECT relkind FROM "
+                      "pg_class WHERE oid = to_regclass('lorven_ids')) <> 'S'")
+                .text(0, 0) == u"t") {
+            findings << ToolText::tr("the sequence lorven_ids is missing on the server: Lorven "
+                                     "could add no organization");
+        } else {
+            const qint64 given = ServerTable::sequenceMark(server);
+            const qint64 largest =
+                server.exec("SELECT COALESCE(max(id), 0) FROM \"table\"").int64(0, 0);
+            if (given < largest) {
+                findings << ToolText::tr("the sequence lorven_ids on the server stands at %1, "
+                                         "below the largest id %2")
+                                .arg(given)
+                                .arg(largest);
+            }
+        }
+        server.exec("COMMIT");
+    } catch (const PgError& error) {
+        throw RegistryError(ToolText::tr("cannot read %1 from the server %2: %3")
+                                .arg(path, link.display(), error.text()));
+    }
+    return findings;
 }
 
 Moved moveToServer(const QString& file, const QString& conninfo, const QString& password)
@@ -229,26 +486,7 @@ Moved moveToServer(const QString& file, const QString& conninfo, const QString& 
             server.exec("SET lock_timeout = '2s'");
             server.exec("BEGIN");
             ServerTable::createSchema(server, QStringLiteral("table"));
-            SQLite::Statement select(*db, kSelectRecords);
-            bool done = false; // the statement must not be stepped past its end
-            server.copyIn(
-                "COPY \"table\" (id, Name, Adress, Rek, Tel1, Tel2, Prim) FROM STDIN",
-                [&](QByteArray& lines) {
-                    for (int n = 0; n < 1000 && !done; ++n) {
-                        if (!select.executeStep()) {
-                            done = true;
-                            break;
-                        }
-                        lines +=
-                            QByteArray::number(static_cast<qint64>(select.getColumn(0).getInt64()));
-                        for (int column = 1; column <= kOrganizationFieldCount; ++column) {
-                            lines += '\t';
-                            appendCopyValue(lines, select.getColumn(column));
-                        }
-                        lines += '\n';
-                    }
-                    return !lines.isEmpty();
-                });
+            copyRecordsIn(server, *db);
             // Above every id the file held and every id its mark says was handed out.
             const qint64 mark = db->execAndGet("PRAGMA user_version").getInt64();
             server.exec(

@@ -3,12 +3,18 @@
 #include "registry/core/Registry.h"
 #include "store/ServerLink.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace SQLite {
 class Database;
 }
+
+class PgConnection;
+struct Organization;
 
 // A registry on a PostgreSQL server, as the registry's care meets it: through a table file
 // that holds a link (store/ServerLink.h) in place of the organization table. Failures throw
@@ -17,6 +23,11 @@ namespace registry {
 
 // The link the table file `path` holds; nothing for an ordinary table file.
 std::optional<ServerLink> serverLinkOf(const QString& path);
+
+// As serverLinkOf, but nothing also when the file cannot be read now (missing, no database,
+// locked by a writer, a link that cannot be used): for the commands that go on to open it as
+// a table file, whose own opening then says why, or waits out the lock.
+std::optional<ServerLink> serverLinkIfReadable(const QString& path);
 
 // Copies the server registry `link` names into `copy`, an empty file: the organization table
 // as create makes it, every record with its id, and the rowid mark above every id the server
@@ -50,6 +61,53 @@ public:
 private:
     MoveTrouble m_trouble;
 };
+
+// How many organizations the server registry `link` names holds. `path` is the link file.
+qint64 serverRecordCount(const ServerLink& link, const QString& path);
+
+// Organizations added to the server registry `link` names, all in one server transaction:
+// nothing is seen by other clients before commit(), and nothing stays when this goes without
+// it. Writers take the change counter first, as the program does, so a running copy's save
+// waits for the commit (about 2 s at most, then it fails) and learns of the records at its
+// next action: the counter's trigger raises it. Each new record takes an id from the
+// sequence, above every id the table holds. Failures throw PgError.
+class ServerAppend
+{
+public:
+    explicit ServerAppend(const ServerLink& link);
+    ~ServerAppend();
+    ServerAppend(const ServerAppend&) = delete;
+    ServerAppend& operator=(const ServerAppend&) = delete;
+
+    // Every record the registry holds, as this transaction finds it, into `copy`, an empty
+    // file, as copyServerRegistry makes one.
+    void copyHeld(SQLite::Database& copy);
+    void add(const Organization& organization);
+    void commit();
+
+private:
+    void flush();
+
+    std::unique_ptr<PgConnection> m_server;
+    QByteArray m_lines; // records not sent yet, in COPY's text format
+    int m_waiting = 0;
+    bool m_committed = false;
+};
+
+// Replaces every record of the server registry `link` names by the records of `records` (an
+// ordinary table file) with their ids, in one server transaction that no other client writes
+// meanwhile: the records as they were go first, with the sequence's mark, into `kept`, an empty
+// file, as copyServerRegistry makes one; the count and a checksum of every record are compared
+// with `records` before the commit. The sequence ends at or above `mark`, every id it gave and
+// every id of either. `path` is the link file, for messages. Failures throw RegistryError.
+void replaceServerRegistry(const ServerLink& link, const QString& path, SQLite::Database& records,
+                           qint64 mark, SQLite::Database& kept);
+
+// What the server can tell of the registry `link` names that a copy of its records does not:
+// each column's type and length against the ones the program binds to, the change counter and
+// the trigger that raises it, and the sequence of ids and where it stands. One finding a line;
+// none when all is in place. A server that cannot be asked throws RegistryError.
+QStringList serverFindings(const ServerLink& link, const QString& path);
 
 struct Moved
 {

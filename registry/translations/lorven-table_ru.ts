@@ -941,5 +941,61 @@
         <source>Cut a value longer than its one-line field holds to the field&apos;s 50 characters, where the import would refuse the row.</source>
         <translation>Обрезать значение, которое длиннее однострочного поля, до 50 символов поля там, где импорт отказал бы в строке.</translation>
     </message>
+    <message>
+        <source>cannot import into %1 (server %2): %3. Nothing was imported.</source>
+        <translation>не удалось загрузить данные в %1 (сервер %2): %3. Ничего не загружено.</translation>
+    </message>
+    <message>
+        <source>cannot restore %1: %2</source>
+        <translation>не удалось восстановить %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot restore %1: the records on the server do not match the backup&apos;s; nothing was changed</source>
+        <translation>не удалось восстановить %1: записи на сервере не совпадают с записями резервной копии; ничего не изменено</translation>
+    </message>
+    <message>
+        <source>cannot restore %1 (server %2): %3; nothing was changed</source>
+        <translation>не удалось восстановить %1 (сервер %2): %3; ничего не изменено</translation>
+    </message>
+    <message>
+        <source>no organization table: the server has no table named &quot;table&quot;</source>
+        <translation>нет таблицы организаций: на сервере нет таблицы с именем &quot;table&quot;</translation>
+    </message>
+    <message>
+        <source>column %1 is missing on the server (Lorven wants %2)</source>
+        <translation>на сервере нет столбца %1 (Lorven ожидает %2)</translation>
+    </message>
+    <message>
+        <source>column %1 is %2 on the server (Lorven wants %3)</source>
+        <translation>у столбца %1 на сервере тип %2 (Lorven ожидает %3)</translation>
+    </message>
+    <message>
+        <source>the trigger lorven_changed is missing on the server: running copies of Lorven would not learn of other clients&apos; writes</source>
+        <translation>на сервере нет триггера lorven_changed: работающие копии Lorven не узнают о записях других клиентов</translation>
+    </message>
+    <message>
+        <source>the trigger lorven_changed is disabled on the server: running copies of Lorven would not learn of other clients&apos; writes</source>
+        <translation>триггер lorven_changed на сервере отключён: работающие копии Lorven не узнают о записях других клиентов</translation>
+    </message>
+    <message>
+        <source>the trigger lorven_changed on the server does not fire once after each statement that inserts, updates or deletes</source>
+        <translation>триггер lorven_changed на сервере не срабатывает один раз после каждой команды, которая добавляет, изменяет или удаляет записи</translation>
+    </message>
+    <message>
+        <source>the change counter lorven_changes is missing on the server</source>
+        <translation>на сервере нет счётчика изменений lorven_changes</translation>
+    </message>
+    <message>
+        <source>the change counter lorven_changes on the server holds %1 rows (Lorven wants one)</source>
+        <translation>в счётчике изменений lorven_changes на сервере строк: %1 (Lorven ожидает одну)</translation>
+    </message>
+    <message>
+        <source>the sequence lorven_ids is missing on the server: Lorven could add no organization</source>
+        <translation>на сервере нет последовательности lorven_ids: Lorven не сможет добавить ни одной организации</translation>
+    </message>
+    <message>
+        <source>the sequence lorven_ids on the server stands at %1, below the largest id %2</source>
+        <translation>последовательность lorven_ids на сервере стоит на %1, ниже наибольшего номера %2</translation>
+    </message>
 </context>
 </TS>

@@ -1,10 +1,15 @@
 // A registry on a PostgreSQL server, as lorven-table meets it: moved there and back whole,
-// read by every reading command as a file is, a server that is down reported naming it.
+// read by every reading command as a file is, imported into and restored in one server
+// transaction, checked by what the server says, a server that is down reported naming it.
 // The server is the suite's own (tests/support/PgServer), checked with psql.
 #include "tests/support/PgServer.h"
 #include "tests/support/ToolFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +24,10 @@ private slots:
     void movesToTheServerAndBackWhole();
     void readingCommandsReadALinkAsAFile_data();
     void readingCommandsReadALinkAsAFile();
+    void importOnALinkIsOneServerTransaction();
+    void restoreOnALinkKeepsTheMark();
+    void checkOnALinkAsksTheServer_data();
+    void checkOnALinkAsksTheServer();
     void aServerHoldingARegistryAlreadyIsRefused();
     void aServerThatIsDownIsNamed();
 
@@ -102,6 +111,7 @@ void TestServer::readingCommandsReadALinkAsAFile_data()
     QTest::newRow("export") << QStringList{"export", "table.db", "--format", "csv"};
     QTest::newRow("find") << QStringList{"find", "table.db", "Москва", "--full"};
     QTest::newRow("check") << QStringList{"check", "table.db"};
+    QTest::newRow("duplicates") << QStringList{"duplicates", "table.db"};
 }
 
 void TestServer::readingCommandsReadALinkAsAFile()
@@ -116,6 +126,162 @@ void TestServer::readingCommandsReadALinkAsAFile()
     QCOMPARE(link.exitCode, file.exitCode);
     QCOMPARE(link.out, file.out);
     QCOMPARE(link.err, file.err);
+}
+
+namespace {
+
+// A CSV file of `count` organizations named "Firm <n>", the one at `faulty` (when not -1)
+// with a name longer than the table holds.
+QByteArray organizationsCsv(int count, int faulty = -1)
+{
+    QByteArray csv = "Name;Adress\r\n";
+    for (int n = 0; n < count; ++n) {
+        csv += (n == faulty ? QByteArray(60, 'x') : "Firm " + QByteArray::number(n)) + ";Street " +
+               QByteArray::number(n) + "\r\n";
+    }
+    return csv;
+}
+
+} // namespace
+
+void TestServer::importOnALinkIsOneServerTransaction()
+{
+    QTemporaryDir onFile, onServer;
+    QVERIFY(runTool({"create", "table.db", "--fill", "5"}, onFile.path()).exitCode == 0);
+    QString conninfo;
+    QCOMPARE(moved(onServer, 5, &conninfo), QString());
+    const QString version = "SELECT version FROM lorven_changes";
+    const QString before = m_server->psql(conninfo, version);
+
+    // A row refused after more than one batch was sent: nothing of the import stays, and the
+    // file says the same of the same rows.
+    writeFile(onServer.filePath("faulty.csv"), organizationsCsv(1500, 1200));
+    writeFile(onFile.filePath("faulty.csv"), organizationsCsv(1500, 1200));
+    const Run refused = runTool({"import", "table.db", "faulty.csv"}, onServer.path());
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("line 1202: Name has 60 characters"), qPrintable(refused.err));
+    QCOMPARE(refused.err, runTool({"import", "table.db", "faulty.csv"}, onFile.path()).err);
+    QCOMPARE(m_server->psql(conninfo, "SELECT count(*), max(id) FROM \"table\""),
+             QStringLiteral("5|5"));
+    QCOMPARE(m_server->psql(conninfo, version), before);
+
+    // psql watching while a large import runs sees the registry as it was or whole, never a
+    // part of it.
+    constexpr int kImported = 30000;
+    writeFile(onServer.filePath("many.csv"), organizationsCsv(kImported));
+    QProcess import;
+    import.setWorkingDirectory(onServer.path());
+    import.start(toolPath(), {"import", "table.db", "many.csv"});
+    QVERIFY(import.waitForStarted());
+    // The count, and whether another session of the database has a transaction open then.
+    const QString watch = "SELECT count(*), (SELECT count(*) FROM pg_stat_activity WHERE "
+                          "datname = current_database() AND pid <> pg_backend_pid() AND "
+                          "xact_start IS NOT NULL) FROM \"table\"";
+    QSet<QString> seen;
+    while (import.state() != QProcess::NotRunning) {
+        seen << m_server->psql(conninfo, watch);
+        import.waitForFinished(10);
+    }
+    QCOMPARE(import.exitCode(), 0);
+    QCOMPARE(import.readAllStandardOutput(),
+             QByteArray("Imported 30000 organization(s) into table.db.\n"));
+    seen << m_server->psql(conninfo, watch);
+    QVERIFY2(seen.contains("5|1"), "psql never looked while the import's transaction was open");
+    QVERIFY2(seen.contains(QString::number(5 + kImported) + "|0"),
+             qPrintable(seen.values().join(' ')));
+    const QSet<QString> wholeOrNothing{"5|0", "5|1", QString::number(5 + kImported) + "|0"};
+    QCOMPARE(seen - wholeOrNothing, QSet<QString>());
+    // Above every id there was, in the file's order; running copies learn of it.
+    QCOMPARE(m_server->psql(conninfo, "SELECT min(id) > 5, max(id) - min(id) + 1, "
+                                      "bool_and(Name = 'Firm ' || (id - min_id)) FROM \"table\", "
+                                      "(SELECT min(id) AS min_id FROM \"table\" WHERE id > 5) m "
+                                      "WHERE id > 5 GROUP BY min_id"),
+             QStringLiteral("t|%1|t").arg(kImported));
+    QVERIFY(m_server->psql(conninfo, version).toLongLong() > before.toLongLong());
+}
+
+void TestServer::restoreOnALinkKeepsTheMark()
+{
+    QTemporaryDir folder;
+    QString conninfo;
+    QCOMPARE(moved(folder, 10, &conninfo), QString());
+    // A backup of a server registry is an ordinary table file.
+    const Run backedUp = runTool({"backup", "table.db", "saved"}, folder.path());
+    QCOMPARE(backedUp.exitCode, 0);
+    const QStringList saved = QDir(folder.filePath("saved")).entryList({"*.db"});
+    QCOMPARE(saved.size(), 1);
+    const QString backup = folder.filePath("saved/" + saved.front());
+    const QList<Row> backedUpRows = readRows(backup);
+    QCOMPARE(backedUpRows.size(), 10);
+
+    // Another client adds (ids 11 to 15) and deletes since.
+    m_server->psql(conninfo, "INSERT INTO \"table\" (Name) SELECT 'New ' || n FROM "
+                             "generate_series(1, 5) n");
+    m_server->psql(conninfo, "DELETE FROM \"table\" WHERE id IN (2, 15)");
+    const QString version = m_server->psql(conninfo, "SELECT version FROM lorven_changes");
+
+    const QStringList movedKept = QDir(folder.filePath("backups")).entryList({"*.db"});
+    const Run restored = runTool({"restore", backup, "table.db"}, folder.path());
+    QCOMPARE(restored.exitCode, 0);
+    QStringList kept = QDir(folder.filePath("backups")).entryList({"*.db"});
+    for (const QString& name : movedKept)
+        kept.removeOne(name);
+    QCOMPARE(kept.size(), 1); // the registry as the restore found it
+    const QString replaced = folder.filePath("backups/" + kept.front());
+    QCOMPARE(QString::fromUtf8(restored.out),
+             QStringLiteral("Restored table.db from %1.\nThe replaced file is kept as %2.\n")
+                 .arg(backup, replaced));
+    // The registry is the backup's, ids and all, and running copies learn of it.
+    QCOMPARE(m_server->psql(conninfo, "SELECT count(*), string_agg(id::text, ',' ORDER BY id) "
+                                      "FROM \"table\""),
+             QStringLiteral("10|1,2,3,4,5,6,7,8,9,10"));
+    QCOMPARE(readRows(backup), backedUpRows);
+    QVERIFY(m_server->psql(conninfo, "SELECT version FROM lorven_changes").toLongLong() >
+            version.toLongLong());
+    // The replaced records are kept, with the mark; no id handed out is handed out again.
+    QCOMPARE(readRows(replaced).size(), 13);
+    QCOMPARE(runProgram("sqlite3", {replaced, "PRAGMA user_version"}, {}).out.trimmed(),
+             QByteArray("15"));
+    QCOMPARE(m_server->psql(conninfo, "SELECT nextval('lorven_ids')"), QStringLiteral("16"));
+}
+
+void TestServer::checkOnALinkAsksTheServer_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("finding");
+    QTest::newRow("trigger dropped") << "DROP TRIGGER lorven_changed ON \"table\""
+                                     << "the trigger lorven_changed is missing on the server";
+    QTest::newRow("trigger disabled") << "ALTER TABLE \"table\" DISABLE TRIGGER lorven_changed"
+                                      << "the trigger lorven_changed is disabled on the server";
+    QTest::newRow("counter dropped") << "DROP TABLE lorven_changes"
+                                     << "the change counter lorven_changes is missing";
+    QTest::newRow("sequence dropped")
+        << "ALTER TABLE \"table\" ALTER id DROP DEFAULT; DROP SEQUENCE lorven_ids"
+        << "the sequence lorven_ids is missing on the server";
+    QTest::newRow("sequence below the ids")
+        << "SELECT setval('lorven_ids', 3)"
+        << "the sequence lorven_ids on the server stands at 3, below the largest id 8";
+    QTest::newRow("length") << "ALTER TABLE \"table\" ALTER Tel1 TYPE varchar(40)"
+                            << "column Tel1 is character varying(40) on the server (Lorven "
+                               "wants varchar(50))";
+    QTest::newRow("type") << "ALTER TABLE \"table\" ALTER Rek TYPE varchar(200)"
+                          << "column Rek is character varying(200) on the server (Lorven "
+                             "wants text)";
+}
+
+void TestServer::checkOnALinkAsksTheServer()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, finding);
+    QTemporaryDir folder;
+    QString conninfo;
+    QCOMPARE(moved(folder, 8, &conninfo), QString());
+    QCOMPARE(runTool({"check", "table.db"}, folder.path()).exitCode, 0);
+    QVERIFY(!m_server->psql(conninfo, fault).startsWith("ERROR"));
+    const Run checked = runTool({"check", "table.db"}, folder.path());
+    QCOMPARE(checked.exitCode, 1);
+    QVERIFY2(checked.out.contains(finding.toUtf8()), checked.out.constData());
+    QVERIFY2(checked.err.contains("finding(s)"), qPrintable(checked.err));
 }
 
 void TestServer::aServerHoldingARegistryAlreadyIsRefused()
