@@ -1,8 +1,11 @@
 // The registry page's moves onto a PostgreSQL server and back: the server asked through the
 // real dialog, typed into, the password kept in libpq's password file only with the user's
 // consent, the move run and told, where the registry lives said; a server that is down told
-// with what to do. The server is the suites' own (tests/support/PgServer), checked with psql.
+// with what to do; the import and backups pages at work on the registry there. The server is
+// the suites' own (tests/support/PgServer), checked with psql.
 
+#include "desk/BackupsPage.h"
+#include "desk/ImportPage.h"
 #include "desk/RegistryPage.h"
 #include "desk/ServerDialog.h"
 #include "desk/TaskPanel.h"
@@ -17,7 +20,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <sys/stat.h>
 
 using toolfixture::Row;
@@ -109,6 +114,7 @@ private slots:
     void movesBackToTheFile();
     void aServerThatIsDownIsToldWithWhatToDo_data();
     void aServerThatIsDownIsToldWithWhatToDo();
+    void importsAndRestoresOnTheServer();
 
 private:
     // Answers the desk's question for a server through the real dialog, as a user types it:
@@ -339,6 +345,81 @@ void TestDeskServer::aServerThatIsDownIsToldWithWhatToDo()
     } else {
         QCOMPARE(toolfixture::readRows(fixture.tablePath()), kRows);
     }
+}
+
+// On a registry moved to the server, the import page loads a file, the row that is a firm the
+// server holds listed and skipped, a backup kept first; the backups page puts that backup back,
+// weighing it by the server's count, and no id handed out is handed out again.
+void TestDeskServer::importsAndRestoresOnTheServer()
+{
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), kRows);
+    const QString conninfo = m_server->freshDatabase();
+    QCOMPARE(registry::moveToServer(fixture.tablePath(), conninfo).records, 3);
+    const QString backups = fixture.path(QStringLiteral("registry/backups"));
+    const auto backupFiles = [&] { return QDir(backups).entryList({"*.db"}, QDir::Files); };
+    const QStringList movedKept = backupFiles();
+
+    toolfixture::writeFile(fixture.path(QStringLiteral("in.csv")),
+                           "Name;Tel1\r\nВектор-2;8 (495) 123-45-67\r\nООО Новая;\r\n");
+    auto& importPage = fixture.page<ImportPage>(QStringLiteral("Загрузить из таблицы"));
+    auto* panel = importPage.findChild<TaskPanel*>();
+    auto* load = importPage.findChild<QPushButton*>(QStringLiteral("load"));
+    auto* duplicates = importPage.findChild<QListWidget*>(QStringLiteral("duplicates"));
+    QVERIFY(panel && load && duplicates);
+    fixture.chosenFiles << fixture.path(QStringLiteral("in.csv"));
+    QVERIFY(DeskFixture::click(*importPage.findChild<QPushButton*>(QStringLiteral("chooseFile"))));
+    QVERIFY(DeskFixture::waitFor(*panel));
+    QVERIFY(DeskFixture::click(*load)); // lists the rows the registry holds, writes nothing
+    QVERIFY(DeskFixture::waitFor(*panel));
+    QVERIFY2(panel->succeeded(), qPrintable(panel->message()));
+    QCOMPARE(duplicates->count(), 1);
+    QVERIFY2(duplicates->item(0)->text().startsWith(QStringLiteral("Строка 2: «Вектор-2»")),
+             qPrintable(duplicates->item(0)->text()));
+    QVERIFY(DeskFixture::click(*load));
+    QVERIFY(DeskFixture::waitFor(*panel));
+    QVERIFY2(panel->succeeded(), qPrintable(panel->message()));
+    QVERIFY2(panel->message().startsWith(QStringLiteral(
+                 "Добавлено записей: 1. Пропущено строк, которые уже есть в реестре: 1.")),
+             qPrintable(panel->message()));
+    QCOMPARE(m_server->psql(conninfo, "SELECT count(*), max(id), (SELECT Name FROM \"table\" "
+                                      "WHERE id = 4) FROM \"table\""),
+             QStringLiteral("4|4|ООО Новая"));
+    // The backup before the load is an ordinary table file of the server's records.
+    QStringList beforeImport = backupFiles();
+    for (const QString& name : movedKept) {
+        beforeImport.removeOne(name);
+    }
+    QCOMPARE(beforeImport.size(), 1);
+    QCOMPARE(toolfixture::readRows(backups + u'/' + beforeImport.front()), kRows);
+
+    auto& backupsPage = fixture.page<BackupsPage>(QStringLiteral("Резервные копии"));
+    QTreeWidget& list = *backupsPage.list();
+    QTRY_COMPARE(list.topLevelItemCount(), 2);
+    int row = 0;
+    while (
+        !list.topLevelItem(row)->data(0, Qt::UserRole).toString().endsWith(beforeImport.front())) {
+        QVERIFY(++row < list.topLevelItemCount());
+    }
+    const QRect rect = list.visualItemRect(list.topLevelItem(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rect.center());
+    BoxAnswers boxes({QStringLiteral("Yes")});
+    QVERIFY(DeskFixture::click(button(backupsPage, QStringLiteral("Восстановить…"))));
+    QVERIFY(boxes.allAnswered());
+    QVERIFY2(boxes.texts.constFirst().contains(
+                 QStringLiteral("В реестре сейчас 4 записи, после восстановления будет 3 записи")),
+             qPrintable(boxes.texts.constFirst()));
+    QVERIFY(DeskFixture::waitFor(*backupsPage.panel()));
+    QVERIFY2(backupsPage.panel()->succeeded(), qPrintable(backupsPage.panel()->message()));
+    QCOMPARE(m_server->psql(conninfo, "SELECT count(*), max(id) FROM \"table\""),
+             QStringLiteral("3|3"));
+    QCOMPARE(m_server->psql(conninfo, "SELECT nextval('lorven_ids')"), QStringLiteral("5"));
+    QStringList replaced = backupFiles();
+    for (const QString& name : movedKept + beforeImport) {
+        replaced.removeOne(name);
+    }
+    QCOMPARE(replaced.size(), 1);
+    QCOMPARE(toolfixture::readRows(backups + u'/' + replaced.front()).size(), 4);
 }
 
 QTEST_MAIN(TestDeskServer)
