@@ -120,6 +120,12 @@ QString advice(const registry::Finding& finding, bool causeFound)
         return QStringLiteral("Таблицу изменила другая программа: её столбцы не такие, как "
                               "нужно Lorven. Не открывайте реестр другими программами и ") +
                kRestoreAdvice;
+    case registry::FindingKind::Server:
+        // A backup holds records only: the schema is the server's to mend.
+        return QStringLiteral("Схему реестра на сервере изменили. Попросите администратора "
+                              "сервера PostgreSQL вернуть её такой, какой её создаёт перенос "
+                              "реестра на сервер: столбцы, счётчик lorven_changes с триггером "
+                              "lorven_changed и последовательность lorven_ids.");
     case registry::FindingKind::Record:
         if (!finding.fault) {
             break;
@@ -226,7 +232,8 @@ void CheckPage::check()
             const bool causeFound =
                 std::any_of(found->cbegin(), found->cend(), [](const registry::Finding& finding) {
                     return finding.kind == registry::FindingKind::Integrity ||
-                           finding.kind == registry::FindingKind::Format;
+                           finding.kind == registry::FindingKind::Format ||
+                           finding.kind == registry::FindingKind::Server;
                 });
             for (const registry::Finding& finding : *found) {
                 const QString text = findingText(finding);

@@ -332,7 +332,7 @@ QList<Finding> checkFindings(const QString& path, Progress* progress)
     // asked of the server itself.
     try {
         if (const std::optional<ServerLink> link = serverLinkOf(path)) {
-            add(findings, FindingKind::Format, serverFindings(*link, path));
+            add(findings, FindingKind::Server, serverFindings(*link, path));
         }
     } catch (const RegistryError& e) {
         // The program's own words say it already, when it has any.

@@ -27,6 +27,7 @@ enum class FindingKind
     Format,     // a column is missing or of another kind or size than the program binds to
     Record,     // a record the program would show oddly
     Requisite,  // a record's requisite whose value breaks its register's rule
+    Server,     // the registry's schema on a server lacks what the program relies on there
 };
 
 struct Finding

@@ -5,6 +5,7 @@
 // the suites' own (tests/support/PgServer), checked with psql.
 
 #include "desk/BackupsPage.h"
+#include "desk/CheckPage.h"
 #include "desk/ImportPage.h"
 #include "desk/RegistryPage.h"
 #include "desk/ServerDialog.h"
@@ -115,6 +116,7 @@ private slots:
     void aServerThatIsDownIsToldWithWhatToDo_data();
     void aServerThatIsDownIsToldWithWhatToDo();
     void importsAndRestoresOnTheServer();
+    void checkSaysWhatTheServerLacks();
 
 private:
     // Answers the desk's question for a server through the real dialog, as a user types it:
@@ -420,6 +422,27 @@ void TestDeskServer::importsAndRestoresOnTheServer()
     }
     QCOMPARE(replaced.size(), 1);
     QCOMPARE(toolfixture::readRows(backups + u'/' + replaced.front()).size(), 4);
+}
+
+// A trigger dropped on the server: the check page says so, with advice for the server's
+// administrator, since a backup holds the records only.
+void TestDeskServer::checkSaysWhatTheServerLacks()
+{
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), kRows);
+    const QString conninfo = m_server->freshDatabase();
+    QCOMPARE(registry::moveToServer(fixture.tablePath(), conninfo).records, 3);
+    QCOMPARE(m_server->psql(conninfo, "DROP TRIGGER lorven_changed ON \"table\""), QString());
+    auto& page = fixture.page<CheckPage>(QStringLiteral("Проверить"));
+    QVERIFY(DeskFixture::click(button(page, QStringLiteral("Проверить"))));
+    QVERIFY(DeskFixture::waitFor(*page.panel()));
+    QVERIFY2(page.panel()->succeeded(), qPrintable(page.panel()->message()));
+    QTreeWidget& list = *page.findings();
+    QVERIFY(list.topLevelItemCount() > 0); // the demo rows' requisites follow
+    QVERIFY2(list.topLevelItem(0)->text(0).contains(QStringLiteral("lorven_changed")),
+             qPrintable(list.topLevelItem(0)->text(0)));
+    QVERIFY2(list.topLevelItem(0)->text(1).contains(QStringLiteral("администратора сервера")),
+             qPrintable(list.topLevelItem(0)->text(1)));
 }
 
 QTEST_MAIN(TestDeskServer)
