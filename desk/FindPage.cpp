@@ -9,8 +9,10 @@
 #include "ui/kit/ShownText.h"
 
 #include <QAbstractTableModel>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -106,9 +108,14 @@ QStringList wordsOf(const QString& line)
     return trimmed.split(blanks, Qt::SkipEmptyParts);
 }
 
+// The most lines of one value the record's box shows.
+constexpr qsizetype kShownValueLines = 1000;
+
 // The whole record as find prints it with `full`, under the columns' Russian titles, the
 // values in one column (the box's font is fixed-width) and a memo's lines one under another.
-QString recordText(const FindPage::Found& found)
+// Shown, each line is cut for display and a value's lines are kShownValueLines at most; `cut`
+// tells whether anything was left out.
+QString recordText(const FindPage::Found& found, bool shown = false, bool* cut = nullptr)
 {
     qsizetype width = 0;
     for (const record::FieldRule& field : record::kFields) {
@@ -120,10 +127,21 @@ QString recordText(const FindPage::Found& found)
         const QString label = (record::fieldTitle(position) + u':').leftJustified(width + 2);
         const QStringList lines =
             (found.organization.*kOrganizationFields[position]).split(lineBreak);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype count = shown ? std::min(lines.size(), kShownValueLines) : lines.size();
+        for (qsizetype i = 0; i < count; ++i) {
             const QString prefix = i == 0 ? label : QString(label.size(), u' ');
-            text += lines[i].isEmpty() ? prefix.trimmed() : prefix + lines[i];
+            const QString line = shown ? kit::shownPart(lines[i]) : lines[i];
+            if (cut && line.size() != lines[i].size()) {
+                *cut = true;
+            }
+            text += line.isEmpty() ? prefix.trimmed() : prefix + line;
             text += u'\n';
+        }
+        if (count < lines.size()) {
+            text += QString(label.size(), u' ') + u'…' + u'\n';
+            if (cut) {
+                *cut = true;
+            }
         }
     }
     return text;
@@ -135,7 +153,8 @@ FindPage::FindPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk), m_words(new QLineEdit(this)),
       m_find(new QPushButton(QStringLiteral("Найти"), this)), m_panel(new TaskPanel(desk, this)),
       m_count(new QLabel(this)), m_model(new FoundModel(this)), m_results(new QTableView(this)),
-      m_record(new QPlainTextEdit(this))
+      m_record(new QPlainTextEdit(this)),
+      m_copyWhole(new QPushButton(QStringLiteral("Копировать запись целиком"), this))
 {
     m_words->setPlaceholderText(
         QStringLiteral("Слова из названия, адреса, реквизитов, примечаний или цифры телефона"));
@@ -169,6 +188,14 @@ FindPage::FindPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_panel);
     layout->addWidget(m_count);
     layout->addWidget(split, 1);
+    layout->addWidget(m_copyWhole, 0, Qt::AlignLeft);
+    m_copyWhole->setEnabled(false);
+    kit::connectEvent(m_copyWhole, &QPushButton::clicked, this, [this] {
+        const int row = m_results->currentIndex().row();
+        if (row >= 0 && row < m_model->rowCount()) {
+            QGuiApplication::clipboard()->setText(recordText(m_model->at(row)));
+        }
+    });
 
     kit::connectEvent(m_find, &QPushButton::clicked, this, &FindPage::search);
     kit::connectEvent(m_words, &QLineEdit::returnPressed, this, &FindPage::search);
@@ -186,6 +213,7 @@ FindPage::FindPage(Desk& desk, QWidget* parent)
         if (!m_panel->isRunning()) {
             m_model->clear();
             m_record->clear();
+            m_copyWhole->setEnabled(false);
             m_count->clear();
         }
     });
@@ -210,6 +238,7 @@ void FindPage::search()
     const QStringList words = wordsOf(m_words->text());
     m_model->clear();
     m_record->clear();
+    m_copyWhole->setEnabled(false);
     if (words.isEmpty()) {
         m_count->setText(QStringLiteral("Введите слова или цифры телефона."));
         return;
@@ -281,7 +310,17 @@ void FindPage::showRecord(int row)
 {
     if (row < 0 || row >= m_model->rowCount()) {
         m_record->clear();
+        m_copyWhole->setEnabled(false);
         return;
     }
-    m_record->setPlainText(recordText(m_model->at(row)));
+    // A value of a million characters on one line would hold the box up for a minute: it shows
+    // a bounded part, and the button copies the record whole.
+    bool cut = false;
+    QString shown = recordText(m_model->at(row), true, &cut);
+    if (cut) {
+        shown += QStringLiteral("\nПоказана часть записи: длинные значения сокращены. Кнопка "
+                                "«Копировать запись целиком» копирует её всю.\n");
+    }
+    m_record->setPlainText(shown);
+    m_copyWhole->setEnabled(true);
 }

@@ -46,6 +46,7 @@ private:
     FoundModel* m_model;
     QTableView* m_results;
     QPlainTextEdit* m_record;
+    QPushButton* m_copyWhole;
     // Which search the batches arriving belong to: those of an earlier one are dropped.
     quint64 m_search = 0;
 };

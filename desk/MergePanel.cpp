@@ -155,13 +155,16 @@ void MergePanel::showResult()
     QStringList lines;
     for (int position = 0; position < kOrganizationFieldCount; ++position) {
         const QString value = merged.*kOrganizationFields[static_cast<std::size_t>(position)];
+        // Each line cut for display: a value of a million characters would hold the box up.
         if (record::isMemo(position)) {
             lines << fieldTitle(position) + u':';
             if (!value.isEmpty()) {
-                lines << value.split(QStringLiteral("\r\n"));
+                for (const QString& line : value.split(QStringLiteral("\r\n"))) {
+                    lines << kit::shownPart(line);
+                }
             }
         } else {
-            lines << fieldTitle(position) + QStringLiteral(": ") + value;
+            lines << fieldTitle(position) + QStringLiteral(": ") + kit::shownPart(value);
         }
     }
     m_result->setPlainText(lines.join(u'\n'));

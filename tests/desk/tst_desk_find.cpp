@@ -8,9 +8,11 @@
 #include "tests/desk/DeskFixture.h"
 #include "tests/support/KitFixture.h"
 #include "tests/support/ToolFixture.h"
+#include "ui/kit/ShownText.h"
 
 #include <QAbstractItemModel>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +81,7 @@ private slots:
     void findsByWordsOrTelephoneDigits();
     void refusesNothingToFind();
     void showsTheWholeRecordOnAClick();
+    void aRecordOfHostileSizeFreezesNothing();
     void cancelStopsTheSearch();
     void duplicatesListsTheRecordsThatAreOneFirm();
 };
@@ -181,6 +184,40 @@ void TestDeskFind::showsTheWholeRecordOnAClick()
                                                         "Телефон 1:\n"
                                                         "Телефон 2:\n"
                                                         "Примечания:\n"));
+}
+
+// A name and an address of a million characters each, a note of ten thousand lines: the list's
+// cells and the record's box lay out a bounded part at once, and the record is copied whole.
+void TestDeskFind::aRecordOfHostileSizeFreezesNothing()
+{
+    DeskFixture fixture;
+    const QString huge = QStringLiteral("Фирма ") + QString(1000000, u'ж');
+    const QString note = QStringList(10000, QStringLiteral("строка")).join(QStringLiteral("\r\n"));
+    toolfixture::writeTable(fixture.tablePath(), {{huge, huge, {}, {}, {}, note}});
+    Page find = findPage(fixture);
+    kitfixture::typeScript(find.words, QStringLiteral("фирма"));
+    QVERIFY(DeskFixture::click(*find.find));
+    QVERIFY(DeskFixture::waitFor(*find.panel));
+    QCOMPARE(find.results->model()->rowCount(), 1);
+    for (int column = 0; column < 2; ++column) {
+        QCOMPARE(find.results->model()->index(0, column).data().toString(), kit::shownPart(huge));
+    }
+    QElapsedTimer shown;
+    shown.start();
+    const QRect first = find.results->visualRect(find.results->model()->index(0, 0));
+    QTest::mouseClick(find.results->viewport(), Qt::LeftButton, {}, first.center());
+    find.record->repaint();
+    QVERIFY2(shown.elapsed() < 2000, qPrintable(QString::number(shown.elapsed())));
+    QVERIFY(find.record->toPlainText().contains(kit::shownPart(huge)));
+    QPushButton* copy = nullptr;
+    for (auto* button : find.page.findChildren<QPushButton*>()) {
+        copy = button->text() == u"Копировать запись целиком" ? button : copy;
+    }
+    QVERIFY(copy && DeskFixture::click(*copy));
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY(copied.contains(QStringLiteral("Название фирмы: ") + huge + u'\n'));
+    QVERIFY(copied.contains(QStringLiteral("Адрес:          ") + huge + u'\n'));
+    QCOMPARE(copied.count(QStringLiteral("строка")), 10000);
 }
 
 void TestDeskFind::cancelStopsTheSearch()
