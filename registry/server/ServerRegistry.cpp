@@ -206,6 +206,29 @@ ServerMoveError serverFailure(const QString& path, const ServerLink& link, const
         troubleOf(error));
 }
 
+// A registry moved back into its file left its sequence, change counter and trigger function
+// on the server (copies of Lorven still running on it ask them until they follow the link's
+// file); with no registry there, they are renamed out of the way of the new one
+// (<name>_moved_<time>), in the move's transaction.
+void setAsideWhatAMoveBackLeft(PgConnection& server)
+{
+    const PgResult left = server.exec(
+        "SELECT to_regclass('\"table\"') IS NULL, to_regclass('lorven_ids') IS NOT NULL, "
+        "to_regclass('lorven_changes') IS NOT NULL, to_regprocedure('lorven_changed()') IS NOT "
+        "NULL");
+    if (left.text(0, 0) != u"t")
+        return; // a registry is there: createSchema refuses the move
+    const QString suffix = QStringLiteral("_moved_") +
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    const char* const renames[] = {"ALTER SEQUENCE lorven_ids RENAME TO lorven_ids%1",
+                                   "ALTER TABLE lorven_changes RENAME TO lorven_changes%1",
+                                   "ALTER FUNCTION lorven_changed() RENAME TO lorven_changed%1"};
+    for (int i = 0; i < 3; ++i) {
+        if (left.text(0, i + 1) == u"t")
+            server.exec(QString::fromLatin1(renames[i]).arg(suffix).toUtf8().constData());
+    }
+}
+
 // The link's parameters, and the password for this one connection when one was given.
 std::vector<std::pair<QString, QString>> loginOf(const ServerLink& link, const QString& password)
 {
@@ -485,6 +508,7 @@ Moved moveToServer(const QString& file, const QString& conninfo, const QString& 
             PgConnection server(loginOf(link, password));
             server.exec("SET lock_timeout = '2s'");
             server.exec("BEGIN");
+            setAsideWhatAMoveBackLeft(server);
             ServerTable::createSchema(server, QStringLiteral("table"));
             copyRecordsIn(server, *db);
             // Above every id the file held and every id its mark says was handed out.

@@ -121,9 +121,10 @@ struct Moved
 // only then puts the link in place of the table, in the file itself and in one commit, so
 // copies of Lorven working on it go on with the server at their next action. The file is
 // backed up first; while the move runs no other program commits to it. Refused, changing
-// nothing, when the server already holds a registry there. `password`, when given, serves the
-// move's one connection and is written nowhere, the link least of all. Failures of the server
-// throw ServerMoveError.
+// nothing, when the server already holds a registry there; what a registry moved back from
+// there left (its sequence, counter and trigger function) is renamed out of the way. `password`,
+// when given, serves the move's one connection and is written nowhere, the link least of all.
+// Failures of the server throw ServerMoveError.
 Moved moveToServer(const QString& file, const QString& conninfo, const QString& password = {});
 
 // Moves the registry that the link file `file` names back into `file`: reads it in one

@@ -1,8 +1,9 @@
 // The registry page's moves onto a PostgreSQL server and back: the server asked through the
 // real dialog, typed into, the password kept in libpq's password file only with the user's
 // consent, the move run and told, where the registry lives said; a server that is down told
-// with what to do; the import and backups pages at work on the registry there. The server is
-// the suites' own (tests/support/PgServer), checked with psql.
+// with what to do; a registry moved back leaves its database free for the next move; the
+// import and backups pages at work on the registry there. The server is the suites' own
+// (tests/support/PgServer), checked with psql.
 
 #include "desk/BackupsPage.h"
 #include "desk/CheckPage.h"
@@ -299,7 +300,14 @@ void TestDeskServer::movesBackToTheFile()
     QCOMPARE(toolfixture::readRows(fixture.tablePath()), expected);
     QTRY_COMPARE(labelText(page, "location"),
                  QStringLiteral("в файле ") + QDir::toNativeSeparators(fixture.tablePath()));
-    QVERIFY(button(page, QStringLiteral("Перенести реестр на сервер…")).isEnabled());
+
+    // The database that held it takes the registry again.
+    answerServer(fixture, conninfo, QString(), false);
+    QTest::mouseClick(&button(page, QStringLiteral("Перенести реестр на сервер…")), Qt::LeftButton);
+    QVERIFY(DeskFixture::waitFor(panel));
+    QVERIFY2(panel.succeeded(), qPrintable(panel.message()));
+    QCOMPARE(m_server->psql(conninfo, QStringLiteral("SELECT Adress FROM \"table\" WHERE id = 3")),
+             QStringLiteral("psql"));
 }
 
 void TestDeskServer::aServerThatIsDownIsToldWithWhatToDo_data()
