@@ -8,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QMessageBox>
 #include <QtTest>
 #include <memory>
 
@@ -79,7 +78,7 @@ void TestShownText::boxesShowAPartAndKeepTheWhole()
     QString details;
     whenModalOpens([&](QWidget*) {
         seen = kit::openBox();
-        details = qobject_cast<QMessageBox*>(seen.box)->detailedText();
+        details = seen.details;
         QTest::keyClick(seen.box, Qt::Key_Escape);
     });
     QElapsedTimer shown;
@@ -109,7 +108,7 @@ void TestShownText::aLabelShowsAPartAndTheWholeOnADoubleClick()
     QString details;
     whenModalOpens([&](QWidget*) {
         const kit::OpenBox seen = kit::openBox();
-        details = qobject_cast<QMessageBox*>(seen.box)->detailedText();
+        details = seen.details;
         QTest::keyClick(seen.box, Qt::Key_Escape);
     });
     QTest::mouseDClick(&label, Qt::LeftButton);

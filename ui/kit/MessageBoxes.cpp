@@ -316,7 +316,8 @@ OpenBox openBox()
     QWidget* modal = QApplication::activeModalWidget();
     OpenBox open;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        open = {box, box->windowTitle(), box->text(), box->textFormat() == Qt::PlainText, {}};
+        open = {box, box->windowTitle(), box->text(), box->textFormat() == Qt::PlainText,
+                {},  box->detailedText()};
         const QList<QAbstractButton*> buttons = box->buttons();
         open.buttons.assign(buttons.cbegin(), buttons.cend());
     } else if (auto* dialog = dynamic_cast<MessageDialog*>(modal)) {

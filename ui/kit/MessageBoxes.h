@@ -119,6 +119,7 @@ struct OpenBox
     QString text;
     bool plainText = false;
     std::vector<QAbstractButton*> buttons;
+    QString details{}; // the whole text, shown on demand, where the box shows a part of it
 };
 OpenBox openBox();
 
