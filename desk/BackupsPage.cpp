@@ -200,7 +200,7 @@ void BackupsPage::refresh()
                                     ? QStringLiteral("…")
                                 : count.records >= 0 ? counts::number(count.records)
                                                      : QStringLiteral("не читается"));
-        item->setToolTip(kRecords, count.failure);
+        item->setToolTip(kRecords, kit::shownPart(count.failure));
     }
     if (!m_list->currentItem() && m_list->topLevelItemCount() > 0) {
         m_list->setCurrentItem(m_list->topLevelItem(0));
@@ -255,7 +255,7 @@ void BackupsPage::showCount(int generation, const QString& path, qint64 count,
         if (item->data(kDate, kPathRole).toString() == path) {
             item->setText(kRecords,
                           count >= 0 ? counts::number(count) : QStringLiteral("не читается"));
-            item->setToolTip(kRecords, failure);
+            item->setToolTip(kRecords, kit::shownPart(failure));
             return;
         }
     }
