@@ -289,6 +289,11 @@ QString shownDigits(double value, std::vector<FormatToken> tokens, bool minus)
             value /= 1000;
         }
     }
+    // So do the commas after a fraction's last digit ("0.0,," shows millions).
+    for (auto it = fraction.rbegin(); it != fraction.rend() && it->kind != FormatToken::Digit;
+         ++it) {
+        value /= it->kind == FormatToken::Comma ? 1000 : 1;
+    }
     int decimals = 0;
     for (const FormatToken& token : fraction) {
         decimals += token.kind == FormatToken::Digit ? 1 : 0;
