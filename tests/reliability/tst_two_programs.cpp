@@ -1,11 +1,16 @@
-// Two running programs on one table file, each driven through its windows by real events
+// Two running programs on one registry, each driven through its windows by real events
 // (window_driver): what one stores the other lists at its next open base; a click on a listed
 // name shows that organization, whatever the other deleted meanwhile; a save or delete of a
-// record that the other program deleted or changed, or made while another program holds the
-// file, is refused through the error report, writes nothing and leaves the program working;
-// so is one after a click that could not read the record, which empties the record view.
+// record that the other program or another client deleted or changed, or made while another
+// client holds the registry, is refused through the error report, writes nothing and leaves
+// the program working; so is one after a click that could not read the record, which empties
+// the record view. Each runs over both engines (the column "engine"): one table file that both
+// programs open, or two link files in two folders naming one registry on a PostgreSQL server
+// that the suite starts, psql as the other client. The cases of a file alone say why.
 #include "app/Application.h"
 #include "registry/safety/Backup.h"
+#include "tests/support/EngineRegistry.h"
+#include "tests/support/PgServer.h"
 #include "tests/support/TableFixture.h"
 #include "tests/support/UiFixture.h"
 
@@ -18,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <SQLiteCpp/Database.h>
+#include <memory>
 
 using uifixture::added;
 using uifixture::baseOpened;
@@ -130,12 +136,23 @@ QString reported(const QString& engineText, const QString& path)
     return engineText + QStringLiteral("\nFile: ") + QFileInfo(path).canonicalFilePath() + u'.';
 }
 
-// The rows of a case that writes with a save or with a delete.
+// The same for the program started in `dir` on `registry`.
+QString reported(const QString& engineText, const EngineRegistry& registry, const QString& dir)
+{
+    return engineText +
+           registry.context(QFileInfo(dir + QStringLiteral("/table.db")).canonicalFilePath()) +
+           u'.';
+}
+
+// The rows of a case that writes with a save or with a delete, on either engine.
 void addSaveAndDeleteRows()
 {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("save"); // else delete
-    QTest::newRow("save") << true;
-    QTest::newRow("delete") << false;
+    for (const char* engine : {"file", "server"}) {
+        QTest::addRow("%s: save", engine) << engine << true;
+        QTest::addRow("%s: delete", engine) << engine << false;
+    }
 }
 
 } // namespace
@@ -148,25 +165,46 @@ class TestTwoPrograms : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+
+    void addListedAtTheOthersOpenBase_data() { engineRows(); }
     void addListedAtTheOthersOpenBase();
     void saveOfARecordDeletedElsewhere_data();
     void saveOfARecordDeletedElsewhere();
-    void saveWhileAnotherProgramHoldsTheFile();
+    void saveWhileAnotherClientHoldsTheRegistry_data() { engineRows(); }
+    void saveWhileAnotherClientHoldsTheRegistry();
     void writeAfterAFailedPick_data();
     void writeAfterAFailedPick();
     void pickedAfterADeleteElsewhere_data();
     void pickedAfterADeleteElsewhere();
     void writeOverAChangeElsewhere_data();
     void writeOverAChangeElsewhere();
+
+    // A file's alone: a server registry is not put back from a backup file under running
+    // copies (its ids come from a sequence, tst_table_shared), nor is it in the folder.
     void restoreBetweenTwoProgramsAdds();
     void folderSwappedUnderTwoPrograms();
+
+private:
+    std::unique_ptr<EngineRegistry> registry(const QStringList& names)
+    {
+        return EngineRegistry::ofRow(m_server.get(), names);
+    }
+
+    std::unique_ptr<PgServer> m_server; // one for the suite: a database for each case
 };
+
+void TestTwoPrograms::initTestCase()
+{
+    m_server = std::make_unique<PgServer>();
+    QVERIFY2(m_server->failure().isEmpty(), qPrintable(m_server->failure()));
+}
 
 void TestTwoPrograms::addListedAtTheOthersOpenBase()
 {
-    TableFixture table(three);
-    Program a(table.dir());
-    Program b(table.dir());
+    const auto registry = this->registry(three);
+    Program a(registry->dir());
+    Program b(registry->otherDir());
     QVERIFY2(a.started(), a.failure());
     QVERIFY2(b.started(), b.failure());
     RUN(b, "open");
@@ -193,22 +231,29 @@ void TestTwoPrograms::addListedAtTheOthersOpenBase()
 
 void TestTwoPrograms::saveOfARecordDeletedElsewhere_data()
 {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("position");  // the record selected in B, which A deletes
     QTest::addColumn<bool>("addAfter"); // A adds a record after the delete
-    QTest::newRow("deleted") << 1 << false;
-    QTest::newRow("the last deleted, then another added") << 2 << true;
+    QTest::addColumn<bool>("byClient"); // another client (sqlite3, psql) deletes instead of A
+    for (const char* engine : {"file", "server"}) {
+        QTest::addRow("%s: deleted", engine) << engine << 1 << false << false;
+        QTest::addRow("%s: the last deleted, then another added", engine)
+            << engine << 2 << true << false;
+        QTest::addRow("%s: deleted by another client", engine) << engine << 1 << false << true;
+    }
 }
 
-// One program deletes the record that the other has selected; the other's save is refused
-// with the engine's error naming the file, writes nothing, not even over a record added
-// meanwhile, and the program goes on.
+// One program or another client deletes the record that the other program has selected; its
+// save is refused with the engine's error naming the registry, writes nothing, not even over a
+// record added meanwhile, and the program goes on.
 void TestTwoPrograms::saveOfARecordDeletedElsewhere()
 {
     QFETCH(int, position);
     QFETCH(bool, addAfter);
-    TableFixture table(three);
-    Program a(table.dir());
-    Program b(table.dir());
+    QFETCH(bool, byClient);
+    const auto registry = this->registry(three);
+    Program a(registry->dir());
+    Program b(registry->otherDir());
     QVERIFY2(a.started(), a.failure());
     QVERIFY2(b.started(), b.failure());
     RUN(b, "open");
@@ -216,64 +261,70 @@ void TestTwoPrograms::saveOfARecordDeletedElsewhere()
     RUN(b, "type", "LabeledEdit2", "changed in B");
     const QStringList typed = b.view();
 
-    RUN(a, "open");
-    RUN(a, "select", QString::number(position));
-    RUN(a, "answer");
-    RUN(a, "key", "Del");
-    QCOMPARE(a.boxText(), deleteQuestion(three[position]));
-    QCOMPARE(a.status(), deleted);
+    if (byClient) {
+        QCOMPARE(
+            registry->elsewhere(
+                QStringLiteral(R"(DELETE FROM "table" WHERE Name = '%1')").arg(three[position])),
+            QString());
+    } else {
+        RUN(a, "open");
+        RUN(a, "select", QString::number(position));
+        RUN(a, "answer");
+        RUN(a, "key", "Del");
+        QCOMPARE(a.boxText(), deleteQuestion(three[position]));
+        QCOMPARE(a.status(), deleted);
+    }
     if (addAfter) {
         RUN(a, "type", "LabeledEdit1", "Delta");
         RUN(a, "key", "Ins");
         QCOMPARE(a.status(), added);
     }
-    const QList<QStringList> before = storedRecords(table.path());
+    const QList<QStringList> before = registry->records();
 
     RUN(b, "answer");
     RUN(b, "key", "Ctrl+S");
-    QCOMPARE(storedRecords(table.path()), before);
+    QCOMPARE(registry->records(), before);
     QVERIFY(b.boxShown());
     QCOMPARE(b.boxCaption(), Application::titleFor(QStringLiteral(WINDOW_DRIVER)));
-    QCOMPARE(b.boxText(),
-             reported(QStringLiteral("record not found: it was deleted by another program"),
-                      table.path()));
+    QCOMPARE(b.boxText(), reported(gone, *registry, registry->otherDir()));
     QCOMPARE(b.view(), typed);
     QCOMPARE(b.status(), baseOpened);
     QCOMPARE(b.selected(), position);
 
     RUN(b, "open");
+    RUN(a, "open");
     QCOMPARE(b.list(), a.list());
     QVERIFY2(b.exit(), b.failure());
     QVERIFY2(a.exit(), a.failure());
 }
 
-// While another program holds the file, a save is refused after the engine's wait and
-// writes nothing; the record view keeps what was typed, and once the file is free the same
+// While another client holds the registry, a save is refused after the engine's wait and
+// writes nothing; the record view keeps what was typed, and once the registry is free the same
 // key saves it.
-void TestTwoPrograms::saveWhileAnotherProgramHoldsTheFile()
+void TestTwoPrograms::saveWhileAnotherClientHoldsTheRegistry()
 {
-    TableFixture table(three);
-    Program b(table.dir());
+    const auto registry = this->registry(three);
+    Program b(registry->dir());
     QVERIFY2(b.started(), b.failure());
     RUN(b, "open");
     RUN(b, "select", "0");
     RUN(b, "type", "LabeledEdit2", "changed in B");
     const QStringList typed = b.view();
-    const QList<QStringList> before = storedRecords(table.path());
+    const QList<QStringList> before = registry->records();
 
     {
-        SQLite::Database holder(table.path().toStdString(), SQLite::OPEN_READWRITE);
-        holder.exec("BEGIN EXCLUSIVE");
+        const auto holder = registry->hold();
         RUN(b, "answer");
         RUN(b, "key", "Ctrl+S");
-        holder.exec("ROLLBACK");
     }
     qInfo("the error report came %lld ms after Ctrl+S", b.boxMs());
     QVERIFY(b.boxShown());
-    QCOMPARE(b.boxText(), reported(QStringLiteral("database is locked"), table.path()));
+    QVERIFY2(b.boxText().startsWith(registry->lockedText()), qPrintable(b.boxText()));
+    QVERIFY2(b.boxText().endsWith(reported(QString(), *registry, registry->dir())),
+             qPrintable(b.boxText()));
     QVERIFY2(b.boxMs() >= BusyTimeoutMs / 2 && b.boxMs() < 2 * BusyTimeoutMs,
              QByteArray::number(b.boxMs()));
-    QCOMPARE(storedRecords(table.path()), before);
+    QCOMPARE(registry->records(), before);
     QCOMPARE(b.view(), typed);
     QCOMPARE(b.status(), baseOpened);
 
@@ -281,7 +332,7 @@ void TestTwoPrograms::saveWhileAnotherProgramHoldsTheFile()
     RUN(b, "key", "Ctrl+S");
     QVERIFY2(!b.boxShown(), qPrintable(b.boxText()));
     QCOMPARE(b.status(), saved);
-    QCOMPARE(storedRecords(table.path()).at(0), typed);
+    QCOMPARE(registry->records().at(0), typed);
     QVERIFY2(b.exit(), b.failure());
 }
 
@@ -297,30 +348,28 @@ void TestTwoPrograms::writeAfterAFailedPick_data()
 void TestTwoPrograms::writeAfterAFailedPick()
 {
     QFETCH(bool, save);
-    TableFixture table(three);
-    Program a(table.dir());
+    const auto registry = this->registry(three);
+    Program a(registry->dir());
     QVERIFY2(a.started(), a.failure());
     RUN(a, "open");
     RUN(a, "select", "1");
     QCOMPARE(a.view().at(0), "Beta");
     {
-        SQLite::Database holder(table.path().toStdString(), SQLite::OPEN_READWRITE);
-        holder.exec("BEGIN EXCLUSIVE");
+        const auto holder = registry->hold();
         RUN(a, "answer");
         RUN(a, "select", "2");
-        holder.exec("ROLLBACK");
     }
-    QCOMPARE(a.boxText(), reported(QStringLiteral("database is locked"), table.path()));
+    QVERIFY2(a.boxText().startsWith(registry->lockedText()), qPrintable(a.boxText()));
     QCOMPARE(a.selected(), 2);
     QCOMPARE(a.number(), "3");
     QCOMPARE(a.view(), QStringList(6));
-    const QList<QStringList> before = storedRecords(table.path());
+    const QList<QStringList> before = registry->records();
 
     RUN(a, "type", "LabeledEdit1", "Beta");
     RUN(a, "answer");
     RUN(a, "key", save ? "Ctrl+S" : "Del");
-    QCOMPARE(a.boxes(), QStringList{reported(notRead, table.path())});
-    QCOMPARE(storedRecords(table.path()), before);
+    QCOMPARE(a.boxes(), QStringList{reported(notRead, *registry, registry->dir())});
+    QCOMPARE(registry->records(), before);
 
     RUN(a, "select", "2");
     QCOMPARE(a.number(), "3");
@@ -338,7 +387,7 @@ void TestTwoPrograms::writeAfterAFailedPick()
         QCOMPARE(a.status(), deleted);
         expected.removeAt(2);
     }
-    QCOMPARE(storedRecords(table.path()), expected);
+    QCOMPARE(registry->records(), expected);
     QVERIFY2(a.exit(), a.failure());
 }
 
@@ -354,9 +403,9 @@ void TestTwoPrograms::pickedAfterADeleteElsewhere()
 {
     QFETCH(bool, save);
     const QStringList five = three + QStringList{"Delta", "Epsilon"};
-    TableFixture table(five);
-    Program a(table.dir());
-    Program b(table.dir());
+    const auto registry = this->registry(five);
+    Program a(registry->dir());
+    Program b(registry->otherDir());
     QVERIFY2(a.started(), a.failure());
     QVERIFY2(b.started(), b.failure());
     RUN(a, "open");
@@ -372,10 +421,10 @@ void TestTwoPrograms::pickedAfterADeleteElsewhere()
     RUN(a, "answer");
     RUN(a, "select", "0");
     QVERIFY(a.boxShown());
-    QCOMPARE(a.boxText(), reported(gone, table.path()));
+    QCOMPARE(a.boxText(), reported(gone, *registry, registry->dir()));
     RUN(a, "select", "1");
     QVERIFY2(!a.boxShown(), qPrintable(a.boxText()));
-    QList<QStringList> expected = storedRecords(table.path());
+    QList<QStringList> expected = registry->records();
     QCOMPARE(expected.at(0).at(0), "Beta");
     QCOMPARE(a.view(), expected.at(0));
 
@@ -391,36 +440,52 @@ void TestTwoPrograms::pickedAfterADeleteElsewhere()
         QCOMPARE(a.status(), deleted);
         expected.removeFirst();
     }
-    QCOMPARE(storedRecords(table.path()), expected);
+    QCOMPARE(registry->records(), expected);
     QVERIFY2(a.exit(), a.failure());
     QVERIFY2(b.exit(), b.failure());
 }
 
 void TestTwoPrograms::writeOverAChangeElsewhere_data()
 {
-    addSaveAndDeleteRows();
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("save");     // else delete
+    QTest::addColumn<bool>("byClient"); // another client (sqlite3, psql) changes it, not B
+    for (const char* engine : {"file", "server"}) {
+        for (const bool byClient : {false, true}) {
+            const char* changer = byClient ? "another client" : "the other program";
+            QTest::addRow("%s: save over %s", engine, changer) << engine << true << byClient;
+            QTest::addRow("%s: delete over %s", engine, changer) << engine << false << byClient;
+        }
+    }
 }
 
-// A shows Beta; B saves a new address for it. A's save or delete is refused through the
-// error report, B's address stays, A's record view keeps what was typed; shown again, the
-// record takes A's save.
+// A shows Beta; B, or another client, saves a new address for it. A's save or delete is
+// refused through the error report, B's address stays, A's record view keeps what was typed;
+// shown again, the record takes A's save.
 void TestTwoPrograms::writeOverAChangeElsewhere()
 {
     QFETCH(bool, save);
-    TableFixture table(three);
-    Program a(table.dir());
-    Program b(table.dir());
+    QFETCH(bool, byClient);
+    const auto registry = this->registry(three);
+    Program a(registry->dir());
+    Program b(registry->otherDir());
     QVERIFY2(a.started(), a.failure());
     QVERIFY2(b.started(), b.failure());
     RUN(a, "open");
     RUN(a, "select", "1");
 
-    RUN(b, "open");
-    RUN(b, "select", "1");
-    RUN(b, "type", "LabeledEdit2", "B's street");
-    RUN(b, "key", "Ctrl+S");
-    QCOMPARE(b.status(), saved);
-    const QList<QStringList> before = storedRecords(table.path());
+    if (byClient) {
+        QCOMPARE(
+            registry->elsewhere(R"(UPDATE "table" SET Adress = 'B''s street' WHERE Name = 'Beta')"),
+            QString());
+    } else {
+        RUN(b, "open");
+        RUN(b, "select", "1");
+        RUN(b, "type", "LabeledEdit2", "B's street");
+        RUN(b, "key", "Ctrl+S");
+        QCOMPARE(b.status(), saved);
+    }
+    const QList<QStringList> before = registry->records();
     QCOMPARE(before.at(1).at(1), "B's street");
 
     if (save) {
@@ -428,15 +493,16 @@ void TestTwoPrograms::writeOverAChangeElsewhere()
         const QStringList typed = a.view();
         RUN(a, "answer");
         RUN(a, "key", "Ctrl+S");
-        QCOMPARE(a.boxes(), QStringList{reported(changed, table.path())});
+        QCOMPARE(a.boxes(), QStringList{reported(changed, *registry, registry->dir())});
         QCOMPARE(a.view(), typed);
     } else {
         RUN(a, "answer", "2");
         RUN(a, "key", "Del");
-        QCOMPARE(a.boxes(), QStringList({deleteQuestion("Beta"), reported(changed, table.path())}));
+        QCOMPARE(a.boxes(), QStringList({deleteQuestion("Beta"),
+                                         reported(changed, *registry, registry->dir())}));
     }
     QCOMPARE(a.status(), baseOpened);
-    QCOMPARE(storedRecords(table.path()), before);
+    QCOMPARE(registry->records(), before);
 
     RUN(a, "select", "1");
     QCOMPARE(a.view().at(1), "B's street");
@@ -444,7 +510,7 @@ void TestTwoPrograms::writeOverAChangeElsewhere()
     RUN(a, "key", "Ctrl+S");
     QVERIFY2(!a.boxShown(), qPrintable(a.boxText()));
     QCOMPARE(a.status(), saved);
-    QCOMPARE(storedRecords(table.path()).at(1).at(1), "A's street");
+    QCOMPARE(registry->records().at(1).at(1), "A's street");
     QVERIFY2(a.exit(), a.failure());
     QVERIFY2(b.exit(), b.failure());
 }

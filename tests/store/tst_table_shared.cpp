@@ -1,11 +1,16 @@
-// Two connections on one file: another program's changes, deletions and locks. Between two
+// Two connections on one registry: another program's changes, deletions and locks. Between two
 // counts positions hold still; values are fresh for each user action; a save or delete over
 // another program's change is refused, and so is one of a record this program never read.
+// Every behaviour that a registry on a server shares with a file runs over both engines (the
+// column "engine": a table file, or a PostgreSQL server the suite starts once behind a link in
+// table.db, psql as the other program); the cases of the file alone say why they are.
 #include "registry/core/Registry.h"
 #include "registry/exchange/CsvTransfer.h"
 #include "registry/safety/Backup.h"
 #include "store/FailureText.h"
 #include "store/TableOpener.h"
+#include "tests/support/EngineRegistry.h"
+#include "tests/support/PgServer.h"
 #include "tests/support/TableFixture.h"
 
 #include <QDir>
@@ -21,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -63,6 +69,14 @@ QStringList selectAt(TTable& table, int position)
     for (int i = 0; i < table.Fields.Count(); ++i)
         values << table.Fields[i].AsString();
     return values;
+}
+
+// The record's address saved, the record shown before.
+void saveAddress(TTable& table, const QString& address)
+{
+    table.Edit();
+    table.Fields[1].setAsString(address);
+    table.ApplyRange();
 }
 
 void add(TTable& table, const QString& name)
@@ -143,12 +157,19 @@ class TestTableShared : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+
+    void listsReadsAddsAndSaves_data() { engineRows(); }
+    void listsReadsAddsAndSaves();
     void changesShowAtNextCheck_data();
     void changesShowAtNextCheck();
+    void currentRecordFoundAgainAfterReload_data() { engineRows(); }
     void currentRecordFoundAgainAfterReload();
+    void changeBeforeFirstMoveShows_data() { engineRows(); }
     void changeBeforeFirstMoveShows();
     void editOfRecordDeletedElsewhereFails_data();
     void editOfRecordDeletedElsewhereFails();
+    void postOfRecordDeletedElsewhereFails_data() { engineRows(); }
     void postOfRecordDeletedElsewhereFails();
     void positionsHoldBetweenCounts_data();
     void positionsHoldBetweenCounts();
@@ -156,11 +177,18 @@ private slots:
     void writeOverAnotherProgramsChange();
     void writeActsOnWhatWasShown_data();
     void writeActsOnWhatWasShown();
+    void noIdIsHandedOutTwice_data() { engineRows(); }
+    void noIdIsHandedOutTwice();
     void failuresDescribedInRussian_data();
     void failuresDescribedInRussian();
+    void pendingEditHoldsNoLock_data() { engineRows(); }
+    void pendingEditHoldsNoLock();
+
+    // The file alone: what a file on disk goes through, and the engine's own lock and rowid
+    // mark. A server has none of these (the registry is not in the folder, ids come from a
+    // sequence, its lock is tst_table_server's).
     void fileDamagedUnderTheTable_data();
     void fileDamagedUnderTheTable();
-    void pendingEditHoldsNoLock();
     void rowidsNeverHandedOutAgainWhenAnOlderFileComesBack_data();
     void rowidsNeverHandedOutAgainWhenAnOlderFileComesBack();
     void rowidMarkBeyondTheHeadersBits();
@@ -168,22 +196,66 @@ private slots:
     void walLeftByAnotherProgramWhileCopiesRun();
     void folderRenamedOrSwappedUnderTheTable();
     void lockHeldElsewhereFailsPost();
+
+private:
+    // A registry on the row's engine with one record per name.
+    std::unique_ptr<EngineRegistry> registry(const QStringList& names);
+
+    std::unique_ptr<PgServer> m_server; // one for the suite: a database for each case
 };
+
+void TestTableShared::initTestCase()
+{
+    m_server = std::make_unique<PgServer>();
+    QVERIFY2(m_server->failure().isEmpty(), qPrintable(m_server->failure()));
+}
+
+std::unique_ptr<EngineRegistry> TestTableShared::registry(const QStringList& names)
+{
+    return EngineRegistry::ofRow(m_server.get(), names);
+}
+
+void TestTableShared::listsReadsAddsAndSaves()
+{
+    const auto registry = this->registry({"Alpha", "Beta"});
+    const auto table = openTable(registry->path());
+    QCOMPARE(table->RecordCount(), 2);
+    QCOMPARE(listing(*table), QStringList({"Alpha", "Beta"}));
+    QCOMPARE(selectAt(*table, 0), recordFor("Alpha"));
+
+    table->Insert();
+    table->Fields[0].setAsString(QStringLiteral("Гамма «Ё»"));
+    table->Fields[2].setAsString(QStringLiteral("Rek line 1\r\nline 2"));
+    table->ApplyRange();
+    table->beginUserAction();
+    selectAt(*table, 1);
+    saveAddress(*table, QStringLiteral("Новый адрес"));
+    QList<QStringList> expected = {recordFor("Alpha"),
+                                   recordFor("Beta"),
+                                   {"Гамма «Ё»", "", "Rek line 1\r\nline 2", "", "", ""}};
+    expected[1][1] = "Новый адрес";
+    QCOMPARE(registry->records(), expected);
+}
 
 void TestTableShared::changesShowAtNextCheck_data()
 {
-    QTest::addColumn<QString>("journal");
-    QTest::newRow("rollback journal") << "DELETE";
-    QTest::newRow("WAL") << "WAL";
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("journal"); // a file's: the watch must see commits in either
+    QTest::newRow("file, rollback journal") << "file"
+                                            << "DELETE";
+    QTest::newRow("file, WAL") << "file"
+                               << "WAL";
+    QTest::newRow("server") << "server" << QString();
 }
 
 void TestTableShared::changesShowAtNextCheck()
 {
     QFETCH(QString, journal);
-    TableFixture fixture({"a", "b", "c"});
-    setJournalMode(fixture.path(), journal);
-    auto one = openTable(fixture.path());
-    auto other = openTable(fixture.path());
+    const auto registry = this->registry({"a", "b", "c"});
+    if (!journal.isEmpty())
+        setJournalMode(registry->path(), journal);
+    auto one = openTable(registry->path());
+    auto other = openTable(registry->path());
     QCOMPARE(listing(*other), QStringList({"a", "b", "c"})); // fills its cache
 
     add(*one, "d");
@@ -205,9 +277,9 @@ void TestTableShared::changesShowAtNextCheck()
 
 void TestTableShared::currentRecordFoundAgainAfterReload()
 {
-    TableFixture fixture({"a", "b", "c", "d"});
-    auto one = openTable(fixture.path());
-    auto other = openTable(fixture.path());
+    const auto registry = this->registry({"a", "b", "c", "d"});
+    auto one = openTable(registry->path());
+    auto other = openTable(registry->path());
     other->MoveBy(2); // "c"
 
     one->First();
@@ -231,9 +303,9 @@ void TestTableShared::changeBeforeFirstMoveShows()
     QStringList names;
     for (int i = 0; i < 600; ++i) // several blocks: opening reads only the first rowids
         names << QStringLiteral("r%1").arg(i);
-    TableFixture fixture(names);
-    auto one = openTable(fixture.path());
-    auto other = openTable(fixture.path());
+    const auto registry = this->registry(names);
+    auto one = openTable(registry->path());
+    auto other = openTable(registry->path());
     other->Delete(); // "r0", current for both
     add(*other, "late");
 
@@ -244,19 +316,22 @@ void TestTableShared::changeBeforeFirstMoveShows()
 
 void TestTableShared::editOfRecordDeletedElsewhereFails_data()
 {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("addedAfter");
-    QTest::newRow("deleted") << false;
-    // The deleted record was the last: the next add must not take its freed rowid, or the
-    // other table would find "its" record again and save over the new one.
-    QTest::newRow("the last deleted, then another added") << true;
+    for (const char* engine : {"file", "server"}) {
+        QTest::addRow("%s: deleted", engine) << engine << false;
+        // The deleted record was the last: the next add must not take its freed rowid, or the
+        // other table would find "its" record again and save over the new one.
+        QTest::addRow("%s: the last deleted, then another added", engine) << engine << true;
+    }
 }
 
 void TestTableShared::editOfRecordDeletedElsewhereFails()
 {
     QFETCH(bool, addedAfter);
-    TableFixture fixture({"a", "b"});
-    auto one = openTable(fixture.path());
-    auto other = openTable(fixture.path());
+    const auto registry = this->registry({"a", "b"});
+    auto one = openTable(registry->path());
+    auto other = openTable(registry->path());
     other->MoveBy(1);
     one->MoveBy(1);
     one->Delete();
@@ -265,15 +340,15 @@ void TestTableShared::editOfRecordDeletedElsewhereFails()
 
     const Raised failure = raised([&] { other->Edit(); });
     QCOMPARE(failure.kind, "EDBEngineError");
-    QCOMPARE(failure.message, Gone + "\nFile: " + fixture.path());
+    QCOMPARE(failure.message, Gone + registry->context());
     QCOMPARE(other->State(), TDataSetState::dsBrowse);
 }
 
 void TestTableShared::postOfRecordDeletedElsewhereFails()
 {
-    TableFixture fixture({"a", "b"});
-    auto one = openTable(fixture.path());
-    auto other = openTable(fixture.path());
+    const auto registry = this->registry({"a", "b"});
+    auto one = openTable(registry->path());
+    auto other = openTable(registry->path());
     other->Edit();
     other->Fields[0].setAsString("edited");
     one->Delete();
@@ -286,31 +361,35 @@ void TestTableShared::postOfRecordDeletedElsewhereFails()
     QCOMPARE(raised([&] { other->First(); }).kind, "EDBEngineError"); // tries again
     other->Cancel();
     QCOMPARE(listing(*other), QStringList{"b"});
-    QCOMPARE(storedNames(fixture.path()), QStringList{"b"});
+    QCOMPARE(registry->names(), QStringList{"b"});
 }
 
 void TestTableShared::positionsHoldBetweenCounts_data()
 {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("sql");               // what the other program commits
     QTest::addColumn<QStringList>("beforeCount");   // the names at positions 0 to 3 then
     QTest::addColumn<QStringList>("afterCount");    // the listing after the next count
     QTest::addColumn<QString>("currentAfterCount"); // "c" was current
 
     const QString del = QStringLiteral(R"(DELETE FROM "table" WHERE Name = '%1')");
-    QTest::newRow("delete before the current")
-        << del.arg("a") << QStringList{GoneMark, "b", "c", "d"} << QStringList{"b", "c", "d"}
-        << "c";
-    QTest::newRow("delete of the current") << del.arg("c") << QStringList{"a", "b", GoneMark, "d"}
-                                           << QStringList{"a", "b", "d"} << "d";
-    QTest::newRow("delete after the current")
-        << del.arg("d") << QStringList{"a", "b", "c", GoneMark} << QStringList{"a", "b", "c"}
-        << "c";
-    QTest::newRow("add") << R"(INSERT INTO "table" (Name) VALUES ('e'))"
-                         << QStringList{"a", "b", "c", "d"} << QStringList{"a", "b", "c", "d", "e"}
-                         << "c";
-    QTest::newRow("change") << R"(UPDATE "table" SET Name = 'C' WHERE Name = 'c')"
-                            << QStringList{"a", "b", "C", "d"} << QStringList{"a", "b", "C", "d"}
-                            << "C";
+    for (const char* engine : {"file", "server"}) {
+        QTest::addRow("%s: delete before the current", engine)
+            << engine << del.arg("a") << QStringList{GoneMark, "b", "c", "d"}
+            << QStringList{"b", "c", "d"} << "c";
+        QTest::addRow("%s: delete of the current", engine)
+            << engine << del.arg("c") << QStringList{"a", "b", GoneMark, "d"}
+            << QStringList{"a", "b", "d"} << "d";
+        QTest::addRow("%s: delete after the current", engine)
+            << engine << del.arg("d") << QStringList{"a", "b", "c", GoneMark}
+            << QStringList{"a", "b", "c"} << "c";
+        QTest::addRow("%s: add", engine)
+            << engine << R"(INSERT INTO "table" (Name) VALUES ('e'))"
+            << QStringList{"a", "b", "c", "d"} << QStringList{"a", "b", "c", "d", "e"} << "c";
+        QTest::addRow("%s: change", engine)
+            << engine << R"(UPDATE "table" SET Name = 'C' WHERE Name = 'c')"
+            << QStringList{"a", "b", "C", "d"} << QStringList{"a", "b", "C", "d"} << "C";
+    }
 }
 
 // Until the next count, position i names what it named at the count, whatever the other
@@ -321,12 +400,12 @@ void TestTableShared::positionsHoldBetweenCounts()
     QFETCH(QStringList, beforeCount);
     QFETCH(QStringList, afterCount);
     QFETCH(QString, currentAfterCount);
-    TableFixture fixture({"a", "b", "c", "d"});
-    auto table = openTable(fixture.path());
+    const auto registry = this->registry({"a", "b", "c", "d"});
+    auto table = openTable(registry->path());
     QCOMPARE(listing(*table), QStringList({"a", "b", "c", "d"}));
     QCOMPARE(selectAt(*table, 2), recordFor("c"));
 
-    elsewhere(fixture.path(), sql);
+    QCOMPARE(registry->elsewhere(sql), QString());
     table->beginUserAction();
     QStringList seen;
     for (int i = 0; i < 4; ++i)
@@ -344,28 +423,33 @@ void TestTableShared::positionsHoldBetweenCounts()
 
 void TestTableShared::writeOverAnotherProgramsChange_data()
 {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<bool>("save");          // else delete
     QTest::addColumn<QStringList>("others"); // statements of the other programs, in turn
     QTest::addColumn<bool>("readAgain");     // the user is shown the record again first
     QTest::addColumn<QString>("refusal");    // empty: the write goes through
 
-    const QString change = R"(UPDATE "table" SET %1 = 'elsewhere' WHERE rowid = 3)";
+    const QString change = R"(UPDATE "table" SET %1 = 'elsewhere' WHERE id = 3)";
     const QString remove = R"(DELETE FROM "table" WHERE Name = 'c')";
-    // "c" is the last record: a plain insert by another program (the sqlite3 shell, say) takes
-    // its freed rowid; only the program and the table tool keep the file's rowid mark.
-    const QStringList reuse = {remove, R"(INSERT INTO "table" (Name) VALUES ('new'))"};
-    for (const bool save : {true, false}) {
-        const char* command = save ? "save" : "delete";
-        for (const char* column : {"Name", "Adress", "Rek", "Tel1", "Tel2", "Prim"}) {
-            QTest::addRow("%s over a change of %s", command, column)
-                << save << QStringList{change.arg(column)} << false << Changed;
+    // "c" is the last record: another program gives its freed id to a new one (the sqlite3
+    // shell's plain insert does on a file); only the program and the table tool keep the
+    // file's rowid mark, and psql may name any id.
+    const QStringList reuse = {remove, R"(INSERT INTO "table" (id, Name) VALUES (3, 'new'))"};
+    for (const char* engine : {"file", "server"}) {
+        for (const bool save : {true, false}) {
+            const char* command = save ? "save" : "delete";
+            for (const char* column : {"Name", "Adress", "Rek", "Tel1", "Tel2", "Prim"}) {
+                QTest::addRow("%s: %s over a change of %s", engine, command, column)
+                    << engine << save << QStringList{change.arg(column)} << false << Changed;
+            }
+            // A delete finds the wanted state there already: done, without error.
+            QTest::addRow("%s: %s over a delete", engine, command)
+                << engine << save << QStringList{remove} << false << (save ? Gone : QString());
+            QTest::addRow("%s: %s over a reused id", engine, command)
+                << engine << save << reuse << false << Changed;
+            QTest::addRow("%s: %s after the change was shown", engine, command)
+                << engine << save << QStringList{change.arg("Adress")} << true << QString();
         }
-        // A delete finds the wanted state there already: done, without error.
-        QTest::addRow("%s over a delete", command)
-            << save << QStringList{remove} << false << (save ? Gone : QString());
-        QTest::addRow("%s over a reused rowid", command) << save << reuse << false << Changed;
-        QTest::addRow("%s after the change was shown", command)
-            << save << QStringList{change.arg("Adress")} << true << QString();
     }
 }
 
@@ -377,13 +461,13 @@ void TestTableShared::writeOverAnotherProgramsChange()
     QFETCH(QStringList, others);
     QFETCH(bool, readAgain);
     QFETCH(QString, refusal);
-    TableFixture fixture({"a", "b", "c"});
-    auto table = openTable(fixture.path());
+    const auto registry = this->registry({"a", "b", "c"});
+    auto table = openTable(registry->path());
     QCOMPARE(listing(*table), QStringList({"a", "b", "c"}));
     QCOMPARE(selectAt(*table, 2), recordFor("c"));
     for (const QString& sql : others)
-        elsewhere(fixture.path(), sql);
-    const QList<QStringList> before = storedRecords(fixture.path());
+        QCOMPARE(registry->elsewhere(sql), QString());
+    const QList<QStringList> before = registry->records();
 
     table->beginUserAction();
     if (readAgain)
@@ -405,22 +489,25 @@ void TestTableShared::writeOverAnotherProgramsChange()
             expected[2][1] = "mine";
         else if (expected.size() == 3)
             expected.removeAt(2);
-        QCOMPARE(storedRecords(fixture.path()), expected);
+        QCOMPARE(registry->records(), expected);
         return;
     }
     QCOMPARE(failure.kind, "EDBEngineError");
-    QCOMPARE(failure.message, refusal + "\nFile: " + fixture.path());
-    QCOMPARE(storedRecords(fixture.path()), before);
+    QCOMPARE(failure.message, refusal + registry->context());
+    QCOMPARE(registry->records(), before);
     table->Cancel(); // as the windows' pending-record guard does
     QCOMPARE(table->State(), TDataSetState::dsBrowse);
-    QCOMPARE(listing(*table), storedNames(fixture.path()));
+    QCOMPARE(listing(*table), registry->names());
 }
 
 void TestTableShared::writeActsOnWhatWasShown_data()
 {
     // What happens after the user was shown "c", the last of "a", "b", "c": a failed pick of
     // it (after "b" was shown), its rowid freed and handed out again, another registry copied
-    // over the file in place, the file truncated and put back.
+    // over the file in place, the file truncated and put back. The import, the copy and the
+    // truncation are a file's alone: the import writes no link yet, and a server registry is
+    // not in the file.
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("happening");
     QTest::addColumn<bool>("save");         // else delete
     QTest::addColumn<QString>("refusal");   // empty: the write goes through
@@ -429,16 +516,23 @@ void TestTableShared::writeActsOnWhatWasShown_data()
     const QStringList abNew = {"a", "b", "new"};
     for (const bool save : {true, false}) {
         const char* command = save ? "save" : "delete";
-        QTest::addRow("%s after a failed pick", command) << "failed pick" << save << NotRead << abc;
-        // Another copy deletes "c" and a third adds, or the tool imports: neither takes its
-        // rowid, so a pick of "c" finds it gone, never "new"; a delete of it counts as done.
-        for (const char* adder : {"another copy", "import"}) {
-            QTest::addRow("%s after %s took a freed rowid", command, adder)
-                << adder << save << (save ? NotRead : QString()) << abNew;
+        for (const char* engine : {"file", "server"}) {
+            QTest::addRow("%s: %s after a failed pick", engine, command)
+                << engine << "failed pick" << save << NotRead << abc;
+            // Another copy deletes "c" and a third adds: it does not take its id, so a pick of
+            // "c" finds it gone, never "new"; a delete of it counts as done.
+            QTest::addRow("%s: %s after another copy took a freed id", engine, command)
+                << engine << "another copy" << save << (save ? NotRead : QString()) << abNew;
         }
-        QTest::addRow("%s after a copy over the file", command)
+        // So does the tool's import.
+        QTest::addRow("file: %s after import took a freed id", command)
+            << "file"
+            << "import" << save << (save ? NotRead : QString()) << abNew;
+        QTest::addRow("file: %s after a copy over the file", command)
+            << "file"
             << "copy over" << save << Changed << QStringList{"x", "y", "z"};
-        QTest::addRow("%s after the file was truncated and put back", command)
+        QTest::addRow("file: %s after the file was truncated and put back", command)
+            << "file"
             << "truncated" << save << QString() << abc;
     }
 }
@@ -449,12 +543,14 @@ void TestTableShared::writeActsOnWhatWasShown()
     QFETCH(bool, save);
     QFETCH(QString, refusal);
     QFETCH(QStringList, names);
-    TableFixture fixture({"a", "b", "c"});
-    const QString path = fixture.path();
-    const QString other = fixture.dir() + "/other.db";
-    createTableFile(other, {"x", "y", "z"});
-    // Made the same way, so the engine's change counter is the same in both.
-    QCOMPARE(changeCounter(other), changeCounter(path));
+    const auto registry = this->registry({"a", "b", "c"});
+    const QString path = registry->path();
+    const QString other = registry->dir() + "/other.db";
+    if (happening == "copy over") {
+        createTableFile(other, {"x", "y", "z"});
+        // Made the same way, so the engine's change counter is the same in both.
+        QCOMPARE(changeCounter(other), changeCounter(path));
+    }
     auto table = openTable(path);
     QCOMPARE(listing(*table), QStringList({"a", "b", "c"}));
     QCOMPARE(selectAt(*table, happening == "failed pick" ? 1 : 2),
@@ -462,11 +558,9 @@ void TestTableShared::writeActsOnWhatWasShown()
 
     table->beginUserAction();
     if (happening == "failed pick") {
-        SQLite::Database holder(path.toStdString(), SQLite::OPEN_READWRITE);
-        holder.exec("BEGIN EXCLUSIVE");
+        const auto holder = registry->hold();
         const Raised failure = raised([&] { selectAt(*table, 2); });
-        holder.exec("ROLLBACK");
-        QVERIFY2(failure.message.startsWith("database is locked"), qPrintable(failure.message));
+        QVERIFY2(failure.message.startsWith(registry->lockedText()), qPrintable(failure.message));
     } else if (happening == "another copy" || happening == "import") {
         {
             auto deleter = openTable(path);
@@ -474,7 +568,7 @@ void TestTableShared::writeActsOnWhatWasShown()
             deleter->Delete();
         }
         if (happening == "import") {
-            const QString csv = fixture.dir() + "/new.csv";
+            const QString csv = registry->dir() + "/new.csv";
             QFile file(csv);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("Name;Adress;Rek;Tel1;Tel2;Prim\r\nnew;;;;;\r\n");
@@ -495,8 +589,8 @@ void TestTableShared::writeActsOnWhatWasShown()
         table->beginUserAction();
         QCOMPARE(selectAt(*table, 2), recordFor("c"));
     }
-    QCOMPARE(storedNames(path), names);
-    const QList<QStringList> before = storedRecords(path);
+    QCOMPARE(registry->names(), names);
+    const QList<QStringList> before = registry->records();
 
     table->beginUserAction();
     const Raised failure = raised([&] { saveOrDelete(*table, save); });
@@ -510,69 +604,115 @@ void TestTableShared::writeActsOnWhatWasShown()
             expected.removeAt(shown);
     } else {
         QCOMPARE(failure.kind, "EDBEngineError");
-        QCOMPARE(failure.message, refusal + "\nFile: " + path);
+        QCOMPARE(failure.message, refusal + registry->context());
     }
-    QCOMPARE(storedRecords(path), expected);
+    QCOMPARE(registry->records(), expected);
     table->Cancel(); // as the windows' pending-record guard does
-    QCOMPARE(listing(*table), storedNames(path));
+    QCOMPARE(listing(*table), registry->names());
+}
+
+// Another program deletes the highest record; this copy, which still lists it, adds: the new
+// record goes above it; deleted by this copy, its id is not given again either.
+void TestTableShared::noIdIsHandedOutTwice()
+{
+    const auto registry = this->registry({"Alpha", "Beta", "Gamma"});
+    const auto table = openTable(registry->path());
+    QCOMPARE(table->RecordCount(), 3);
+    const QString highest = registry->elsewhere(R"(SELECT max(id) FROM "table")");
+    QCOMPARE(registry->elsewhere(R"(DELETE FROM "table" WHERE Name = 'Gamma')"), QString());
+    table->beginUserAction();
+    add(*table, "Delta");
+    const QString delta = registry->elsewhere(R"(SELECT id FROM "table" WHERE Name = 'Delta')");
+    QVERIFY2(delta.toLongLong() > highest.toLongLong(), qPrintable(delta + " " + highest));
+    table->beginUserAction();
+    QCOMPARE(table->RecordCount(), 3);
+    table->First();
+    table->MoveBy(2);
+    table->Delete();
+    table->beginUserAction();
+    add(*table, "Epsilon");
+    const QString epsilon = registry->elsewhere(R"(SELECT id FROM "table" WHERE Name = 'Epsilon')");
+    QVERIFY2(epsilon.toLongLong() > delta.toLongLong(), qPrintable(epsilon + " " + delta));
 }
 
 void TestTableShared::failuresDescribedInRussian_data()
 {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("text"); // before "\nFile: "
-    QTest::newRow("locked") << "locked"
-                            << "другая программа сейчас работает с таблицей; повторите через "
-                               "несколько секунд";
-    QTest::newRow("deleted elsewhere") << "gone"
-                                       << "запись удалена другой программой; нажмите «Открыть "
-                                          "базу», чтобы обновить список";
-    QTest::newRow("changed elsewhere")
-        << "changed"
-        << "запись изменена другой программой после того, как была показана; выберите её в "
-           "списке ещё раз";
-    QTest::newRow("not read") << "not read"
-                              << "запись не удалось прочитать, её значения не показаны; выберите "
-                                 "её в списке ещё раз";
-    QTest::newRow("file deleted") << "moved"
-                                  << "файл таблицы удалён, переименован или заменён другой "
-                                     "программой; нажмите «Открыть базу», чтобы прочитать его "
-                                     "заново";
-    QTest::newRow("damaged") << "damaged"
-                             << "файл таблицы повреждён или не является таблицей; проверьте его "
-                                "командой «lorven-table check» и восстановите из резервной копии "
-                                "командой «lorven-table restore»";
-    QTest::newRow("left in WAL mode under a copy")
+    QTest::addColumn<QString>("text"); // before the context lines
+    for (const char* engine : {"file", "server"}) {
+        QTest::addRow("%s: locked", engine)
+            << engine << "locked"
+            << "другая программа сейчас работает с таблицей; повторите через несколько секунд";
+        QTest::addRow("%s: deleted elsewhere", engine)
+            << engine << "gone"
+            << "запись удалена другой программой; нажмите «Открыть базу», чтобы обновить список";
+        QTest::addRow("%s: changed elsewhere", engine)
+            << engine << "changed"
+            << "запись изменена другой программой после того, как была показана; выберите её в "
+               "списке ещё раз";
+        QTest::addRow("%s: not read", engine)
+            << engine << "not read"
+            << "запись не удалось прочитать, её значения не показаны; выберите её в списке ещё "
+               "раз";
+    }
+    // The rest are a file's own failures, and its engine's codes; the server's are said by
+    // their SQLSTATE (tst_table_server).
+    QTest::newRow("file: file deleted")
+        << "file"
+        << "moved"
+        << "файл таблицы удалён, переименован или заменён другой "
+           "программой; нажмите «Открыть базу», чтобы прочитать его "
+           "заново";
+    QTest::newRow("file: damaged")
+        << "file"
+        << "damaged"
+        << "файл таблицы повреждён или не является таблицей; проверьте его "
+           "командой «lorven-table check» и восстановите из резервной копии "
+           "командой «lorven-table restore»";
+    QTest::newRow("file: left in WAL mode under a copy")
+        << "file"
         << "wal"
         << "другая программа перевела файл таблицы в режим журнала WAL, пока с ним работали "
            "другие программы; файл вернётся в обычный режим, когда они его закроют: закройте "
            "другие копии Lorven и ту программу, затем повторите";
     // A rule of the file's own schema: the engine's text says which, the Russian what to do.
-    QTest::newRow("refused by the file's schema")
+    QTest::newRow("file: refused by the file's schema")
+        << "file"
         << "constraint"
         << "CHECK constraint failed: Tel2 <> 'refuse'\nтаблица не приняла эти значения: их "
            "запрещает правило, заданное в ней самой; измените значения и повторите";
     // These cannot be brought about here (the suites may run as root, on a roomy disk, with one
     // connection to a file): the engine's codes stand for them.
-    QTest::newRow("read-only") << "code " + QString::number(SQLITE_READONLY)
-                               << "файл таблицы можно только читать; проверьте права на файл и на "
-                                  "его папку";
-    QTest::newRow("disk full") << "code " + QString::number(SQLITE_FULL)
-                               << "на диске не хватает места; освободите место и повторите";
-    QTest::newRow("locked in this program")
+    QTest::newRow("file: read-only")
+        << "file"
+        << "code " + QString::number(SQLITE_READONLY)
+        << "файл таблицы можно только читать; проверьте права на файл и на "
+           "его папку";
+    QTest::newRow("file: disk full") << "file"
+                                     << "code " + QString::number(SQLITE_FULL)
+                                     << "на диске не хватает места; освободите место и повторите";
+    QTest::newRow("file: locked in this program")
+        << "file"
         << "code " + QString::number(SQLITE_LOCKED_SHAREDCACHE)
         << "другая программа сейчас работает с таблицей; повторите через несколько секунд";
-    QTest::newRow("moved under a write")
+    QTest::newRow("file: moved under a write")
+        << "file"
         << "code " + QString::number(SQLITE_READONLY_DBMOVED)
         << "файл таблицы удалён, переименован или заменён другой программой; нажмите «Открыть "
            "базу», чтобы прочитать его заново";
-    QTest::newRow("disk failed") << "code " + QString::number(SQLITE_IOERR_WRITE)
-                                 << "не удалось прочитать или записать файл таблицы: сбой диска "
-                                    "или сетевой папки; проверьте диск или подключение к сети и "
-                                    "повторите";
-    QTest::newRow("out of memory") << "code " + QString::number(SQLITE_NOMEM)
-                                   << "не хватает памяти; закройте другие программы и повторите";
-    QTest::newRow("a rarer failure")
+    QTest::newRow("file: disk failed")
+        << "file"
+        << "code " + QString::number(SQLITE_IOERR_WRITE)
+        << "не удалось прочитать или записать файл таблицы: сбой диска "
+           "или сетевой папки; проверьте диск или подключение к сети и "
+           "повторите";
+    QTest::newRow("file: out of memory")
+        << "file"
+        << "code " + QString::number(SQLITE_NOMEM)
+        << "не хватает памяти; закройте другие программы и повторите";
+    QTest::newRow("file: a rarer failure")
+        << "file"
         << "code " + QString::number(SQLITE_MISMATCH)
         << "engine's\nядро базы данных не выполнило действие; повторите, а если ошибка не "
            "пройдёт, проверьте файл командой «lorven-table check»";
@@ -584,8 +724,8 @@ void TestTableShared::failuresDescribedInRussian()
 {
     QFETCH(QString, kind);
     QFETCH(QString, text);
-    TableFixture fixture({"a", "b", "c"});
-    const QString path = fixture.path();
+    const auto registry = this->registry({"a", "b", "c"});
+    const QString path = registry->path();
     auto table = openTable(path);
     QCOMPARE(selectAt(*table, 2), recordFor("c"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -599,16 +739,16 @@ void TestTableShared::failuresDescribedInRussian()
     Raised failure;
     table->beginUserAction();
     if (kind == "locked") {
-        SQLite::Database holder(path.toStdString(), SQLite::OPEN_READWRITE);
-        holder.exec("BEGIN EXCLUSIVE");
+        const auto holder = registry->hold();
         failure = raised([&] { table->Delete(); });
-        holder.exec("ROLLBACK");
     } else if (kind == "gone" || kind == "changed") {
-        elsewhere(path, kind == "gone" ? R"(DELETE FROM "table" WHERE rowid = 3)"
-                                       : R"(UPDATE "table" SET Tel2 = '2' WHERE rowid = 3)");
+        QCOMPARE(registry->elsewhere(kind == "gone"
+                                         ? R"(DELETE FROM "table" WHERE id = 3)"
+                                         : R"(UPDATE "table" SET Tel2 = '2' WHERE id = 3)"),
+                 QString());
         failure = raised([&] { saveOrDelete(*table, true); });
     } else if (kind == "not read") {
-        elsewhere(path, R"(DELETE FROM "table" WHERE rowid = 3)");
+        QCOMPARE(registry->elsewhere(R"(DELETE FROM "table" WHERE id = 3)"), QString());
         QVERIFY(!raised([&] { selectAt(*table, 2); }).kind.isEmpty());
         failure = raised([&] { saveOrDelete(*table, true); });
     } else if (kind == "wal") {
@@ -635,7 +775,7 @@ void TestTableShared::failuresDescribedInRussian()
         failure = raised([&] { table->setActive(true); });
     }
     QCOMPARE(failure.kind, "EDBEngineError");
-    QCOMPARE(failure.message, text + "\nFile: " + path);
+    QCOMPARE(failure.message, text + registry->context());
 }
 
 void TestTableShared::fileDamagedUnderTheTable_data()
@@ -713,9 +853,9 @@ void TestTableShared::fileDamagedUnderTheTable()
 
 void TestTableShared::pendingEditHoldsNoLock()
 {
-    TableFixture fixture({"a"});
-    auto one = openTable(fixture.path());
-    auto other = openTable(fixture.path());
+    const auto registry = this->registry({"a"});
+    auto one = openTable(registry->path());
+    auto other = openTable(registry->path());
     one->Edit();
     one->Fields[0].setAsString("edited");
     QElapsedTimer timer;
@@ -723,7 +863,7 @@ void TestTableShared::pendingEditHoldsNoLock()
     add(*other, "b"); // would wait and fail if the edit held a lock
     QVERIFY(timer.elapsed() < 1000);
     one->ApplyRange();
-    QCOMPARE(storedNames(fixture.path()), QStringList({"edited", "b"}));
+    QCOMPARE(registry->names(), QStringList({"edited", "b"}));
 }
 
 void TestTableShared::lockHeldElsewhereFailsPost()
