@@ -1,4 +1,5 @@
-// create FILE [--fill N] [--seed S]: a new table file, perhaps filled with demo organizations.
+// create FILE [--fill N] [--seed S] [--wrong-requisites N]: a new table file, perhaps filled
+// with demo organizations, a few of them with a wrong INN when asked.
 
 #include "registry/core/OutputFile.h"
 #include "registry/core/Registry.h"
@@ -26,7 +27,12 @@ public:
                    {"fill", "N", QT_TRANSLATE_NOOP("ToolText", "Add <N> generated organizations.")},
                    {"seed", "S",
                     QT_TRANSLATE_NOOP("ToolText", "Seed of the generated organizations (default "
-                                                  "1); the same seed gives the same table.")}}})
+                                                  "1); the same seed gives the same table.")},
+                   {"wrong-requisites", "N",
+                    QT_TRANSLATE_NOOP("ToolText",
+                                      "Give <N> of the generated organizations, spread evenly, an "
+                                      "INN with a wrong check digit, for trying check; the others "
+                                      "stay as without it.")}}})
     {}
 
     void validate(const CommandLine& line) override
@@ -38,6 +44,14 @@ public:
             if (!ok || m_fill < 0) {
                 throw Refusal{ToolText::tr("--fill wants a whole number from 0 up, not '%1'")
                                   .arg(line.value("fill"))};
+            }
+        }
+        if (line.isSet("wrong-requisites")) {
+            m_wrong = line.value("wrong-requisites").toInt(&ok);
+            if (!ok || m_wrong < 0 || m_wrong > m_fill) {
+                throw Refusal{ToolText::tr("--wrong-requisites wants a whole number from 0 up to "
+                                           "--fill's, not '%1'")
+                                  .arg(line.value("wrong-requisites"))};
             }
         }
         if (line.isSet("seed")) {
@@ -52,7 +66,7 @@ public:
     void run() override
     {
         registry::OutputFile out(QString(), m_path);
-        registry::create(m_path, m_fill, m_seed);
+        registry::create(m_path, m_fill, m_seed, m_wrong);
         // One arg() call: a "%2" in the path stays as it is.
         reportDone(out, ToolText::tr("Created %1 with %2 organization(s).\n")
                             .arg(m_path, QString::number(m_fill)));
@@ -61,6 +75,7 @@ public:
 private:
     QString m_path;
     int m_fill = 0;
+    int m_wrong = 0;
     std::uint64_t m_seed = 1;
 };
 

@@ -2,6 +2,7 @@
 
 #include "registry/requisites/Requisites.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -218,6 +219,18 @@ QString OrganizationGenerator::requisites(const City& city, bool soleTrader)
         }
     }
     return lines.join(kCrLf);
+}
+
+void OrganizationGenerator::spoilInn(Organization& organization)
+{
+    static const QRegularExpression inn(QStringLiteral("ИНН \\d+"));
+    const QRegularExpressionMatch found = inn.match(organization.Rek);
+    if (!found.hasMatch()) {
+        return;
+    }
+    const qsizetype last = found.capturedEnd() - 1;
+    const int digit = organization.Rek.at(last).digitValue();
+    organization.Rek[last] = QChar(u'0' + (digit + 1) % 10);
 }
 
 QString OrganizationGenerator::note()

@@ -18,6 +18,10 @@ public:
 
     Organization next();
 
+    // Makes the INN in the organization's requisites wrong by its last digit, a check digit,
+    // as a slip of the pen would; the rest stays.
+    static void spoilInn(Organization& organization);
+
 private:
     struct City;
 

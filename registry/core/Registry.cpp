@@ -23,7 +23,7 @@ namespace registry {
 namespace {
 
 // Fills the empty file at path; the default rollback journal stays, as the program needs it.
-void fill(const QString& path, int count, std::uint64_t seed)
+void fill(const QString& path, int count, std::uint64_t seed, int wrongRequisites)
 {
     SQLite::Database db = openTableFile(path, kTableName);
     SQLite::Transaction transaction(db);
@@ -32,7 +32,12 @@ void fill(const QString& path, int count, std::uint64_t seed)
                                  "VALUES (?, ?, ?, ?, ?, ?)");
     OrganizationGenerator generator(seed);
     for (int i = 0; i < count; ++i) {
-        const Organization organization = generator.next();
+        Organization organization = generator.next();
+        // The last record of each of `wrongRequisites` equal runs.
+        if (static_cast<qint64>(i) * wrongRequisites / count !=
+            static_cast<qint64>(i + 1) * wrongRequisites / count) {
+            OrganizationGenerator::spoilInn(organization);
+        }
         for (int position = 0; position < kOrganizationFieldCount; ++position) {
             insert.bind(position + 1, (organization.*kOrganizationFields[position]).toStdString());
         }
@@ -89,8 +94,13 @@ std::string nativePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-void create(const QString& path, int count, std::uint64_t seed)
+void create(const QString& path, int count, std::uint64_t seed, int wrongRequisites)
 {
+    if (wrongRequisites < 0 || wrongRequisites > count) {
+        throw RegistryError(ToolText::tr("cannot plant %1 wrong requisites among %2 organizations")
+                                .arg(wrongRequisites)
+                                .arg(count));
+    }
     // Creating the file exclusively makes the refusal race-free; SQLite takes the empty file
     // as an empty database.
     QFile file(path);
@@ -103,7 +113,7 @@ void create(const QString& path, int count, std::uint64_t seed)
     }
     file.close();
     try {
-        fill(path, count, seed);
+        fill(path, count, seed, wrongRequisites);
     } catch (const std::exception& e) {
         QFile::remove(path);
         throw RegistryError(

@@ -31,9 +31,11 @@ public:
 };
 
 // Creates a new table file at path holding the empty organization table, then `count`
-// generated organizations from `seed`, all in one transaction. Never overwrites: an existing
-// path is refused. A failure leaves no file behind.
-void create(const QString& path, int count, std::uint64_t seed);
+// generated organizations from `seed`, all in one transaction. `wrongRequisites` of them (at
+// most `count`, spread evenly) carry an INN whose check digit is wrong, for trying check; the
+// rest are the same as without them. Never overwrites: an existing path is refused. A failure
+// leaves no file behind.
+void create(const QString& path, int count, std::uint64_t seed, int wrongRequisites = 0);
 
 // Writes every record in table (rowid) order to out, one block of six fields per record,
 // memo lines one under another.

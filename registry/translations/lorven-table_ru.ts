@@ -997,5 +997,17 @@
         <source>the sequence lorven_ids on the server stands at %1, below the largest id %2</source>
         <translation>последовательность lorven_ids на сервере стоит на %1, ниже наибольшего номера %2</translation>
     </message>
+    <message>
+        <source>cannot plant %1 wrong requisites among %2 organizations</source>
+        <translation>нельзя заложить %1 неверных реквизитов среди %2 организаций</translation>
+    </message>
+    <message>
+        <source>Give &lt;N&gt; of the generated organizations, spread evenly, an INN with a wrong check digit, for trying check; the others stay as without it.</source>
+        <translation>Дать &lt;N&gt; демонстрационным организациям, равномерно по таблице, ИНН с неверной контрольной цифрой, чтобы испытать проверку; остальные останутся такими же, как без этого параметра.</translation>
+    </message>
+    <message>
+        <source>--wrong-requisites wants a whole number from 0 up to --fill&apos;s, not &apos;%1&apos;</source>
+        <translation>--wrong-requisites: нужно целое число от 0 до числа в --fill, а не «%1»</translation>
+    </message>
 </context>
 </TS>

@@ -52,6 +52,7 @@ private slots:
     void messagesShowControlCharactersEscaped();
     void fillMakesPlausibleRecords();
     void fillIsDeterministicForASeed();
+    void wrongRequisitesOnlyWhereAsked();
     void showPrintsEveryRecordInTableOrder();
     void showOfAnEmptyTable();
     void theProgramsStoreReadsAFilledTable();
@@ -127,6 +128,9 @@ void TestTool::refusesWithAMessage_data()
         << QStringList{"create", "a.db", "--fill", "ten"} << 2 << "--fill";
     QTest::newRow("seed not a number")
         << QStringList{"create", "a.db", "--seed", "x"} << 2 << "--seed";
+    QTest::newRow("more wrong requisites than organizations")
+        << QStringList{"create", "a.db", "--fill", "3", "--wrong-requisites", "4"} << 2
+        << "--wrong-requisites";
     QTest::newRow("fill with show")
         << QStringList{"show", "existing.db", "--fill", "3"} << 2 << "--fill";
     QTest::newRow("option of another command") << QStringList{"export", "existing.db", "--cards"}
@@ -247,6 +251,51 @@ void TestTool::fillMakesPlausibleRecords()
     // The demo's requisites are right: a new registry checks clean.
     const Run checked = run({QStringLiteral("check"), QStringLiteral("table.db")});
     QVERIFY2(checked.exitCode == 0, checked.out.left(2000).constData());
+}
+
+// Asked for, wrong requisites go into that many records and nowhere else: check names the
+// INN of exactly the records that differ from the same seed's table without them, where they
+// differ in that INN alone.
+void TestTool::wrongRequisitesOnlyWhereAsked()
+{
+    const QStringList fill = {QStringLiteral("--fill"), QStringLiteral("300"),
+                              QStringLiteral("--seed"), QStringLiteral("5")};
+    QCOMPARE(run(QStringList{QStringLiteral("create"), QStringLiteral("right.db")} + fill).exitCode,
+             0);
+    QCOMPARE(run(QStringList{QStringLiteral("create"), QStringLiteral("wrong.db"),
+                             QStringLiteral("--wrong-requisites"), QStringLiteral("7")} +
+                 fill)
+                 .exitCode,
+             0);
+    const QList<Row> right = readRows(path(QStringLiteral("right.db")));
+    const QList<Row> wrong = readRows(path(QStringLiteral("wrong.db")));
+    QCOMPARE(wrong.size(), right.size());
+    const QRegularExpression inn(QStringLiteral("ИНН (\\d+)"));
+    QStringList planted; // "record number: INN"
+    for (qsizetype i = 0; i < wrong.size(); ++i) {
+        if (wrong[i] == right[i])
+            continue;
+        const QString spoilt = inn.match(wrong[i][2]).captured(1);
+        const QString rightInn = inn.match(right[i][2]).captured(1);
+        QCOMPARE(spoilt.size(), rightInn.size());
+        QCOMPARE(spoilt.chopped(1), rightInn.chopped(1));
+        Row same = wrong[i];
+        same[2].replace(spoilt, rightInn);
+        QCOMPARE(same, right[i]);
+        planted << QStringLiteral("%1: %2").arg(i + 1).arg(spoilt);
+    }
+    QCOMPARE(planted.size(), 7);
+
+    QCOMPARE(run({QStringLiteral("check"), QStringLiteral("right.db")}).exitCode, 0);
+    const Run checked = run({QStringLiteral("check"), QStringLiteral("wrong.db")});
+    QVERIFY(checked.exitCode != 0);
+    const QRegularExpression finding(QStringLiteral("№(\\d+), [^\\n]*(?:INN|ИНН) (\\d+):"));
+    QStringList named;
+    for (auto found = finding.globalMatch(QString::fromUtf8(checked.out)); found.hasNext();) {
+        const QRegularExpressionMatch match = found.next();
+        named << match.captured(1) + QStringLiteral(": ") + match.captured(2);
+    }
+    QCOMPARE(named, planted);
 }
 
 void TestTool::fillIsDeterministicForASeed()
