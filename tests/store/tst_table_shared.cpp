@@ -504,9 +504,8 @@ void TestTableShared::writeActsOnWhatWasShown_data()
 {
     // What happens after the user was shown "c", the last of "a", "b", "c": a failed pick of
     // it (after "b" was shown), its rowid freed and handed out again, another registry copied
-    // over the file in place, the file truncated and put back. The import, the copy and the
-    // truncation are a file's alone: the import writes no link yet, and a server registry is
-    // not in the file.
+    // over the file in place, the file truncated and put back. The copy and the truncation are a
+    // file's alone: a server registry is not in the file.
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("happening");
     QTest::addColumn<bool>("save");         // else delete
@@ -519,15 +518,13 @@ void TestTableShared::writeActsOnWhatWasShown_data()
         for (const char* engine : {"file", "server"}) {
             QTest::addRow("%s: %s after a failed pick", engine, command)
                 << engine << "failed pick" << save << NotRead << abc;
-            // Another copy deletes "c" and a third adds: it does not take its id, so a pick of
-            // "c" finds it gone, never "new"; a delete of it counts as done.
-            QTest::addRow("%s: %s after another copy took a freed id", engine, command)
-                << engine << "another copy" << save << (save ? NotRead : QString()) << abNew;
+            // Another copy deletes "c" and a third adds, or the tool imports: neither takes its
+            // id, so a pick of "c" finds it gone, never "new"; a delete of it counts as done.
+            for (const char* adder : {"another copy", "import"}) {
+                QTest::addRow("%s: %s after %s took a freed id", engine, command, adder)
+                    << engine << adder << save << (save ? NotRead : QString()) << abNew;
+            }
         }
-        // So does the tool's import.
-        QTest::addRow("file: %s after import took a freed id", command)
-            << "file"
-            << "import" << save << (save ? NotRead : QString()) << abNew;
         QTest::addRow("file: %s after a copy over the file", command)
             << "file"
             << "copy over" << save << Changed << QStringList{"x", "y", "z"};
