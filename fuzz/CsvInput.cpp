@@ -4,11 +4,13 @@
 #include "registry/core/TextEncoding.h"
 #include "registry/exchange/Csv.h"
 #include "registry/exchange/CsvTransfer.h"
+#include "registry/exchange/ImportSource.h"
 #include "store/RecordRules.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -67,8 +69,28 @@ void walkCsvText(QByteArrayView bytes)
             throw std::logic_error("import took a file the whole parse refuses");
         return;
     }
-    if (importedCount &&
-        (records.empty() || *importedCount + 1 != static_cast<int>(records.size())))
+    // Import takes the records below the header, which it finds among the first ones that are
+    // not blank (the first naming two fields, else one), and leaves blank ones out.
+    int below = 0;
+    std::optional<int> header;
+    std::optional<int> namingOne;
+    for (const csv::Record& record : records) {
+        const bool blank =
+            std::all_of(record.fields.begin(), record.fields.end(),
+                        [](const QString& field) { return field.trimmed().isEmpty(); });
+        if (blank)
+            continue;
+        if (!header && below < registry::kHeaderSearchRows) {
+            const int named = record::headerFieldCount(record.fields);
+            if (named >= 2)
+                header = below;
+            else if (named == 1 && !namingOne)
+                namingOne = below;
+        }
+        ++below;
+    }
+    const int headerAt = header ? *header : namingOne.value_or(0);
+    if (importedCount && (below == 0 || *importedCount != below - headerAt - 1))
         throw std::logic_error("import read another number of records than the whole parse");
     if (!records.empty()) {
         for (const QString& title : records.front().fields) {

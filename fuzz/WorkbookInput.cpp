@@ -79,12 +79,23 @@ void walkWorkbook(QByteArrayView bytes)
         writeFile(bytes, workbook);
     }
 
-    std::optional<qint64> rows; // the reader's, the header among them
+    std::optional<registry::ImportSurvey> survey;
     try {
-        registry::WorkbookReader reader(workbook);
+        survey.emplace(workbook, 20);
+    } catch (const registry::RegistryError&) {
+    }
+
+    // The reader's rows of the sheet the survey read (the first when it read none) that are not
+    // blank, the header and the rows above it among them.
+    std::optional<qint64> rows;
+    qsizetype sheets = 0;
+    try {
+        registry::WorkbookReader reader(workbook, survey ? survey->sheet() : QString());
+        sheets = reader.sheets().size();
         qint64 count = 0;
-        while (reader.next()) {
-            ++count;
+        while (const std::optional<csv::Record> row = reader.next()) {
+            count += std::any_of(row->fields.begin(), row->fields.end(),
+                                 [](const QString& field) { return !field.trimmed().isEmpty(); });
         }
         rows = count;
     } catch (const registry::RegistryError&) {
@@ -94,24 +105,24 @@ void walkWorkbook(QByteArrayView bytes)
         }
     }
 
-    std::optional<registry::ImportSurvey> survey;
-    try {
-        survey.emplace(workbook, 20);
-    } catch (const registry::RegistryError&) {
-    }
-    if (survey.has_value() != (rows.has_value() && *rows > 0)) {
+    // A workbook of several sheets is looked into whole, so another sheet may refuse it.
+    if ((survey.has_value() || sheets <= 1) &&
+        survey.has_value() != (rows.has_value() && *rows > 0)) {
         throw std::logic_error("the survey and the reader disagree whether the file is read");
     }
     if (!survey) {
         return;
     }
-    if (survey->rowCount() != *rows - 1) {
+    if (survey->rowCount() + survey->rowsAbove().size() != *rows - 1) {
         throw std::logic_error("the survey counts other rows than the reader gives");
     }
 
     const registry::ColumnFields fields = survey->suggestedFields();
+    // The name is what every record must have; the first sheet of several with data is
+    // surveyed but not loaded until one is chosen.
     const bool anyField = std::any_of(fields.begin(), fields.end(),
-                                      [](const std::optional<int>& field) { return field; });
+                                      [](const std::optional<int>& field) { return field == 0; }) &&
+                          !survey->sheetChoiceNeeded();
     const bool clean = survey->problemsUnder(fields, 1).count == 0;
     if (!QFile::copy(empty, table)) {
         throw std::runtime_error("cannot prepare the import");

@@ -16,17 +16,117 @@ qsizetype lineBreakAt(QStringView text, qsizetype i)
     return text[i] == u'\n' ? 1 : 0;
 }
 
-// A title as fieldNamedBy compares it.
+// A title as fieldNamedBy compares it: "Тел. № 1:" and "тел1" are one.
 QString titleKey(QStringView title)
 {
     QString key;
     for (const QChar c : title) {
-        if (!c.isSpace() && c != u'№')
-            key += c;
+        if (!c.isSpace() && c != u'№' && c != u'.' && c != u'#')
+            key += c == u'ё' || c == u'Ё' ? QChar(u'е') : c;
     }
     if (key.endsWith(u':'))
         key.chop(1);
     return key.toCaseFolded();
+}
+
+constexpr int kName = 0;
+constexpr int kAdress = 1;
+constexpr int kRek = 2;
+constexpr int kTel1 = 3;
+constexpr int kTel2 = 4;
+constexpr int kPrim = 5;
+constexpr int kAnyTelephone = -1; // the first of Tel1 and Tel2 left
+
+// Titles offices give the columns, beside the fields' own names, titles and captions. Compared
+// as titleKey makes them, so spaces, dots and case are free.
+struct OfficeTitle
+{
+    const char16_t* title;
+    int field; // or kAnyTelephone
+};
+constexpr std::array kOfficeTitles{
+    OfficeTitle{u"Наименование", kName},
+    OfficeTitle{u"Название", kName},
+    OfficeTitle{u"Наименование организации", kName},
+    OfficeTitle{u"Название организации", kName},
+    OfficeTitle{u"Наименование фирмы", kName},
+    OfficeTitle{u"Полное наименование", kName},
+    OfficeTitle{u"Краткое наименование", kName},
+    OfficeTitle{u"Организация", kName},
+    OfficeTitle{u"Фирма", kName},
+    OfficeTitle{u"Компания", kName},
+    OfficeTitle{u"Контрагент", kName},
+    OfficeTitle{u"Company", kName},
+    OfficeTitle{u"Company name", kName},
+    OfficeTitle{u"Organization", kName},
+    OfficeTitle{u"Organisation", kName},
+    OfficeTitle{u"Firm", kName},
+    OfficeTitle{u"Address", kAdress},
+    OfficeTitle{u"Адрес организации", kAdress},
+    OfficeTitle{u"Юридический адрес", kAdress},
+    OfficeTitle{u"Юр. адрес", kAdress},
+    OfficeTitle{u"Фактический адрес", kAdress},
+    OfficeTitle{u"Факт. адрес", kAdress},
+    OfficeTitle{u"Почтовый адрес", kAdress},
+    OfficeTitle{u"Местонахождение", kAdress},
+    OfficeTitle{u"Банковские реквизиты", kRek},
+    OfficeTitle{u"Requisites", kRek},
+    OfficeTitle{u"Bank details", kRek},
+    OfficeTitle{u"Тел. 1", kTel1},
+    OfficeTitle{u"Phone 1", kTel1},
+    OfficeTitle{u"Telephone 1", kTel1},
+    OfficeTitle{u"Тел. 2", kTel2},
+    OfficeTitle{u"Phone 2", kTel2},
+    OfficeTitle{u"Telephone 2", kTel2},
+    OfficeTitle{u"Телефон", kAnyTelephone},
+    OfficeTitle{u"Телефоны", kAnyTelephone},
+    OfficeTitle{u"Тел.", kAnyTelephone},
+    OfficeTitle{u"Контактный телефон", kAnyTelephone},
+    OfficeTitle{u"Рабочий телефон", kAnyTelephone},
+    OfficeTitle{u"Моб.", kAnyTelephone},
+    OfficeTitle{u"Мобильный", kAnyTelephone},
+    OfficeTitle{u"Мобильный телефон", kAnyTelephone},
+    OfficeTitle{u"Сотовый", kAnyTelephone},
+    OfficeTitle{u"Сотовый телефон", kAnyTelephone},
+    OfficeTitle{u"Факс", kAnyTelephone},
+    OfficeTitle{u"Phone", kAnyTelephone},
+    OfficeTitle{u"Telephone", kAnyTelephone},
+    OfficeTitle{u"Tel", kAnyTelephone},
+    OfficeTitle{u"Mobile", kAnyTelephone},
+    OfficeTitle{u"Fax", kAnyTelephone},
+    OfficeTitle{u"Примечание", kPrim},
+    OfficeTitle{u"Примечание(я)", kPrim},
+    OfficeTitle{u"Комментарий", kPrim},
+    OfficeTitle{u"Комментарии", kPrim},
+    OfficeTitle{u"Заметки", kPrim},
+    OfficeTitle{u"Notes", kPrim},
+    OfficeTitle{u"Note", kPrim},
+    OfficeTitle{u"Comment", kPrim},
+    OfficeTitle{u"Comments", kPrim},
+    OfficeTitle{u"Remarks", kPrim},
+};
+
+// The field a title names by the field's own name, title or caption.
+std::optional<int> ownFieldNamedBy(const QString& key)
+{
+    for (int position = 0; position < kFieldCount; ++position) {
+        const FieldRule& field = kFields[static_cast<std::size_t>(position)];
+        if (key == titleKey(QString::fromLatin1(field.name)) ||
+            key == titleKey(QString::fromUtf16(field.title)) ||
+            key == titleKey(QString::fromUtf16(field.caption)))
+            return position;
+    }
+    return std::nullopt;
+}
+
+// The field, or kAnyTelephone, an office's title names.
+std::optional<int> officeFieldNamedBy(const QString& key)
+{
+    for (const OfficeTitle& office : kOfficeTitles) {
+        if (key == titleKey(office.title))
+            return office.field;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -124,28 +224,55 @@ std::optional<ValueFault> storedFault(int position, QStringView value)
 std::optional<int> fieldNamedBy(QStringView title)
 {
     const QString key = titleKey(title);
-    for (int position = 0; position < kFieldCount; ++position) {
-        const FieldRule& field = kFields[static_cast<std::size_t>(position)];
-        if (key == titleKey(QString::fromLatin1(field.name)) ||
-            key == titleKey(QString::fromUtf16(field.title)) ||
-            key == titleKey(QString::fromUtf16(field.caption)))
-            return position;
-    }
-    return std::nullopt;
+    if (const std::optional<int> own = ownFieldNamedBy(key))
+        return own;
+    const std::optional<int> office = officeFieldNamedBy(key);
+    return office == kAnyTelephone ? std::optional<int>(kTel1) : office;
 }
 
 ColumnFields fieldsNamedBy(const QStringList& titles, bool firstOnly)
 {
-    ColumnFields fields;
+    ColumnFields fields(static_cast<std::size_t>(titles.size()));
+    std::vector<std::optional<int>> office(fields.size());
     std::array<bool, kFieldCount> taken{};
-    for (const QString& title : titles) {
-        std::optional<int> position = fieldNamedBy(title);
-        if (position && std::exchange(taken[static_cast<std::size_t>(*position)], true) &&
-            firstOnly)
+    // The fields' own names first, wherever they stand; then the offices' titles of one field;
+    // then the telephones' without a number, into what is left.
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+        const QString key = titleKey(titles[static_cast<qsizetype>(column)]);
+        std::optional<int> position = ownFieldNamedBy(key);
+        if (!position) {
+            office[column] = officeFieldNamedBy(key);
+            continue;
+        }
+        if (std::exchange(taken[static_cast<std::size_t>(*position)], true) && firstOnly)
             position.reset();
-        fields.push_back(position);
+        fields[column] = position;
+    }
+    for (const bool anyTelephone : {false, true}) {
+        for (std::size_t column = 0; column < fields.size(); ++column) {
+            if (!office[column] || (*office[column] == kAnyTelephone) != anyTelephone)
+                continue;
+            const std::array<int, 2> choices{anyTelephone ? kTel1 : *office[column],
+                                             anyTelephone ? kTel2 : *office[column]};
+            for (const int position : choices) {
+                if (!std::exchange(taken[static_cast<std::size_t>(position)], true)) {
+                    fields[column] = position;
+                    break;
+                }
+            }
+        }
     }
     return fields;
+}
+
+int headerFieldCount(const QStringList& titles)
+{
+    std::array<bool, kFieldCount> named{};
+    for (const std::optional<int>& field : fieldsNamedBy(titles, /*firstOnly=*/true)) {
+        if (field)
+            named[static_cast<std::size_t>(*field)] = true;
+    }
+    return static_cast<int>(std::count(named.begin(), named.end(), true));
 }
 
 std::optional<FieldsFault> fieldsFault(const ColumnFields& fields, qsizetype headerWidth)
@@ -169,6 +296,8 @@ std::optional<FieldsFault> fieldsFault(const ColumnFields& fields, qsizetype hea
     }
     if (!anyTaken)
         return FieldsFault{FieldsFault::NoneTaken};
+    if (columnOf[kName] == 0)
+        return FieldsFault{FieldsFault::NoName};
     return std::nullopt;
 }
 
@@ -185,6 +314,10 @@ QList<RowProblem> rowProblems(const QStringList& values, int line, bool valuesSp
         return {RowProblem{RowProblem::Width, line, -1, values.size(), beyond}};
     }
     QList<RowProblem> problems;
+    for (qsizetype column = 0; column < width; ++column) {
+        if (fields[static_cast<std::size_t>(column)] == kName && values[column].trimmed().isEmpty())
+            problems.append(RowProblem{RowProblem::NoName, line, kName});
+    }
     int valueLine = line;
     for (qsizetype column = 0; column < width; ++column) {
         const QString& value = values[column];

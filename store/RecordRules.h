@@ -83,24 +83,33 @@ std::optional<ValueFault> lineFault(int position, qsizetype lineBreaks, qsizetyp
 std::optional<ValueFault> storedFault(int position, QStringView value);
 
 // The field a column's title names: its name, its Russian title or the main window's caption,
-// ignoring case, blanks, "№" and a trailing ":" ("ТЕЛЕФОН № 1" names Tel1).
+// or a title offices give such a column ("Наименование", "Организация", "Company", "Тел.",
+// "Моб.", "Notes"...), ignoring case, blanks, dots, "№" and a trailing ":" ("ТЕЛЕФОН № 1" names
+// Tel1). A telephone's title without a number names Tel1 here; among a header's titles it takes
+// the first telephone field left (fieldsNamedBy).
 std::optional<int> fieldNamedBy(QStringView title);
 
 // The field each column of a row feeds, by column; nothing for a column not taken in.
 using ColumnFields = std::vector<std::optional<int>>;
-// The fields the titles name, by column: a field named again by a later column is named there
-// too (fieldsFault tells), unless firstOnly leaves it to the first.
+// The fields the titles name, by column. A field's own name, title or caption takes it first; a
+// title offices give takes its field where no column named it so and no earlier such title took
+// it (else it names nothing), a telephone's without a number the first of Tel1 and Tel2 left. A
+// field named again by a later own name is named there too (fieldsFault tells), unless
+// firstOnly leaves it to the first.
 ColumnFields fieldsNamedBy(const QStringList& titles, bool firstOnly = false);
+// How many fields the titles name, each counted once: a header names at least one.
+int headerFieldCount(const QStringList& titles);
 
 // What keeps fields from feeding a header's columns.
 struct FieldsFault
 {
     enum Kind
     {
-        Width,    // another number of columns than the header's (amount)
-        NoSuch,   // column goes to a position that is no field
-        Twice,    // columns `first` and `column` (1-based) both feed field `position`
-        NoneTaken // no column feeds a field
+        Width,     // another number of columns than the header's (amount)
+        NoSuch,    // column goes to a position that is no field
+        Twice,     // columns `first` and `column` (1-based) both feed field `position`
+        NoneTaken, // no column feeds a field
+        NoName     // no column feeds the firm's name, which every record has
     };
     Kind kind;
     qsizetype amount = 0;
@@ -117,7 +126,8 @@ struct RowProblem
     {
         Width,     // another number of values than the header's columns
         LineBreak, // in a value going to a one-line field
-        TooLong    // a value longer than its one-line field holds
+        TooLong,   // a value longer than its one-line field holds
+        NoName     // the value going to the firm's name is empty or blank
     };
     Kind kind;
     int line = 0;          // where it lies: a value's own line for a line break
@@ -128,7 +138,7 @@ struct RowProblem
 // The problems of a row beginning on line, as wide as the header when fields are, its values
 // as the table would take them; a value holding line breaks moves the next one's line when
 // valuesSpanLines (a CSV record; a workbook's row is one line). A row of another width has
-// that problem only.
+// that problem only; one whose name is blank has that one first.
 QList<RowProblem> rowProblems(const QStringList& values, int line, bool valuesSpanLines,
                               const ColumnFields& fields);
 

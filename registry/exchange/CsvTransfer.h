@@ -40,13 +40,16 @@ void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& 
 
 // Appends the records of the CSV file at csvPath to the organization table of the existing
 // file tablePath, all of them or, on any fault, none. The encoding and the delimiter are
-// detected. An XLSX or ODS workbook is read the same way, its first sheet's rows as records
-// (see WorkbookReader). Header columns are matched to fields by record::fieldNamedBy. A column that
-// names no field is reported through warn and ignored; a field without a column stays empty.
+// detected. An XLSX or ODS workbook is read the same way, the rows of its sheet that holds data
+// as records (see ImportSource; options name the sheet where more than one holds data, and may
+// give the header's row). Header columns are matched to fields by record::fieldsNamedBy; one of
+// them must name the firm's name. A column that names no field, and a sheet not read that
+// holds values, are reported through warn and ignored; a field without a column stays empty.
 // Line breaks in a memo become CR LF, as the program writes them; one in another field fails
 // the import, unless fixUps mend it (see ImportFixUps).
 // Returns the number of records added.
 int importCsv(const QString& tablePath, const QString& csvPath,
-              const std::function<void(const QString&)>& warn, const ImportFixUps& fixUps = {});
+              const std::function<void(const QString&)>& warn, const ImportFixUps& fixUps = {},
+              const ImportOptions& options = {});
 
 } // namespace registry

@@ -51,12 +51,32 @@ QString fieldsFaultText(const record::FieldsFault& fault, qsizetype headerWidth,
             .arg(fault.first)
             .arg(fault.column)
             .arg(record::fieldName(fault.position));
+    case record::FieldsFault::NoName:
+        return named ? ToolText::tr("no column of the header names the firm's name (Name, as "
+                                    "\"%1\" or \"Наименование\" do), which every record has")
+                           .arg(record::fieldTitle(0))
+                     : ToolText::tr("no column goes to Name, the firm's name, which every record "
+                                    "has");
     case record::FieldsFault::NoneTaken:
         break;
     }
     return named
                ? ToolText::tr("the header names none of the fields %1").arg(record::fieldNameList())
                : ToolText::tr("no column goes to a field");
+}
+
+// A cell whose value the file lost, in words.
+QString cellFaultText(const CellFault& fault, int line)
+{
+    const QString cell = workbookColumnName(fault.column) + QString::number(line);
+    if (fault.kind == CellFault::FormulaWithoutValue) {
+        return ToolText::tr("cell %1 holds a formula saved without its value; open and save the "
+                            "file in a spreadsheet program")
+            .arg(cell);
+    }
+    return ToolText::tr("cell %1 holds the number %2, of which a spreadsheet keeps only 15 "
+                        "digits; enter it as text")
+        .arg(cell, shownText(fault.value));
 }
 
 // A row's problem in words, as the preview lists it and the load refuses the row.
@@ -76,6 +96,8 @@ QString rowProblemText(const record::RowProblem& problem, qsizetype headerWidth,
     case record::RowProblem::LineBreak:
         return ToolText::tr("%1 holds a line break; only Rek and Prim may")
             .arg(record::fieldName(problem.position));
+    case record::RowProblem::NoName:
+        return ToolText::tr("the firm's name (Name) is empty; every record has one");
     case record::RowProblem::TooLong:
         break;
     }
@@ -251,19 +273,85 @@ qint64 progressTotal(qint64 expectedRows, qint64 done)
     return expectedRows > 0 && done <= expectedRows ? expectedRows : 0;
 }
 
+// Refuses a workbook of which more than one sheet holds data where none was named (named: on the
+// command line).
+void checkSheetChosen(const ImportSource& source, const QString& path, bool named)
+{
+    if (!source.sheetChoiceNeeded()) {
+        return;
+    }
+    QStringList quoted;
+    for (const QString& sheet : source.dataSheets()) {
+        quoted << u'"' + shownText(sheet) + u'"';
+    }
+    throw RegistryError((named ? ToolText::tr("cannot import %1: more than one of its sheets holds "
+                                              "data (%2); name the one to import with --sheet "
+                                              "NAME. Nothing was imported.")
+                               : ToolText::tr("cannot import %1: more than one of its sheets holds "
+                                              "data (%2); choose the one to import. Nothing was "
+                                              "imported."))
+                            .arg(path, quoted.join(QStringLiteral(", "))));
+}
+
+void checkNoteColumns(const csv::Record& header, const ColumnFields& fields,
+                      const std::vector<qsizetype>& columns);
+
+// The source as options say, its sheet chosen, and the fields fieldsOf gives it.
+struct OpenedSource
+{
+    OpenedSource(const QString& path, const ImportOptions& options,
+                 const std::function<ColumnFields(const ImportSource&)>& fieldsOf, bool named)
+        : source(path, options)
+    {
+        checkSheetChosen(source, path, named);
+        fields = fieldsOf(source);
+        checkNoteColumns(source.header(), fields, options.noteColumns);
+    }
+    ImportSource source;
+    ColumnFields fields;
+};
+
+// The organization the row source gave last makes: its lost cells in loaded columns refused
+// first (a value lost is why a name is empty), then the row judged and mended, the notes added.
+Organization organizationFor(const ImportSource& source, const csv::Record& row,
+                             const ColumnFields& fields, const ImportOptions& options,
+                             const ImportFixUps& fixUps)
+{
+    for (const CellFault& fault : source.cellFaults()) {
+        const auto column = static_cast<std::size_t>(fault.column - 1);
+        if ((column < fields.size() && fields[column]) ||
+            std::find(options.noteColumns.begin(), options.noteColumns.end(), fault.column - 1) !=
+                options.noteColumns.end()) {
+            throw csv::ParseError(row.line, cellFaultText(fault, row.line));
+        }
+    }
+    Organization organization = source.organizationOf(row, fields, fixUps);
+    if (!options.noteColumns.empty()) {
+        if (const QString notes = noteLines(source.header(), options.noteColumns, row.fields);
+            !notes.isEmpty()) {
+            organization.Prim = organization.Prim.isEmpty()
+                                    ? notes
+                                    : organization.Prim + QStringLiteral("\r\n") + notes;
+        }
+    }
+    return organization;
+}
+
 // importWith into the registry on a server that the link file tablePath names: the rows judged
 // and mended as for a file, all sent in one server transaction, which a fault anywhere, or
 // Cancelled from progress, rolls back.
 int importIntoServer(const ServerLink& link, const QString& tablePath, const QString& path,
-                     const std::function<ColumnFields(const ImportSource&)>& fieldsOf,
+                     const ImportOptions& options,
+                     const std::function<ColumnFields(const ImportSource&)>& fieldsOf, bool named,
                      Progress* progress, qint64 expectedRows, const ImportFixUps& fixUps,
                      DuplicateRows* skipped, qsizetype most)
 {
     int count = 0;
     try {
         ServerAppend append(link);
-        ImportSource source(path);
-        const ColumnFields fields = fieldsOf(source);
+        OpenedSource opened(path, options, fieldsOf, named);
+        ImportSource& source = opened.source;
+        const ColumnFields& fields = opened.fields;
         // The firms the registry holds as the transaction found them, in a private copy: a row
         // is never a duplicate of one this import added.
         std::optional<RegistryMatches> held;
@@ -284,7 +372,8 @@ int importIntoServer(const ServerLink& link, const QString& tablePath, const QSt
         while (const std::optional<csv::Record> row = source.next()) {
             advance(progress, rows, progressTotal(expectedRows, rows));
             ++rows;
-            const Organization organization = source.organizationOf(*row, fields, fixUps);
+            const Organization organization =
+                organizationFor(source, *row, fields, options, fixUps);
             if (held) {
                 if (std::optional<RegistryMatch> match = held->match(organization)) {
                     if (skipped->count++ < most) {
@@ -314,17 +403,36 @@ int importIntoServer(const ServerLink& link, const QString& tablePath, const QSt
     return count;
 }
 
+// Refuses columns for the notes that the header does not have or that feed a field.
+void checkNoteColumns(const csv::Record& header, const ColumnFields& fields,
+                      const std::vector<qsizetype>& columns)
+{
+    for (const qsizetype column : columns) {
+        if (column < 0 || column >= header.fields.size()) {
+            throw csv::ParseError(header.line, ToolText::tr("column %1 for the notes is not in "
+                                                            "the header")
+                                                   .arg(column + 1));
+        }
+        if (static_cast<std::size_t>(column) < fields.size() &&
+            fields[static_cast<std::size_t>(column)]) {
+            throw csv::ParseError(
+                header.line,
+                ToolText::tr("column %1 goes both to a field and to the notes").arg(column + 1));
+        }
+    }
+}
+
 // Appends the rows of the file at path to the table, their columns fed to the fields fieldsOf
-// gives for the file's header: record by record into one transaction, which a fault anywhere,
-// or Cancelled from progress, rolls back.
-int importWith(const QString& tablePath, const QString& path,
-               const std::function<ColumnFields(const ImportSource&)>& fieldsOf, Progress* progress,
-               qint64 expectedRows, const ImportFixUps& fixUps, DuplicateRows* skipped,
-               qsizetype most)
+// gives for the file's header (named: by the titles, on the command line): record by record
+// into one transaction, which a fault anywhere, or Cancelled from progress, rolls back.
+int importWith(const QString& tablePath, const QString& path, const ImportOptions& options,
+               const std::function<ColumnFields(const ImportSource&)>& fieldsOf, bool named,
+               Progress* progress, qint64 expectedRows, const ImportFixUps& fixUps,
+               DuplicateRows* skipped, qsizetype most)
 {
     if (const std::optional<ServerLink> link = serverLinkIfReadable(tablePath)) {
-        return importIntoServer(*link, tablePath, path, fieldsOf, progress, expectedRows, fixUps,
-                                skipped, most);
+        return importIntoServer(*link, tablePath, path, options, fieldsOf, named, progress,
+                                expectedRows, fixUps, skipped, most);
     }
     try {
         const std::unique_ptr<SQLite::Database> table = openTable(tablePath);
@@ -363,8 +471,9 @@ int importWith(const QString& tablePath, const QString& path,
         };
         int count = 0;
         try {
-            ImportSource source(path);
-            const ColumnFields fields = fieldsOf(source);
+            OpenedSource opened(path, options, fieldsOf, named);
+            ImportSource& source = opened.source;
+            const ColumnFields& fields = opened.fields;
             SQLite::Transaction transaction(db);
             RowidMark rowids(db, QStringLiteral("\"table\""));
             // The firms the table holds as the transaction found it: a row is never a
@@ -378,7 +487,8 @@ int importWith(const QString& tablePath, const QString& path,
             while (const std::optional<csv::Record> row = source.next()) {
                 advance(progress, rows, total(rows));
                 ++rows;
-                const Organization organization = source.organizationOf(*row, fields, fixUps);
+                const Organization organization =
+                    organizationFor(source, *row, fields, options, fixUps);
                 if (held) {
                     if (std::optional<RegistryMatch> match = held->match(organization)) {
                         if (skipped->count++ < most) {
@@ -414,40 +524,266 @@ int importWith(const QString& tablePath, const QString& path,
 
 } // namespace
 
-// The rows of the file to import: a workbook's first sheet (XLSX, ODS) or a CSV file's records.
+// A row read, with what the workbook says of it.
+struct ImportSource::Row
+{
+    csv::Record record;
+    bool hidden = false;
+    QList<CellFault> faults;
+};
+
+namespace {
+
+// Whether a row holds nothing but blanks: no row at all, like an empty one (a stray space far
+// below the data would make a record of it).
+bool isBlank(const QStringList& values)
+{
+    return std::all_of(values.begin(), values.end(),
+                       [](const QString& value) { return value.trimmed().isEmpty(); });
+}
+
+// The width of a header read from a workbook: up to its last title.
+qsizetype titledWidth(const QStringList& titles)
+{
+    qsizetype width = titles.size();
+    while (width > 0 && titles[width - 1].trimmed().isEmpty()) {
+        --width;
+    }
+    return width;
+}
+
+} // namespace
+
+// The rows of the file to import: a workbook's sheet (XLSX, ODS) or a CSV file's records.
 class ImportSource::File
 {
 public:
-    explicit File(const QString& path)
+    File(const QString& path, const QString& sheet)
     {
         if (workbookKind(path) == WorkbookKind::None) {
+            if (!sheet.isEmpty()) {
+                throw RegistryError(ToolText::tr("cannot read sheet \"%1\" of %2: a CSV file has "
+                                                 "no sheets")
+                                        .arg(shownText(sheet), path));
+            }
             m_csv.emplace(path);
         } else {
-            m_workbook.emplace(path);
+            m_workbook.emplace(path, sheet);
         }
     }
-    std::optional<csv::Record> next() { return m_csv ? m_csv->next() : m_workbook->next(); }
+    // The next row that is not blank, or nothing at the end.
+    std::optional<Row> next()
+    {
+        for (;;) {
+            std::optional<csv::Record> record = m_csv ? m_csv->next() : m_workbook->next();
+            if (!record) {
+                return std::nullopt;
+            }
+            if (!isBlank(record->fields)) {
+                return m_csv ? Row{std::move(*record), false, {}}
+                             : Row{std::move(*record), m_workbook->hidden(), m_workbook->faults()};
+            }
+        }
+    }
     bool isCsv() const { return m_csv.has_value(); }
+    const WorkbookReader* workbook() const { return m_workbook ? &*m_workbook : nullptr; }
 
 private:
     std::optional<CsvFile> m_csv;
     std::optional<WorkbookReader> m_workbook;
 };
 
-ImportSource::ImportSource(const QString& path) : m_file(std::make_unique<File>(path))
+namespace {
+
+// What a look into one sheet for its header found.
+enum class SheetHolds
 {
-    std::optional<csv::Record> header = m_file->next();
-    if (!header) {
-        throw csv::ParseError(1, ToolText::tr("there is no header line"));
+    Nothing,
+    ValuesOnly, // values, but no row among the first names a field
+    Data
+};
+
+SheetHolds sheetHolds(const QString& path, const QString& sheet)
+{
+    WorkbookReader reader(path, sheet);
+    SheetHolds holds = SheetHolds::Nothing;
+    for (int rows = 0; rows < kHeaderSearchRows; ++rows) {
+        std::optional<csv::Record> row = reader.next();
+        if (!row) {
+            break;
+        }
+        if (isBlank(row->fields)) {
+            continue;
+        }
+        holds = SheetHolds::ValuesOnly;
+        if (record::headerFieldCount(row->fields) > 0) {
+            return SheetHolds::Data;
+        }
     }
-    m_header = std::move(*header);
+    return holds;
+}
+
+} // namespace
+
+ImportSource::ImportSource(const QString& path, const ImportOptions& options)
+{
+    QString sheet = options.sheet;
+    if (workbookKind(path) != WorkbookKind::None) {
+        m_sheets = WorkbookReader(path, sheet).sheets();
+        if (sheet.isEmpty() && m_sheets.size() > 1) {
+            // Every sheet looked into: the data may be behind an instructions sheet, and a
+            // second sheet of data is never left out unsaid.
+            QString firstWithValues;
+            for (const QString& each : std::as_const(m_sheets)) {
+                switch (sheetHolds(path, each)) {
+                case SheetHolds::Data:
+                    m_dataSheets << each;
+                    break;
+                case SheetHolds::ValuesOnly:
+                    m_sheetsWithoutHeader << each;
+                    if (firstWithValues.isEmpty()) {
+                        firstWithValues = each;
+                    }
+                    break;
+                case SheetHolds::Nothing:
+                    break;
+                }
+            }
+            sheet = !m_dataSheets.isEmpty()      ? m_dataSheets.front()
+                    : !firstWithValues.isEmpty() ? firstWithValues
+                                                 : m_sheets.front();
+            m_sheetChoiceNeeded = m_dataSheets.size() > 1;
+        }
+    }
+    m_file = std::make_unique<File>(path, sheet);
+    if (const WorkbookReader* workbook = m_file->workbook()) {
+        m_sheet = workbook->sheet();
+        if (m_sheets.size() <= 1) {
+            m_sheets = workbook->sheets();
+        }
+    }
+    findHeader(options.headerLine);
+    if (!m_sheet.isEmpty() && m_dataSheets.isEmpty() && m_headerFound) {
+        m_dataSheets << m_sheet;
+    }
+    m_sheetsWithoutHeader.removeAll(m_sheet);
 }
 
 ImportSource::~ImportSource() = default;
 
+// Rows with values are read until one names at least two fields, or one field when none among
+// the first kHeaderSearchRows does; with neither, the first is the header. The rows read past
+// it are given again by next().
+void ImportSource::findHeader(int headerLine)
+{
+    std::vector<Row> read;
+    std::optional<std::size_t> header;
+    if (headerLine > 0) {
+        while (std::optional<Row> row = m_file->next()) {
+            if (row->record.line > headerLine) {
+                break;
+            }
+            read.push_back(std::move(*row));
+            if (read.back().record.line == headerLine) {
+                header = read.size() - 1;
+                break;
+            }
+        }
+        if (!header) {
+            throw csv::ParseError(
+                headerLine, ToolText::tr("the header row %1 holds no titles").arg(headerLine));
+        }
+        m_headerFound = true;
+    } else {
+        std::optional<std::size_t> namingOne;
+        while (read.size() < static_cast<std::size_t>(kHeaderSearchRows)) {
+            std::optional<Row> row = m_file->next();
+            if (!row) {
+                break;
+            }
+            read.push_back(std::move(*row));
+            const int named = record::headerFieldCount(read.back().record.fields);
+            if (named >= 2) {
+                header = read.size() - 1;
+                break;
+            }
+            if (named == 1 && !namingOne) {
+                namingOne = read.size() - 1;
+            }
+        }
+        if (read.empty()) {
+            throw csv::ParseError(1, ToolText::tr("there is no header line"));
+        }
+        if (!header) {
+            header = namingOne;
+        }
+        m_headerFound = header.has_value();
+        if (!header) {
+            header = 0;
+        }
+    }
+    for (std::size_t i = 0; i < *header; ++i) {
+        if (m_rowsAbove.size() < kHeaderSearchRows) {
+            m_rowsAbove.append(std::move(read[i].record));
+        }
+    }
+    m_header = std::move(read[*header].record);
+    if (!m_file->isCsv()) {
+        m_header.fields.resize(titledWidth(m_header.fields));
+    }
+    m_ahead.assign(std::make_move_iterator(read.begin() + static_cast<std::ptrdiff_t>(*header) + 1),
+                   std::make_move_iterator(read.end()));
+}
+
+std::optional<ImportSource::Row> ImportSource::nextRow()
+{
+    if (m_aheadAt < m_ahead.size()) {
+        Row row = std::move(m_ahead[m_aheadAt++]);
+        if (m_aheadAt == m_ahead.size()) {
+            m_ahead.clear();
+            m_aheadAt = 0;
+        }
+        return row;
+    }
+    return m_file->next();
+}
+
 std::optional<csv::Record> ImportSource::next()
 {
-    return m_file->next();
+    std::optional<Row> row = nextRow();
+    if (!row) {
+        m_last.reset();
+        return std::nullopt;
+    }
+    if (!m_file->isCsv()) {
+        // A sheet has no empty cells to count: its rows are as wide as the header, unless a
+        // value lies beyond the header's last title.
+        const qsizetype headerWidth = m_header.fields.size();
+        QStringList& cells = row->record.fields;
+        qsizetype width = cells.size();
+        while (width > headerWidth && cells[width - 1].isEmpty()) {
+            --width;
+        }
+        cells.resize(std::max(width, headerWidth));
+    }
+    csv::Record record = row->record;
+    if (m_last) {
+        *m_last = std::move(*row);
+    } else {
+        m_last = std::make_unique<Row>(std::move(*row));
+    }
+    return record;
+}
+
+bool ImportSource::rowHidden() const
+{
+    return m_last && m_last->hidden;
+}
+
+const QList<CellFault>& ImportSource::cellFaults() const
+{
+    static const QList<CellFault> none;
+    return m_last ? m_last->faults : none;
 }
 
 bool ImportSource::isCsv() const
@@ -457,6 +793,12 @@ bool ImportSource::isCsv() const
 
 ColumnFields ImportSource::matchedFields(const std::function<void(const QString&)>& warn) const
 {
+    for (const QString& other : m_sheetsWithoutHeader) {
+        warn(ToolText::tr("sheet \"%1\" is not read: none of its first %2 rows with values "
+                          "names a field")
+                 .arg(shownText(other))
+                 .arg(kHeaderSearchRows));
+    }
     const ColumnFields fields = record::fieldsNamedBy(m_header.fields);
     const std::optional<record::FieldsFault> fault =
         record::fieldsFault(fields, m_header.fields.size());
@@ -524,18 +866,56 @@ Organization ImportSource::organizationOf(const csv::Record& row, const ColumnFi
     return organization;
 }
 
-ImportSurvey::ImportSurvey(const QString& path, int keptRows, Progress* progress)
+QString noteLines(const csv::Record& header, const std::vector<qsizetype>& columns,
+                  const QStringList& values)
+{
+    QStringList lines;
+    for (const qsizetype column : columns) {
+        if (column < 0 || column >= values.size()) {
+            continue;
+        }
+        const QString value = csv::unguard(values[column]).trimmed();
+        if (value.isEmpty()) {
+            continue;
+        }
+        const QString title =
+            column < header.fields.size() ? header.fields[column].trimmed() : QString();
+        lines << (title.isEmpty() ? value : title + QStringLiteral(": ") + value);
+    }
+    return record::memoText(lines.join(QStringLiteral("\r\n")));
+}
+
+ImportSurvey::ImportSurvey(const QString& path, int keptRows, Progress* progress,
+                           const ImportOptions& options)
 {
     try {
-        ImportSource source(path);
+        ImportSource source(path, options);
         m_header = source.header();
+        m_headerFound = source.headerFound();
+        m_rowsAbove = source.rowsAbove();
+        m_sheet = source.sheet();
+        m_sheets = source.sheets();
+        m_dataSheets = source.dataSheets();
+        m_sheetsWithoutHeader = source.sheetsWithoutHeader();
+        m_sheetChoiceNeeded = source.sheetChoiceNeeded();
         const qsizetype width = m_header.fields.size();
         m_oneLineFaults.resize(static_cast<std::size_t>(width));
+        m_emptyLines.resize(static_cast<std::size_t>(width));
+        m_lostCells.resize(static_cast<std::size_t>(width));
         const bool fromCsv = source.isCsv();
         m_fromCsv = fromCsv;
         advance(progress, 0, 0);
         while (std::optional<csv::Record> row = source.next()) {
             ++m_rowCount;
+            if (source.rowHidden()) {
+                m_hiddenRows.append(row->line);
+            }
+            for (const CellFault& fault : source.cellFaults()) {
+                if (fault.column >= 1 && fault.column <= width) {
+                    m_lostCells[static_cast<std::size_t>(fault.column - 1)].push_back(
+                        {row->line, fault});
+                }
+            }
             if (row->fields.size() != width) {
                 // A row of another width has that problem only, whatever its fields.
                 m_widthFaults.append(
@@ -548,6 +928,9 @@ ImportSurvey::ImportSurvey(const QString& path, int keptRows, Progress* progress
                     const qsizetype lineBreaks = record::lineBreakCount(field);
                     const int valueLine =
                         std::exchange(line, line + (fromCsv ? static_cast<int>(lineBreaks) : 0));
+                    if (field.isEmpty() || (field.front().isSpace() && field.trimmed().isEmpty())) {
+                        m_emptyLines[static_cast<std::size_t>(column)].push_back(row->line);
+                    }
                     // Unguarding never lengthens a value: most cells end here.
                     if (lineBreaks == 0 && field.size() <= record::kLineCharacters) {
                         continue;
@@ -579,9 +962,24 @@ ColumnFields ImportSurvey::suggestedFields() const
     return record::fieldsNamedBy(m_header.fields, /*firstOnly=*/true);
 }
 
+QList<UnknownColumn> ImportSurvey::unknownColumns() const
+{
+    QList<UnknownColumn> unknown;
+    const ColumnFields fields = suggestedFields();
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+        if (!fields[column]) {
+            unknown.append({static_cast<qsizetype>(column),
+                            m_header.fields[static_cast<qsizetype>(column)].trimmed()});
+        }
+    }
+    return unknown;
+}
+
 ImportSurvey::Problems ImportSurvey::problemsUnder(const ColumnFields& fields, qsizetype most,
                                                    const ImportFixUps& fixUps) const
 {
+    // Told before the other problems of their row: a value lost is why a name is empty.
+    QList<RowProblem> lost;
     QList<record::RowProblem> found = m_widthFaults;
     for (std::size_t column = 0; column < std::min(fields.size(), m_oneLineFaults.size());
          ++column) {
@@ -589,6 +987,14 @@ ImportSurvey::Problems ImportSurvey::problemsUnder(const ColumnFields& fields, q
             continue;
         }
         const int position = *fields[column];
+        for (const LostCell& cell : m_lostCells[column]) {
+            lost.append({cell.line, cellFaultText(cell.fault, cell.line)});
+        }
+        if (position == 0) {
+            for (const int line : m_emptyLines[column]) {
+                found.append({record::RowProblem::NoName, line, 0});
+            }
+        }
         for (const CellMeasure& cell : m_oneLineFaults[column]) {
             // As organizationOf mends the value: its line breaks first, then its length.
             const bool spaced = fixUps.lineBreaksAsSpaces && cell.lineBreaks > 0;
@@ -608,30 +1014,36 @@ ImportSurvey::Problems ImportSurvey::problemsUnder(const ColumnFields& fields, q
             }
         }
     }
-    std::stable_sort(
-        found.begin(), found.end(),
-        [](const record::RowProblem& a, const record::RowProblem& b) { return a.line < b.line; });
+    const auto byLine = [](const auto& a, const auto& b) { return a.line < b.line; };
+    std::stable_sort(found.begin(), found.end(), byLine);
+    std::stable_sort(lost.begin(), lost.end(), byLine);
     Problems problems;
-    problems.count = found.size();
-    for (const record::RowProblem& each : found) {
-        if (problems.first.size() >= most) {
-            break;
+    problems.count = found.size() + lost.size();
+    // The two lists merged by line, the lost cells first within a line.
+    qsizetype a = 0;
+    qsizetype b = 0;
+    while (problems.first.size() < most && (a < lost.size() || b < found.size())) {
+        if (b >= found.size() || (a < lost.size() && lost[a].line <= found[b].line)) {
+            problems.first.append(lost[a++]);
+        } else {
+            const record::RowProblem& each = found[b++];
+            problems.first.append(
+                {each.line, rowProblemText(each, m_header.fields.size(), m_fromCsv)});
         }
-        problems.first.append({each.line, rowProblemText(each, m_header.fields.size(), m_fromCsv)});
     }
     return problems;
 }
 
 DuplicateRows registryDuplicates(const QString& tablePath, const QString& path,
                                  const ColumnFields& fields, const ImportFixUps& fixUps,
-                                 qsizetype most, Progress* progress)
+                                 qsizetype most, Progress* progress, const ImportOptions& options)
 {
     DuplicateRows found;
     try {
         TableSnapshot snapshot(tablePath);
         advance(progress, 0, 0);
         const RegistryMatches held(snapshot.db());
-        ImportSource source(path);
+        ImportSource source(path, options);
         checkFields(source.header(), fields);
         qint64 rows = 0;
         while (const std::optional<csv::Record> row = source.next()) {
@@ -666,25 +1078,26 @@ DuplicateRows registryDuplicates(const QString& tablePath, const QString& path,
 }
 
 int importCsv(const QString& tablePath, const QString& csvPath,
-              const std::function<void(const QString&)>& warn, const ImportFixUps& fixUps)
+              const std::function<void(const QString&)>& warn, const ImportFixUps& fixUps,
+              const ImportOptions& options)
 {
     return importWith(
-        tablePath, csvPath,
-        [&warn](const ImportSource& source) { return source.matchedFields(warn); }, nullptr, 0,
-        fixUps, nullptr, 0);
+        tablePath, csvPath, options,
+        [&warn](const ImportSource& source) { return source.matchedFields(warn); },
+        /*named=*/true, nullptr, 0, fixUps, nullptr, 0);
 }
 
 int importRecords(const QString& tablePath, const QString& path, const ColumnFields& fields,
                   Progress* progress, qint64 expectedRows, const ImportFixUps& fixUps,
-                  DuplicateRows* skipped, qsizetype most)
+                  DuplicateRows* skipped, qsizetype most, const ImportOptions& options)
 {
     return importWith(
-        tablePath, path,
+        tablePath, path, options,
         [&fields](const ImportSource& source) {
             checkFields(source.header(), fields);
             return fields;
         },
-        progress, expectedRows, fixUps, skipped, most);
+        /*named=*/false, progress, expectedRows, fixUps, skipped, most);
 }
 
 } // namespace registry

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <minizip/unzip.h>
 #include <vector>
@@ -22,6 +24,8 @@ namespace {
 constexpr qsizetype kMaxColumns = 16384;
 constexpr qint64 kMaxRows = 1048576;
 constexpr qint64 kPieceBytes = 256 * 1024;
+// More sheets than any workbook of records has; each is looked into for its header.
+constexpr qsizetype kMaxSheets = 256;
 
 // Bounds on the XML of any part, far beyond what a spreadsheet writes, within which the XML
 // reader's memory and work stay small: it holds a whole token (a text, a tag) before it gives
@@ -670,7 +674,41 @@ struct SheetRow
 {
     qint64 number = 0;
     QStringList cells;
+    bool hidden = false;
+    QList<CellFault> faults;
 };
+
+// The 1-based row of a reference such as "C5"; 0 when it is none.
+qint64 rowOf(QStringView reference)
+{
+    qsizetype i = 0;
+    while (i < reference.size() && reference[i].isLetter()) {
+        ++i;
+    }
+    bool ok = false;
+    const qint64 row = reference.sliced(i).toLongLong(&ok);
+    return ok && row > 0 && row <= kMaxRows ? row : 0;
+}
+
+// A merged range of cells, 1-based and inclusive: its first cell's value is the range's.
+struct MergedCells
+{
+    qint64 firstRow;
+    qint64 lastRow;
+    qsizetype column; // the first
+    QString value;    // once the first row is read
+};
+
+// How many merged ranges a sheet may have, far more than any sheet of records.
+constexpr qsizetype kMostMerges = 1 << 20;
+
+// Whether a number a cell stores has lost digits before it reached the file: a spreadsheet keeps
+// 15 significant digits, so a longer integer (an account, a card number typed as a number) is
+// already rounded, and one it shows as an exponent is not what was typed.
+bool lostDigits(double number, QStringView shown)
+{
+    return std::fabs(number) >= 1e15 || shown.contains(u'E') || shown.contains(u'e');
+}
 
 } // namespace
 
@@ -686,7 +724,74 @@ public:
     // The next row that holds a value; nothing at the end.
     virtual std::optional<SheetRow> next() = 0;
 
+    const QStringList& sheets() const { return m_sheets; }
+    const QString& sheet() const { return m_sheetName; }
+
 protected:
+    // The sheet of that name among those the workbook has (the first for an empty name): its
+    // index, or the refusal naming them.
+    qsizetype chooseSheet(const QString& name)
+    {
+        if (m_sheets.isEmpty()) {
+            refuse(m_path, ToolText::tr("the workbook has no sheet"));
+        }
+        const qsizetype index = name.isEmpty() ? 0 : m_sheets.indexOf(name);
+        if (index < 0) {
+            refuse(m_path, ToolText::tr("the workbook has no sheet \"%1\"; its sheets are %2")
+                               .arg(name, quotedList(m_sheets)));
+        }
+        m_sheetName = m_sheets[index];
+        return index;
+    }
+
+    // Gives a merged range's value to the rows below its first that it covers, in its first
+    // column, where the row holds values of its own. Ranges come in any order.
+    void fillMerged(SheetRow& row)
+    {
+        for (std::size_t i = 0; i < m_merges.size();) {
+            MergedCells& merged = m_merges[i];
+            if (merged.lastRow < row.number) {
+                // Passed: taken out, the order of the rest does not matter.
+                std::swap(merged, m_merges.back());
+                m_merges.pop_back();
+                continue;
+            }
+            if (merged.firstRow == row.number && merged.column <= row.cells.size()) {
+                merged.value = row.cells[merged.column - 1];
+            } else if (merged.firstRow < row.number && !merged.value.isEmpty() &&
+                       !row.cells.isEmpty() &&
+                       (merged.column > row.cells.size() ||
+                        row.cells[merged.column - 1].isEmpty())) {
+                placeCell(row, merged.column, merged.value);
+            }
+            ++i;
+        }
+    }
+
+    // A merged range of the sheet, as its reader finds it; a single cell or row is none to fill.
+    void addMerge(qint64 firstRow, qint64 lastRow, qsizetype column)
+    {
+        if (firstRow <= 0 || lastRow <= firstRow || column <= 0 || column > kMaxColumns) {
+            return;
+        }
+        if (static_cast<qsizetype>(m_merges.size()) >= kMostMerges) {
+            refuse(m_path, ToolText::tr("its sheet has more than %1 merged ranges, far more than "
+                                        "any sheet of records")
+                               .arg(kMostMerges));
+        }
+        m_merges.push_back({firstRow, lastRow, column, QString()});
+    }
+
+    static QString quotedList(const QStringList& names)
+    {
+        QStringList quoted;
+        for (const QString& name : names) {
+            quoted << u'"' + shownText(name) + u'"';
+        }
+        return quoted.join(QStringLiteral(", "));
+    }
+
+    QStringList m_sheets;
     // How much of the sheet's XML has been unpacked so far.
     virtual qint64 unpackedBytes() const = 0;
 
@@ -729,6 +834,8 @@ protected:
     QString m_path;
 
 private:
+    QString m_sheetName;
+    std::vector<MergedCells> m_merges; // those not yet passed
     static constexpr qint64 kFreeCharacters = qint64(64) << 20;
     qint64 m_characters = 0;
 };
@@ -738,7 +845,8 @@ namespace {
 class XlsxSheet : public WorkbookReader::Sheet
 {
 public:
-    XlsxSheet(const QString& path, const WorkbookLimits& limits) : Sheet(path), m_zip(path)
+    XlsxSheet(const QString& path, const QString& name, const WorkbookLimits& limits)
+        : Sheet(path), m_zip(path)
     {
         if (!m_zip.isOpen()) {
             refuse(path, ToolText::tr("it is not a zip archive, as XLSX workbooks are"));
@@ -754,7 +862,12 @@ public:
                           folder + QStringLiteral("_rels/") + workbook.mid(folder.size()) +
                               QStringLiteral(".rels"),
                           folder, limits.otherPartBytes, &byId);
-        const QString sheet = firstSheet(workbook, byId, limits.otherPartBytes);
+        const QStringList sheetParts = readSheets(workbook, byId, limits.otherPartBytes);
+        const QString sheet = sheetParts[chooseSheet(name)];
+        if (sheet.isEmpty()) {
+            refuse(m_path, ToolText::tr("its sheet \"%1\" is not in the workbook")
+                               .arg(shownText(this->sheet())));
+        }
         // Both are optional: a workbook of plain numbers and inline texts needs neither.
         if (const QString styles = parts.value(QStringLiteral("styles"));
             !styles.isEmpty() && m_zip.locate(styles)) {
@@ -764,6 +877,7 @@ public:
             !strings.isEmpty() && m_zip.locate(strings)) {
             readSharedStrings(strings, limits.sharedStringBytes);
         }
+        findMerges(sheet, limits.sheetBytes);
         m_sheet.emplace(m_zip, path, sheet, limits.sheetBytes);
     }
 
@@ -784,7 +898,10 @@ public:
                         .arg(shownText(number), QString::number(m_lastRow)));
             }
             m_lastRow = row.number;
+            const QStringView hidden = m_sheet->attribute(u"hidden");
+            row.hidden = hidden == u"1" || hidden == u"true";
             readCells(row);
+            fillMerged(row);
             if (!row.cells.isEmpty()) {
                 return row;
             }
@@ -796,27 +913,103 @@ protected:
     qint64 unpackedBytes() const override { return m_sheet->unpackedBytes() + m_sharedStringBytes; }
 
 private:
-    QString firstSheet(const QString& workbook, const QHash<QString, QString>& byId, qint64 cap)
+    // The sheets' names into m_sheets and their parts, in the same order (empty for a sheet
+    // whose part the workbook does not relate).
+    QStringList readSheets(const QString& workbook, const QHash<QString, QString>& byId, qint64 cap)
     {
         ZipXml xml(m_zip, m_path, workbook, cap);
-        QString sheet;
+        QStringList parts;
         while (xml.readNextStart()) {
             if (xml.name() == u"workbookPr") {
                 const QStringView date1904 = xml.attribute(u"date1904");
                 m_date1904 = date1904 == u"1" || date1904 == u"true";
-            } else if (xml.name() == u"sheet" && sheet.isEmpty()) {
+            } else if (xml.name() == u"sheet") {
+                if (m_sheets.size() >= kMaxSheets) {
+                    refuse(m_path, ToolText::tr("the workbook has more than %1 sheets, far more "
+                                                "than any workbook of records")
+                                       .arg(kMaxSheets));
+                }
                 // The relationship's id is the attribute "id" in the relationships namespace,
                 // beside the sheet's own "sheetId".
-                sheet = byId.value(xml.attribute(u"id").toString());
-                if (sheet.isEmpty()) {
-                    refuse(m_path, ToolText::tr("its first sheet is not in the workbook"));
-                }
+                parts << byId.value(xml.attribute(u"id").toString());
+                m_sheets << xml.attribute(u"name").toString();
             }
         }
-        if (sheet.isEmpty()) {
-            refuse(m_path, ToolText::tr("the workbook has no sheet"));
+        return parts;
+    }
+
+    // The sheet's merged ranges, before its rows are read: a sheet lists them after its data.
+    // Looked for in its bytes, which are unpacked once more but not parsed (the parse that
+    // follows refuses what is not XML).
+    void findMerges(const QString& part, qint64 cap)
+    {
+        if (!m_zip.locate(part) || unzOpenCurrentFile(m_zip.handle()) != UNZ_OK) {
+            return; // the parse says why
         }
-        return sheet;
+        const auto closePart = qScopeGuard([this] { unzCloseCurrentFile(m_zip.handle()); });
+        constexpr QByteArrayView kTag = "mergeCell";
+        constexpr qsizetype kLongestTag = 4096;
+        QByteArray bytes;
+        qint64 read = 0;
+        QByteArray piece(kPieceBytes, Qt::Uninitialized);
+        for (;;) {
+            const int got = unzReadCurrentFile(m_zip.handle(), piece.data(), kPieceBytes);
+            if (got <= 0) {
+                return; // the end, or a fault the parse reports
+            }
+            read += got;
+            if (read > cap) {
+                return;
+            }
+            bytes.append(piece.constData(), got);
+            // A tag's name and the character before it may be cut between pieces.
+            qsizetype kept = std::max<qsizetype>(0, bytes.size() - kTag.size() - 1);
+            for (qsizetype at = 0;;) {
+                const qsizetype found = bytes.indexOf(kTag, at);
+                if (found < 0) {
+                    break;
+                }
+                const qsizetype end = bytes.indexOf('>', found);
+                if (end < 0) {
+                    kept = bytes.size() - found > kLongestTag ? bytes.size()
+                                                              : std::max<qsizetype>(0, found - 1);
+                    break;
+                }
+                if (found > 0 && (bytes[found - 1] == '<' || bytes[found - 1] == ':')) {
+                    addMergeOf(QByteArrayView(bytes).sliced(found + kTag.size(),
+                                                            end - found - kTag.size()));
+                }
+                at = end + 1;
+                kept = std::max(kept, at);
+            }
+            bytes.remove(0, std::min(kept, bytes.size()));
+        }
+    }
+
+    // A mergeCell tag's attributes after its name: ref="A3:A5".
+    void addMergeOf(QByteArrayView attributes)
+    {
+        if (attributes.isEmpty() || !(attributes[0] == ' ' || attributes[0] == '\t' ||
+                                      attributes[0] == '\n' || attributes[0] == '\r')) {
+            return; // "mergeCells", or no tag
+        }
+        const qsizetype ref = attributes.indexOf("ref=");
+        if (ref < 0 || ref + 5 >= attributes.size()) {
+            return;
+        }
+        const char quote = attributes[ref + 4];
+        const qsizetype close = attributes.indexOf(quote, ref + 5);
+        if ((quote != '"' && quote != '\'') || close < 0) {
+            return;
+        }
+        const QString range =
+            QString::fromLatin1(attributes.sliced(ref + 5, close - ref - 5).toByteArray());
+        const qsizetype colon = range.indexOf(u':');
+        if (colon < 0) {
+            return;
+        }
+        const QStringView first = QStringView(range).first(colon);
+        addMerge(rowOf(first), rowOf(QStringView(range).sliced(colon + 1)), columnOf(first));
     }
 
     void readStyles(const QString& part, qint64 cap)
@@ -897,6 +1090,7 @@ private:
             const int style = m_sheet->attribute(u"s").toInt();
             QString raw;
             QString inlineText;
+            bool formula = false;
             // Each child is read to its end, so the next end is the cell's.
             for (QXmlStreamReader::TokenType child = m_sheet->readNext();
                  child != QXmlStreamReader::EndElement; child = m_sheet->readNext()) {
@@ -907,9 +1101,15 @@ private:
                     raw = m_sheet->text();
                 } else if (m_sheet->name() == u"is") {
                     inlineText = unescaped(m_sheet->textIn(u"t", u"rPh"));
+                } else if (m_sheet->name() == u"f") {
+                    formula = true;
+                    m_sheet->skip();
                 } else {
                     m_sheet->skip(); // a formula, among others: its value is in "v"
                 }
+            }
+            if (formula && raw.isEmpty() && type != CellType::Inline) {
+                row.faults.append({CellFault::FormulaWithoutValue, column, QString()});
             }
             placeCell(row, column, value(type, style, raw, inlineText, row, column));
         }
@@ -943,7 +1143,7 @@ private:
     }
 
     QString value(CellType type, int style, const QString& raw, const QString& inlineText,
-                  const SheetRow& row, qsizetype column) const
+                  SheetRow& row, qsizetype column) const
     {
         if (type == CellType::Inline) {
             return inlineText;
@@ -971,7 +1171,11 @@ private:
         const QString format = style >= 0 && style < static_cast<int>(m_formats.size())
                                    ? m_formats[static_cast<std::size_t>(style)]
                                    : QStringLiteral("General");
-        return shownNumber(number, format, m_date1904);
+        QString shown = shownNumber(number, format, m_date1904);
+        if (lostDigits(number, shown)) {
+            row.faults.append({CellFault::LostDigits, column, raw});
+        }
+        return shown;
     }
 
     ZipArchive m_zip;
@@ -990,11 +1194,14 @@ private:
 class OdsSheet : public WorkbookReader::Sheet
 {
 public:
-    OdsSheet(const QString& path, const WorkbookLimits& limits) : Sheet(path), m_zip(path)
+    OdsSheet(const QString& path, const QString& name, const WorkbookLimits& limits)
+        : Sheet(path), m_zip(path)
     {
         if (!m_zip.isOpen()) {
             refuse(path, ToolText::tr("it is not a zip archive, as ODS workbooks are"));
         }
+        findSheets(limits.sheetBytes);
+        m_wanted = chooseSheet(name);
         m_content.emplace(m_zip, path, QStringLiteral("content.xml"), limits.sheetBytes);
     }
 
@@ -1015,20 +1222,25 @@ public:
             }
             if (token == QXmlStreamReader::EndElement && m_state == State::InTable &&
                 m_content->name() == u"table") {
-                break; // the first sheet is read
+                break; // the sheet is read
             }
             if (token != QXmlStreamReader::StartElement) {
                 continue;
             }
-            if (m_content->name() == u"table") {
-                m_state = State::InTable;
+            if (m_content->name() == u"table" && m_state == State::BeforeTable) {
+                // The sheets before the one chosen are passed over whole.
+                if (m_tables++ == m_wanted) {
+                    m_state = State::InTable;
+                } else {
+                    m_content->skip();
+                }
             } else if (m_state == State::InTable && m_content->name() == u"table-row") {
                 if (std::optional<SheetRow> row = readRow()) {
                     return row;
                 }
             }
         }
-        m_content->finish(); // the other sheets are not read, but the part is checked whole
+        m_content->finish(); // the sheets after it are not read, but the part is checked whole
         m_state = State::Done;
         return std::nullopt;
     }
@@ -1048,6 +1260,8 @@ private:
         const qint64 repeats = repeatCount(m_content->attribute(u"number-rows-repeated"));
         SheetRow row;
         row.number = m_nextRow;
+        const QStringView visibility = m_content->attribute(u"visibility");
+        row.hidden = visibility == u"collapse" || visibility == u"filter";
         // Past the last row a sheet has, rows only count as beyond it: nothing overflows.
         m_nextRow = std::min(m_nextRow + std::min(repeats, kMaxRows + 1), kMaxRows + 2);
         qsizetype column = 0; // cells so far
@@ -1061,12 +1275,24 @@ private:
                 continue;
             }
             const qint64 cells = repeatCount(m_content->attribute(u"number-columns-repeated"));
-            const QString value = cellText();
-            for (qint64 i = 0; !value.isEmpty() && i < cells; ++i) {
-                placeCell(row, column + 1 + static_cast<qsizetype>(i), value);
+            if (const qint64 spanned = repeatCount(m_content->attribute(u"number-rows-spanned"));
+                spanned > 1 && column < kMaxColumns) {
+                addMerge(row.number, std::min(row.number + std::min(spanned, kMaxRows), kMaxRows),
+                         column + 1);
+            }
+            const Cell cell = cellText();
+            if (cell.fault && column < kMaxColumns) {
+                for (qint64 i = 0; i < std::min<qint64>(cells, kMaxColumns - column); ++i) {
+                    row.faults.append(
+                        {*cell.fault, column + 1 + static_cast<qsizetype>(i), cell.value});
+                }
+            }
+            for (qint64 i = 0; !cell.text.isEmpty() && i < cells; ++i) {
+                placeCell(row, column + 1 + static_cast<qsizetype>(i), cell.text);
             }
             column += static_cast<qsizetype>(std::min<qint64>(cells, kMaxColumns + 1));
         }
+        fillMerged(row);
         if (row.cells.isEmpty()) {
             return std::nullopt;
         }
@@ -1080,9 +1306,16 @@ private:
         return row;
     }
 
+    struct Cell
+    {
+        QString text;
+        std::optional<CellFault::Kind> fault;
+        QString value; // as stored, for a LostDigits fault
+    };
+
     // The text the cell just started shows, to its end: its paragraphs one a line. A cell
     // without them gives its value (a writer may leave the shown text out).
-    QString cellText()
+    Cell cellText()
     {
         QString value;
         for (const char16_t* attribute :
@@ -1091,6 +1324,9 @@ private:
                 value = m_content->attribute(attribute).toString();
             }
         }
+        const bool formula = !m_content->attribute(u"formula").isEmpty();
+        const QStringView type = m_content->attribute(u"value-type");
+        const bool number = type == u"float" || type == u"percentage" || type == u"currency";
         QStringList paragraphs;
         qint64 characters = 0;
         bool shown = false;
@@ -1108,7 +1344,94 @@ private:
                 m_content->skip(); // a comment, a drawing
             }
         }
-        return shown ? paragraphs.join(u'\n') : value;
+        Cell cell{shown ? paragraphs.join(u'\n') : value, std::nullopt, QString()};
+        if (formula && value.isEmpty() && cell.text.isEmpty()) {
+            cell.fault = CellFault::FormulaWithoutValue;
+        } else if (bool ok = false; number && !value.isEmpty()) {
+            if (const double stored = value.toDouble(&ok); ok && lostDigits(stored, cell.text)) {
+                cell.fault = CellFault::LostDigits;
+                cell.value = value;
+            }
+        }
+        return cell;
+    }
+
+    // The sheets' names, from the tables' tags in the content's bytes, unpacked once more but
+    // not parsed: the parse that follows refuses what is not XML, and passes over the tables
+    // before the one chosen by their count.
+    void findSheets(qint64 cap)
+    {
+        const QString part = QStringLiteral("content.xml");
+        if (!m_zip.locate(part) || unzOpenCurrentFile(m_zip.handle()) != UNZ_OK) {
+            refuse(m_path, ToolText::tr("the workbook has no part %1").arg(part));
+        }
+        const auto closePart = qScopeGuard([this] { unzCloseCurrentFile(m_zip.handle()); });
+        constexpr QByteArrayView kTag = "<table:table";
+        constexpr qsizetype kLongestTag = 64 * 1024;
+        QByteArray bytes;
+        qint64 read = 0;
+        QByteArray piece(kPieceBytes, Qt::Uninitialized);
+        for (int got = 0;
+             (got = unzReadCurrentFile(m_zip.handle(), piece.data(), kPieceBytes)) > 0;) {
+            read += got;
+            if (read > cap) {
+                break; // the parse refuses it
+            }
+            bytes.append(piece.constData(), got);
+            qsizetype kept = std::max<qsizetype>(0, bytes.size() - kTag.size());
+            for (qsizetype at = 0;;) {
+                const qsizetype found = bytes.indexOf(kTag, at);
+                if (found < 0) {
+                    break;
+                }
+                const qsizetype end = bytes.indexOf('>', found);
+                if (end < 0) {
+                    kept = bytes.size() - found > kLongestTag ? bytes.size() : found;
+                    break;
+                }
+                at = end + 1;
+                kept = std::max(kept, at);
+                if (const char after = bytes[found + kTag.size()]; after != ' ' && after != '\t' &&
+                                                                   after != '\n' && after != '\r' &&
+                                                                   after != '>' && after != '/') {
+                    continue; // table:table-row, table:table-cell...
+                }
+                if (m_sheets.size() >= kMaxSheets) {
+                    refuse(m_path, ToolText::tr("the workbook has more than %1 sheets, far more "
+                                                "than any workbook of records")
+                                       .arg(kMaxSheets));
+                }
+                m_sheets << nameOf(QByteArrayView(bytes).sliced(found, end - found));
+            }
+            bytes.remove(0, std::min(kept, bytes.size()));
+        }
+        if (m_sheets.isEmpty()) {
+            // An empty table is written "<table:table .../>" too: none at all is no sheet.
+            m_sheets << QString();
+        }
+    }
+
+    // The table:name of a table's tag, its entities decoded.
+    static QString nameOf(QByteArrayView tag)
+    {
+        constexpr QByteArrayView kName = "table:name=";
+        const qsizetype at = tag.indexOf(kName);
+        if (at < 0 || at + kName.size() >= tag.size()) {
+            return QString();
+        }
+        const char quote = tag[at + kName.size()];
+        const qsizetype close = tag.indexOf(quote, at + kName.size() + 1);
+        if (close < 0) {
+            return QString();
+        }
+        QString name = QString::fromUtf8(
+            tag.sliced(at + kName.size() + 1, close - at - kName.size() - 1).toByteArray());
+        name.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&apos;"), QLatin1String("'"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        return name;
     }
 
     // The paragraph just started, to its end. Its blanks are the document's own: runs of
@@ -1168,6 +1491,8 @@ private:
     ZipArchive m_zip;
     std::optional<ZipXml> m_content;
     State m_state = State::BeforeTable;
+    qsizetype m_wanted = 0; // the sheet's index
+    qsizetype m_tables = 0; // tables seen
     qint64 m_nextRow = 1;
     qint64 m_repeats = 0; // further copies of m_repeated still to give
     SheetRow m_repeated;
@@ -1220,17 +1545,42 @@ WorkbookKind workbookKind(const QString& path)
 }
 
 WorkbookReader::WorkbookReader(const QString& path, const WorkbookLimits& limits)
+    : WorkbookReader(path, QString(), limits)
+{}
+
+WorkbookReader::WorkbookReader(const QString& path, const QString& sheet,
+                               const WorkbookLimits& limits)
 {
     switch (workbookKind(path)) {
     case WorkbookKind::Xlsx:
-        m_sheet = std::make_unique<XlsxSheet>(path, limits);
+        m_sheet = std::make_unique<XlsxSheet>(path, sheet, limits);
         break;
     case WorkbookKind::Ods:
-        m_sheet = std::make_unique<OdsSheet>(path, limits);
+        m_sheet = std::make_unique<OdsSheet>(path, sheet, limits);
         break;
     case WorkbookKind::None:
         refuse(path, ToolText::tr("it is neither an XLSX nor an ODS workbook"));
     }
+}
+
+const QStringList& WorkbookReader::sheets() const
+{
+    return m_sheet->sheets();
+}
+
+QString WorkbookReader::sheet() const
+{
+    return m_sheet->sheet();
+}
+
+bool WorkbookReader::hidden() const
+{
+    return m_hidden;
+}
+
+const QList<CellFault>& WorkbookReader::faults() const
+{
+    return m_faults;
 }
 
 WorkbookReader::~WorkbookReader() = default;
@@ -1247,6 +1597,8 @@ std::optional<csv::Record> WorkbookReader::next()
         return std::nullopt;
     }
     const int line = static_cast<int>(row->number);
+    m_hidden = row->hidden;
+    m_faults = std::move(row->faults);
     if (m_width < 0) {
         m_width = row->cells.size();
     }

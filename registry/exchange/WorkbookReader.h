@@ -2,13 +2,15 @@
 
 #include "registry/exchange/Csv.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QtGlobal>
 #include <memory>
 #include <optional>
 
-// Reading the first sheet of an XLSX or ODS workbook, as an office's spreadsheet saves it,
+// Reading a sheet of an XLSX or ODS workbook, as an office's spreadsheet saves it,
 // with no office suite: the zip archive through minizip, its XML through QXmlStreamReader.
 // A workbook is untrusted input: every part's unpacked size is capped before and while it is
 // read, and a part that declares a document type (the way to entity tricks) is refused.
@@ -40,28 +42,55 @@ struct WorkbookLimits
     qint64 otherPartBytes = qint64(32) << 20;
 };
 
-// The rows of a workbook's first sheet, one at a time, each cell's value as the spreadsheet
-// shows it: text as it is (line breaks kept), numbers in their cell's format, as far as it is
-// a plain one (see NumberFormat.h). Rows without a value are skipped. The first row read is the
-// header: later rows have its width, or, where a value lies right of the header's last title,
-// reach as far as the last value (the row's judge, record::rowProblems, refuses such a row).
+// A cell whose value the file does not hold as the spreadsheet showed it.
+struct CellFault
+{
+    enum Kind
+    {
+        FormulaWithoutValue, // saved by a program that does not compute formulas
+        LostDigits // a number past the 15 digits a spreadsheet keeps, or stored as an exponent
+    };
+    Kind kind;
+    qsizetype column = 0; // 1-based
+    QString value;        // LostDigits: the number as the file stores it
+};
+
+// The rows of a workbook's sheet, one at a time, each cell's value as the spreadsheet shows it:
+// text as it is (line breaks kept), numbers in their cell's format, as far as it is a plain one
+// (see NumberFormat.h). A merged cell's value is given to every row it covers, in its first
+// column. Rows without a value are skipped. The first row read sets the width: later rows have
+// it, or, where a value lies right of it, reach as far as the last value (the row's judge,
+// record::rowProblems, refuses such a row).
 class WorkbookReader
 {
 public:
     explicit WorkbookReader(const QString& path, const WorkbookLimits& limits = {});
+    // The sheet of that name; an empty name is the first sheet. A name the workbook does not
+    // have is refused, naming the sheets it has.
+    WorkbookReader(const QString& path, const QString& sheet, const WorkbookLimits& limits = {});
     ~WorkbookReader();
     WorkbookReader(const WorkbookReader&) = delete;
     WorkbookReader& operator=(const WorkbookReader&) = delete;
 
+    // Every sheet of the workbook by name, in its order, and the one being read.
+    const QStringList& sheets() const;
+    QString sheet() const;
+
     // The next row: line is its number on the sheet, fields its cells from column A. Nothing
     // at the end of the sheet.
     std::optional<csv::Record> next();
+    // Of the row next() gave last: whether the sheet hides it, and the cells whose values the
+    // file lost, by column.
+    bool hidden() const;
+    const QList<CellFault>& faults() const;
 
-    class Sheet; // one kind of workbook's first sheet, in the source
+    class Sheet; // one kind of workbook's sheet, in the source
 
 private:
     std::unique_ptr<Sheet> m_sheet;
-    qsizetype m_width = -1; // the header's, once read
+    qsizetype m_width = -1; // the first row's, once read
+    bool m_hidden = false;
+    QList<CellFault> m_faults;
 };
 
 } // namespace registry

@@ -478,10 +478,6 @@
         <translation>номер строки «%1» после строки %2 идёт не по порядку или дальше последней строки листа</translation>
     </message>
     <message>
-        <source>its first sheet is not in the workbook</source>
-        <translation>его первого листа нет в книге</translation>
-    </message>
-    <message>
         <source>the workbook has no sheet</source>
         <translation>в книге нет ни одного листа</translation>
     </message>
@@ -588,10 +584,6 @@
     <message>
         <source>add the records of a CSV file or a workbook to a table file</source>
         <translation>добавить записи из файла CSV или книги в файл таблицы</translation>
-    </message>
-    <message>
-        <source>Adds the records of a CSV file, or of an XLSX or ODS workbook, to an existing table file, all or none.</source>
-        <translation>Добавляет записи из файла CSV или из книги XLSX или ODS в существующий файл таблицы — все или ни одной.</translation>
     </message>
     <message>
         <source>The CSV file, or XLSX or ODS workbook, to add; - is standard input.</source>
@@ -1008,6 +1000,82 @@
     <message>
         <source>--wrong-requisites wants a whole number from 0 up to --fill&apos;s, not &apos;%1&apos;</source>
         <translation>--wrong-requisites: нужно целое число от 0 до числа в --fill, а не «%1»</translation>
+    </message>
+    <message>
+        <source>no column of the header names the firm&apos;s name (Name, as &quot;%1&quot; or &quot;Наименование&quot; do), which every record has</source>
+        <translation>ни один столбец заголовка не называет название фирмы (Name, как «%1» или «Наименование»), а оно есть у каждой записи</translation>
+    </message>
+    <message>
+        <source>no column goes to Name, the firm&apos;s name, which every record has</source>
+        <translation>ни один столбец не идёт в поле Name, название фирмы, а оно есть у каждой записи</translation>
+    </message>
+    <message>
+        <source>cell %1 holds a formula saved without its value; open and save the file in a spreadsheet program</source>
+        <translation>в ячейке %1 формула, сохранённая без значения; откройте и сохраните файл в программе электронных таблиц</translation>
+    </message>
+    <message>
+        <source>cell %1 holds the number %2, of which a spreadsheet keeps only 15 digits; enter it as text</source>
+        <translation>в ячейке %1 число %2, от которого программа электронных таблиц хранит лишь 15 цифр; введите его как текст</translation>
+    </message>
+    <message>
+        <source>the firm&apos;s name (Name) is empty; every record has one</source>
+        <translation>название фирмы (Name) пусто, а оно есть у каждой записи</translation>
+    </message>
+    <message>
+        <source>column %1 for the notes is not in the header</source>
+        <translation>столбца %1 для примечаний нет в заголовке</translation>
+    </message>
+    <message>
+        <source>column %1 goes both to a field and to the notes</source>
+        <translation>столбец %1 идёт и в поле, и в примечания</translation>
+    </message>
+    <message>
+        <source>cannot import %1: more than one of its sheets holds data (%2); name the one to import with --sheet NAME. Nothing was imported.</source>
+        <translation>не удаётся загрузить %1: данные есть на нескольких листах (%2); назовите нужный ключом --sheet ИМЯ. Ничего не загружено.</translation>
+    </message>
+    <message>
+        <source>cannot import %1: more than one of its sheets holds data (%2); choose the one to import. Nothing was imported.</source>
+        <translation>не удаётся загрузить %1: данные есть на нескольких листах (%2); выберите нужный. Ничего не загружено.</translation>
+    </message>
+    <message>
+        <source>cannot read sheet &quot;%1&quot; of %2: a CSV file has no sheets</source>
+        <translation>не удаётся прочитать лист «%1» файла %2: в файле CSV нет листов</translation>
+    </message>
+    <message>
+        <source>the header row %1 holds no titles</source>
+        <translation>в строке заголовка %1 нет названий столбцов</translation>
+    </message>
+    <message>
+        <source>sheet &quot;%1&quot; is not read: none of its first %2 rows with values names a field</source>
+        <translation>лист «%1» не читается: ни одна из первых %2 его непустых строк не называет поле</translation>
+    </message>
+    <message>
+        <source>the workbook has no sheet &quot;%1&quot;; its sheets are %2</source>
+        <translation>в книге нет листа «%1»; её листы: %2</translation>
+    </message>
+    <message>
+        <source>its sheet has more than %1 merged ranges, far more than any sheet of records</source>
+        <translation>на его листе больше %1 объединённых ячеек, куда больше, чем на любом листе с записями</translation>
+    </message>
+    <message>
+        <source>its sheet &quot;%1&quot; is not in the workbook</source>
+        <translation>его листа «%1» нет в книге</translation>
+    </message>
+    <message>
+        <source>the workbook has more than %1 sheets, far more than any workbook of records</source>
+        <translation>в книге больше %1 листов, куда больше, чем в любой книге с записями</translation>
+    </message>
+    <message>
+        <source>Adds the records of a CSV file, or of an XLSX or ODS workbook, to an existing table file, all or none. The header is the first row that names at least two fields, below titles and empty rows; columns are known by the titles offices give them (Наименование, Организация, Тел., Моб., Примечание...), and one must name the firm. Of a workbook, the sheet that holds data is read; where several do, --sheet names the one.</source>
+        <translation>Добавляет записи из файла CSV или из книги XLSX или ODS в существующий файл таблицы — все или ни одной. Заголовок — первая строка, которая называет хотя бы два поля, под названиями таблицы и пустыми строками; столбцы узнаются по названиям, какие им дают в конторах (Наименование, Организация, Тел., Моб., Примечание…), и один из них должен называть фирму. Из книги читается лист с данными; если таких несколько, нужный называет --sheet.</translation>
+    </message>
+    <message>
+        <source>The workbook&apos;s sheet to import, by its name, where more than one holds data.</source>
+        <translation>Лист книги для загрузки, по имени, если данные есть на нескольких листах.</translation>
+    </message>
+    <message>
+        <source>--sheet wants the name of a sheet</source>
+        <translation>--sheet ждёт имя листа</translation>
     </message>
 </context>
 </TS>

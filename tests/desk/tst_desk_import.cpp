@@ -202,7 +202,7 @@ void TestDeskImport::loadsWhatTheUserMapped()
     DeskFixture fixture;
     writeTable(fixture.tablePath(), {});
     writeFile(fixture.path("in.csv"),
-              "Фирма;Город;Телефон\r\nООО Альфа;Тверь;111\r\nООО Бета;Псков;222\r\n");
+              "Контора;Город;Номер\r\nООО Альфа;Тверь;111\r\nООО Бета;Псков;222\r\n");
     ImportView view(fixture);
     QVERIFY(open(fixture, view, fixture.path("in.csv")));
     QCOMPARE(view.fields(), (QStringList{"не загружать", "не загружать", "не загружать"}));
@@ -261,9 +261,9 @@ void TestDeskImport::theLastFieldsAreOfferedForTheSameHeader()
 {
     DeskFixture fixture;
     writeTable(fixture.tablePath(), {});
-    writeFile(fixture.path("a.csv"), "Фирма;Город;Tel1\r\nООО Альфа;Тверь;111\r\n");
-    writeFile(fixture.path("b.csv"), "Фирма;Город;Tel1\r\nООО Бета;Псков;222\r\n");
-    writeFile(fixture.path("c.csv"), "Фирма;Город;Tel2\r\nООО Гамма;Омск;333\r\n");
+    writeFile(fixture.path("a.csv"), "Контора;Город;Tel1\r\nООО Альфа;Тверь;111\r\n");
+    writeFile(fixture.path("b.csv"), "Контора;Город;Tel1\r\nООО Бета;Псков;222\r\n");
+    writeFile(fixture.path("c.csv"), "Контора;Город;Tel2\r\nООО Гамма;Омск;333\r\n");
     ImportView view(fixture);
     auto* remembered = view.page.findChild<QLabel*>(QStringLiteral("remembered"));
     QVERIFY(remembered);

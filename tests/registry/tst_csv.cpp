@@ -515,6 +515,8 @@ void TestCsv::roundTripGivesBackEveryValue()
     const Run result = run({"import", "to.db", "out.csv"});
     QCOMPARE(result.err, QString());
     QCOMPARE(result.exitCode, 0);
+    // A record of nothing at all is no row to take in.
+    rows.removeAll(row("", "", "", "", "", ""));
     QCOMPARE(readRows(path("to.db")), rows);
 }
 
@@ -550,7 +552,7 @@ void TestCsv::importFaultLeavesTheTableUntouched_data()
     QTest::newRow("a field named twice") << "Name;Prim;name\r\nА;б;в\r\n"
                                          << "line 1: columns 1 and 3 both name Name";
     QTest::newRow("no field named")
-        << "Фирма;Телефон\r\nА;б\r\n"
+        << "Город;Сайт\r\nА;б\r\n"
         << "line 1: the header names none of the fields Name, Adress, Rek, Tel1, Tel2, Prim";
     QTest::newRow("empty file") << ""
                                 << "line 1: there is no header line";
@@ -724,10 +726,24 @@ void TestCsv::headerNamesAField_data()
     QTest::newRow("caption with № apart and no colon") << "телефон № 2" << 4;
     QTest::newRow("caption of a memo") << "Реквизиты:" << 2;
     QTest::newRow("blanks between the letters") << "А д р е с" << 1;
-    QTest::newRow("telephone without its number") << "Телефон" << -1;
+    QTest::newRow("telephone without its number: the first") << "Телефон" << 3;
     QTest::newRow("two colons") << "Адрес::" << -1;
     QTest::newRow("colon inside") << "Адрес:1" << -1;
-    QTest::newRow("another column") << "Фирма" << -1;
+    QTest::newRow("another column") << "Город" << -1;
+    // The titles offices give the columns.
+    QTest::newRow("office: Наименование") << "Наименование" << 0;
+    QTest::newRow("office: Организация with a colon") << "Организация:" << 0;
+    QTest::newRow("office: Фирма") << "ФИРМА" << 0;
+    QTest::newRow("office: Company") << "company" << 0;
+    QTest::newRow("office: Юр. адрес") << "Юр.адрес" << 1;
+    QTest::newRow("office: Address") << "Address" << 1;
+    QTest::newRow("office: Тел. 2") << "Тел. № 2" << 4;
+    QTest::newRow("office: Моб.") << "Моб." << 3;
+    QTest::newRow("office: Phone") << "Phone" << 3;
+    QTest::newRow("office: Примечание(я)") << "Примечание(я)" << 5;
+    QTest::newRow("office: Комментарий") << "Комментарий" << 5;
+    QTest::newRow("office: Notes") << "NOTES" << 5;
+    QTest::newRow("office: Банковские реквизиты") << "Банковские реквизиты" << 2;
     QTest::newRow("only № and a colon") << " №: " << -1;
     QTest::newRow("empty") << "" << -1;
 }
