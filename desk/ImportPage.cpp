@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -66,13 +67,17 @@ QString mappingKey(const QStringList& titles)
 ImportPage::ImportPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk),
       m_choose(new QPushButton(QStringLiteral("Выбрать файл…"), this)), m_file(plainLabel(this)),
-      m_preview(new QTableWidget(this)), m_columnsLeft(plainLabel(this)),
-      m_cell(new QPlainTextEdit(this)), m_count(plainLabel(this)), m_remembered(plainLabel(this)),
-      m_problemsTitle(plainLabel(this)), m_problems(new QListWidget(this)),
+      m_sheetRow(new QWidget(this)), m_sheet(new QComboBox(m_sheetRow)),
+      m_headerRowRow(new QWidget(this)), m_headerRow(new QComboBox(m_headerRowRow)),
+      m_hidden(plainLabel(this)), m_sheetsLeft(plainLabel(this)), m_preview(new QTableWidget(this)),
+      m_columnsLeft(plainLabel(this)), m_cell(new QPlainTextEdit(this)), m_count(plainLabel(this)),
+      m_remembered(plainLabel(this)), m_problemsTitle(plainLabel(this)),
+      m_problems(new QListWidget(this)),
       m_spaceLineBreaks(new QCheckBox(
           QStringLiteral("Заменить переводы строк пробелами в однострочных полях"), this)),
       m_cutLong(
           new QCheckBox(QStringLiteral("Обрезать до 50 символов значения, которые длиннее"), this)),
+      m_notesTitle(plainLabel(this)), m_notes(new QListWidget(this)),
       m_duplicatesTitle(plainLabel(this)), m_duplicates(new QListWidget(this)),
       m_skipDuplicates(new QCheckBox(QStringLiteral("Не загружать эти строки"), this)),
       m_note(plainLabel(this)), m_load(new QPushButton(QStringLiteral("Загрузить"), this)),
@@ -80,10 +85,33 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
 {
     auto* intro = plainLabel(this);
     intro->setText(QStringLiteral(
-        "Добавляет в реестр организации из таблицы XLSX, ODS или CSV. Первая строка таблицы — "
-        "заголовки столбцов. Над каждым столбцом выберите поле реестра, в которое он пойдёт. "
-        "Перед загрузкой делается резервная копия; загружаются все записи или ни одной."));
+        "Добавляет в реестр организации из таблицы XLSX, ODS или CSV. Строка заголовков "
+        "столбцов находится сама, под заглавием и пустыми строками; можно выбрать и другую. Над "
+        "каждым столбцом выберите поле реестра, в которое он пойдёт. Перед загрузкой делается "
+        "резервная копия; загружаются все записи или ни одной."));
     m_choose->setObjectName(QStringLiteral("chooseFile"));
+    m_sheet->setObjectName(QStringLiteral("sheet"));
+    m_headerRow->setObjectName(QStringLiteral("headerRow"));
+    m_hidden->setObjectName(QStringLiteral("hiddenRows"));
+    m_notes->setObjectName(QStringLiteral("noteColumns"));
+    m_notesTitle->setText(QStringLiteral("Столбцы без поля, которые можно добавить в «Примечания» "
+                                         "строками «Заголовок: значение»:"));
+    for (auto [row, label, combo] :
+         {std::tuple{m_sheetRow, QStringLiteral("Лист:"), m_sheet},
+          std::tuple{m_headerRowRow, QStringLiteral("Строка заголовков:"), m_headerRow}}) {
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(new QLabel(label, row));
+        line->addWidget(combo, 1);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(40);
+        row->hide();
+    }
+    m_hidden->hide();
+    m_sheetsLeft->setObjectName(QStringLiteral("sheetsLeft"));
+    m_sheetsLeft->hide();
+    m_notesTitle->hide();
+    m_notes->hide();
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_preview->setWordWrap(false);
@@ -126,15 +154,21 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addLayout(file);
+    layout->addWidget(m_sheetRow);
+    layout->addWidget(m_headerRowRow);
+    layout->addWidget(m_sheetsLeft);
     layout->addWidget(m_preview, 3);
     layout->addWidget(m_columnsLeft);
     layout->addWidget(m_cell);
+    layout->addWidget(m_hidden);
     layout->addWidget(m_count);
     layout->addWidget(m_remembered);
     layout->addWidget(m_problemsTitle);
     layout->addWidget(m_problems, 1);
     layout->addWidget(m_spaceLineBreaks);
     layout->addWidget(m_cutLong);
+    layout->addWidget(m_notesTitle);
+    layout->addWidget(m_notes);
     layout->addWidget(m_duplicatesTitle);
     layout->addWidget(m_duplicates, 1);
     layout->addWidget(m_skipDuplicates);
@@ -147,6 +181,8 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
     kit::connectEvent(m_choose, &QPushButton::clicked, this, &ImportPage::chooseFile);
     kit::connectEvent(m_load, &QPushButton::clicked, this, &ImportPage::load);
     kit::connectEvent(m_preview, &QTableWidget::cellClicked, this, &ImportPage::showCell);
+    kit::connectEvent(m_sheet, &QComboBox::activated, this, &ImportPage::chooseSheet);
+    kit::connectEvent(m_headerRow, &QComboBox::activated, this, &ImportPage::chooseHeaderRow);
     const auto mendChanged = [this] {
         forgetDuplicates();
         judge();
@@ -159,6 +195,9 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
         m_preview->setEnabled(!running);
         m_spaceLineBreaks->setEnabled(!running);
         m_cutLong->setEnabled(!running);
+        m_sheet->setEnabled(!running);
+        m_headerRow->setEnabled(!running);
+        m_notes->setEnabled(!running);
         m_skipDuplicates->setEnabled(!running);
         if (running) {
             m_load->setEnabled(false);
@@ -175,25 +214,140 @@ void ImportPage::chooseFile()
         return;
     }
     m_path = path;
+    m_options = {};
+    m_spaceLineBreaks->setChecked(false);
+    m_cutLong->setChecked(false);
+    m_file->setText(QDir::toNativeSeparators(path));
+    read();
+}
+
+void ImportPage::read()
+{
     m_survey.reset();
     m_fields.clear();
     m_loaded = false;
-    m_spaceLineBreaks->setChecked(false);
-    m_cutLong->setChecked(false);
     m_remembered->hide();
     forgetDuplicates();
-    m_file->setText(QDir::toNativeSeparators(path));
     showSurvey();
 
     // A large file takes a while to read whole: off the interface thread, with Cancel.
     m_reading = std::make_shared<std::unique_ptr<registry::ImportSurvey>>();
     m_task = Task::Reading;
-    m_panel->start(
-        QStringLiteral("Чтение файла…"), [path, reading = m_reading](registry::Progress& progress) {
-            *reading = std::make_unique<registry::ImportSurvey>(path, kPreviewRows, &progress);
-            return TaskPanel::Outcome{
-                QStringLiteral("Файл прочитан, строк в нём: %1.").arg((*reading)->rowCount()), {}};
-        });
+    m_panel->start(QStringLiteral("Чтение файла…"), [path = m_path, options = m_options,
+                                                     reading =
+                                                         m_reading](registry::Progress& progress) {
+        *reading = std::make_unique<registry::ImportSurvey>(path, kPreviewRows, &progress, options);
+        return TaskPanel::Outcome{
+            QStringLiteral("Файл прочитан, строк в нём: %1.").arg((*reading)->rowCount()), {}};
+    });
+}
+
+void ImportPage::chooseSheet(int index)
+{
+    m_options.sheet = m_sheet->itemText(index);
+    m_options.headerLine = 0; // found again on that sheet
+    read();
+}
+
+void ImportPage::chooseHeaderRow(int index)
+{
+    m_options.headerLine = m_headerRow->itemData(index).toInt();
+    read();
+}
+
+// What the file's reading found besides its rows: the sheets that hold data where there are
+// several, the header's row and the rows it might be instead, the rows the sheet hides, and the
+// columns that name no field, offered to the notes.
+void ImportPage::showFinds()
+{
+    m_sheet->clear();
+    m_headerRow->clear();
+    m_notes->clear();
+    m_sheetRow->setVisible(m_survey && m_survey->dataSheets().size() > 1);
+    m_headerRowRow->setVisible(m_survey != nullptr);
+    m_notesTitle->hide();
+    m_notes->hide();
+    m_hidden->hide();
+    m_sheetsLeft->hide();
+    if (!m_survey) {
+        return;
+    }
+    if (const QStringList& left = m_survey->sheetsWithoutHeader(); !left.isEmpty()) {
+        m_sheetsLeft->setText(QStringLiteral("Не читаются листы, на которых не найден заголовок "
+                                             "с названиями полей: %1.")
+                                  .arg(left.join(QStringLiteral(", "))));
+        m_sheetsLeft->show();
+    }
+    m_sheet->addItems(m_survey->dataSheets());
+    m_sheet->setCurrentIndex(static_cast<int>(m_survey->dataSheets().indexOf(m_survey->sheet())));
+
+    // The header may be any row above the first records, or one of those shown.
+    const auto offer = [this](const csv::Record& row) {
+        QStringList values;
+        for (const QString& value : row.fields) {
+            if (!value.trimmed().isEmpty()) {
+                values << value.simplified();
+            }
+        }
+        m_headerRow->addItem(QStringLiteral("%1: %2").arg(row.line).arg(
+                                 shownPart(values.join(QStringLiteral(" | ")), kCellCharacters)),
+                             row.line);
+    };
+    for (const csv::Record& row : m_survey->rowsAbove()) {
+        offer(row);
+    }
+    offer(m_survey->header());
+    m_headerRow->setCurrentIndex(m_headerRow->count() - 1);
+    for (const csv::Record& row : m_survey->firstRows()) {
+        offer(row);
+    }
+
+    const QList<int>& hidden = m_survey->hiddenRows();
+    if (!hidden.isEmpty()) {
+        QStringList lines;
+        for (qsizetype at = 0; at < std::min<qsizetype>(hidden.size(), 20); ++at) {
+            lines << QString::number(hidden[at]);
+        }
+        if (hidden.size() > lines.size()) {
+            lines << QStringLiteral("…");
+        }
+        m_hidden->setText(QStringLiteral("Скрытых строк на листе: %1 (%2); они загружаются "
+                                         "вместе с остальными.")
+                              .arg(hidden.size())
+                              .arg(lines.join(QStringLiteral(", "))));
+        m_hidden->show();
+    }
+
+    for (const registry::UnknownColumn& column : m_survey->unknownColumns()) {
+        if (column.title.isEmpty() || column.column >= kPreviewColumns) {
+            continue;
+        }
+        auto* item = new QListWidgetItem(shownPart(column.title, kCellCharacters));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, static_cast<qlonglong>(column.column));
+        const QSignalBlocker quiet(m_notes);
+        m_notes->addItem(item);
+    }
+    m_notesTitle->setVisible(m_notes->count() > 0);
+    m_notes->setVisible(m_notes->count() > 0);
+}
+
+registry::ImportOptions ImportPage::loadOptions() const
+{
+    registry::ImportOptions options = m_options;
+    // What the header was taken at, so the load reads the rows the preview showed.
+    options.headerLine = m_survey->headerLine();
+    options.sheet = m_survey->sheet();
+    for (int at = 0; at < m_notes->count(); ++at) {
+        const QListWidgetItem* item = m_notes->item(at);
+        const auto column = static_cast<qsizetype>(item->data(Qt::UserRole).toLongLong());
+        if (item->checkState() == Qt::Checked && column < static_cast<qsizetype>(m_fields.size()) &&
+            !m_fields[static_cast<std::size_t>(column)]) {
+            options.noteColumns.push_back(column);
+        }
+    }
+    return options;
 }
 
 void ImportPage::taskEnded(bool succeeded)
@@ -240,6 +394,7 @@ void ImportPage::showSurvey()
     m_cell->clear();
     m_cell->setVisible(m_survey != nullptr);
     m_columnsLeft->hide();
+    showFinds();
     if (!m_survey) {
         m_preview->setRowCount(0);
         m_preview->setColumnCount(0);
@@ -429,11 +584,18 @@ void ImportPage::judge()
     const bool anyField =
         std::any_of(m_fields.begin(), m_fields.end(),
                     [](const std::optional<int>& field) { return field.has_value(); });
+    const bool named =
+        std::find(m_fields.begin(), m_fields.end(), std::optional<int>(0)) != m_fields.end();
     QString note;
     if (m_loaded) {
         note = QStringLiteral("Файл загружен. Чтобы загрузить ещё, выберите файл.");
+    } else if (m_survey->sheetChoiceNeeded() && m_options.sheet.isEmpty()) {
+        note = QStringLiteral("Данные есть на нескольких листах книги: выберите лист.");
     } else if (!anyField) {
         note = QStringLiteral("Выберите поле хотя бы для одного столбца.");
+    } else if (!named) {
+        note = QStringLiteral("Выберите столбец для поля «%1»: у каждой записи есть название.")
+                   .arg(record::fieldTitle(0));
     } else if (problems.count > 0) {
         note = QStringLiteral("Загружаются все записи или ни одной: исправьте строки с проблемами "
                               "в файле и выберите его снова, или не загружайте эти столбцы.");
@@ -474,9 +636,9 @@ void ImportPage::load()
     m_panel->start(
         QStringLiteral("Поиск строк, которые уже есть в реестре…"),
         [table = m_desk.tablePath(), path = m_path, fields = m_fields, fixUps = fixUps(),
-         seeking = m_seeking](registry::Progress& progress) {
+         options = loadOptions(), seeking = m_seeking](registry::Progress& progress) {
             *seeking = registry::registryDuplicates(table, path, fields, fixUps, kProblemsShown,
-                                                    &progress);
+                                                    &progress, options);
             return TaskPanel::Outcome{
                 QStringLiteral("Строк, которые уже есть в реестре: %1.").arg(seeking->count), {}};
         });
@@ -489,13 +651,13 @@ void ImportPage::startLoading()
     m_panel->start(QStringLiteral("Загрузка записей…"), [table = m_desk.tablePath(), path = m_path,
                                                          fields = m_fields,
                                                          rows = m_survey->rowCount(),
-                                                         fixUps = fixUps(),
+                                                         fixUps = fixUps(), options = loadOptions(),
                                                          skip](registry::Progress& progress) {
         const registry::BackedUp backedUp = registry::backup(
             table, registry::defaultBackupFolder(table), registry::kDefaultBackupsKept);
         registry::DuplicateRows skipped;
         const int added = registry::importRecords(table, path, fields, &progress, rows, fixUps,
-                                                  skip ? &skipped : nullptr);
+                                                  skip ? &skipped : nullptr, 0, options);
         QString said = QStringLiteral("Добавлено записей: %1.").arg(added);
         if (skip) {
             said += QStringLiteral(" Пропущено строк, которые уже есть в реестре: %1.")

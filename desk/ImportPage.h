@@ -8,6 +8,7 @@
 
 class Desk;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -42,6 +43,14 @@ public:
 
 private:
     void chooseFile();
+    // Reads m_path as m_options say, off the interface thread.
+    void read();
+    void chooseSheet(int index);
+    void chooseHeaderRow(int index);
+    void showFinds();
+    // How the load reads the file: as the survey read it, with the ticked columns that feed no
+    // field going to the notes.
+    registry::ImportOptions loadOptions() const;
     void showSurvey();
     void chooseField(int column, int position);
     void showCell(int row, int column);
@@ -61,6 +70,12 @@ private:
     Desk& m_desk;
     QPushButton* m_choose;
     QLabel* m_file;
+    QWidget* m_sheetRow;
+    QComboBox* m_sheet;
+    QWidget* m_headerRowRow;
+    QComboBox* m_headerRow;
+    QLabel* m_hidden;
+    QLabel* m_sheetsLeft;
     QTableWidget* m_preview;
     QLabel* m_columnsLeft;
     QPlainTextEdit* m_cell;
@@ -70,6 +85,8 @@ private:
     QListWidget* m_problems;
     QCheckBox* m_spaceLineBreaks;
     QCheckBox* m_cutLong;
+    QLabel* m_notesTitle;
+    QListWidget* m_notes;
     QLabel* m_duplicatesTitle;
     QListWidget* m_duplicates;
     QCheckBox* m_skipDuplicates;
@@ -86,6 +103,7 @@ private:
     };
     Task m_task = Task::None;
     QString m_path;
+    registry::ImportOptions m_options; // the sheet and the header row chosen
     // Filled by the reading task's thread, read once it has ended.
     std::shared_ptr<std::unique_ptr<registry::ImportSurvey>> m_reading;
     std::unique_ptr<registry::ImportSurvey> m_survey;

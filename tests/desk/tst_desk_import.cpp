@@ -84,9 +84,9 @@ bool open(DeskFixture& fixture, ImportView& view, const QString& file)
     return DeskFixture::click(*view.choose) && DeskFixture::waitFor(*view.panel);
 }
 
-// Picks a field for a column as a user does: the list opened by a click, walked by the arrow
-// keys to the item, taken with Enter.
-void chooseField(QComboBox* combo, const QString& text)
+// Picks an item of a list as a user does: the list opened by a click, walked by the arrow keys
+// to the item, taken with Enter.
+void pick(QComboBox* combo, const QString& text)
 {
     const int wanted = combo->findText(text);
     QVERIFY2(wanted >= 0, qPrintable(text));
@@ -98,7 +98,22 @@ void chooseField(QComboBox* combo, const QString& text)
     }
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY(!list->isVisible());
+}
+
+// Picks a field for a column, as pick does.
+void chooseField(QComboBox* combo, const QString& text)
+{
+    pick(combo, text);
     QCOMPARE(combo->currentText(), text);
+}
+
+QStringList itemsOf(const QComboBox* combo)
+{
+    QStringList items;
+    for (int item = 0; item < combo->count(); ++item) {
+        items << combo->itemText(item);
+    }
+    return items;
 }
 
 // Clicks a check box where a user does: on its box, at its left, not at the middle of a row
@@ -126,6 +141,10 @@ private slots:
     void rowsTheRegistryHoldsAreListedAndSkipped_data();
     void rowsTheRegistryHoldsAreListedAndSkipped();
     void refusesAFileItCannotRead();
+    void offersTheSheetWhereSeveralHoldData();
+    void theHeaderRowIsFoundAndMayBeChosen();
+    void columnsOfNoFieldMayGoToTheNotes();
+    void saysWhichRowsTheSheetHides();
     void refusesAnOldBinaryWorkbookSayingWhy();
     void thePreviewLaysOutOnlyWhatItShows();
     void cancelLeavesTheTableAsItWas();
@@ -503,7 +522,7 @@ void TestDeskImport::thePreviewLaysOutOnlyWhatItShows()
     QVERIFY(columnsLeft && cell);
     QVERIFY(open(fixture, view, fixture.path("in.csv")));
     QCOMPARE(view.preview->columnCount(), shown);
-    QCOMPARE(view.page.findChildren<QComboBox*>().size(), shown);
+    QCOMPARE(view.preview->findChildren<QComboBox*>().size(), shown);
     QVERIFY(columnsLeft->isVisible());
     QCOMPARE(columnsLeft->text(),
              QStringLiteral("Показаны столбцы 1–%1 из %2; остальные столбцы не загружаются.")
@@ -525,6 +544,140 @@ void TestDeskImport::thePreviewLaysOutOnlyWhatItShows()
     QCOMPARE(
         readRows(fixture.tablePath()),
         (QList<Row>{row("ООО Альфа", "", "", "", "", QString(1000000, u'ж')), row("ООО Бета")}));
+}
+
+// Data on two sheets behind an instructions sheet: the clerk chooses the sheet, none is
+// dropped unsaid, and the load takes the sheet chosen.
+void TestDeskImport::offersTheSheetWhereSeveralHoldData()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {});
+    writeWithOpenpyxl(fixture.path("in.xlsx"), "ws.title = 'Инструкция'\n"
+                                               "ws.append(['Заполните листы по городам'])\n"
+                                               "moscow = wb.create_sheet('Москва')\n"
+                                               "moscow.append(['Наименование', 'Адрес'])\n"
+                                               "moscow.append(['ООО Альфа', 'ул. Тверская, 1'])\n"
+                                               "tver = wb.create_sheet('Тверь')\n"
+                                               "tver.append(['Организация', 'Адрес'])\n"
+                                               "tver.append(['ООО Бета', 'ул. Советская, 2'])\n"
+                                               "tver.append(['ООО Гамма', 'ул. Советская, 3'])\n");
+    ImportView view(fixture);
+    auto* sheet = view.page.findChild<QComboBox*>(QStringLiteral("sheet"));
+    auto* left = view.page.findChild<QLabel*>(QStringLiteral("sheetsLeft"));
+    auto* note = view.page.findChild<QLabel*>(QStringLiteral("note"));
+    QVERIFY(sheet && left && note);
+    QVERIFY(open(fixture, view, fixture.path("in.xlsx")));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(itemsOf(sheet), (QStringList{"Москва", "Тверь"}));
+    QVERIFY2(left->isVisible() && left->text().contains("Инструкция"), qPrintable(left->text()));
+    QCOMPARE(note->text(), "Данные есть на нескольких листах книги: выберите лист.");
+    QVERIFY(!view.load->isEnabled());
+
+    pick(sheet, "Тверь");
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QCOMPARE(sheet->currentText(), "Тверь");
+    QCOMPARE(view.count->text(), "Записей к добавлению: 2");
+    QCOMPARE(view.preview->item(1, 0)->text(), "ООО Бета");
+    QVERIFY(view.load->isEnabled());
+    QVERIFY(DeskFixture::click(*view.load));
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QCOMPARE(readRows(fixture.tablePath()), (QList<Row>{row("ООО Бета", "ул. Советская, 2"),
+                                                        row("ООО Гамма", "ул. Советская, 3")}));
+}
+
+// A title and an empty row above the header: the header is found below them, and another row
+// chosen for it heads the load from there.
+void TestDeskImport::theHeaderRowIsFoundAndMayBeChosen()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {});
+    writeFile(fixture.path("in.csv"), "Реестр поставщиков на 2026 год;\r\n"
+                                      ";\r\n"
+                                      "Наименование;Адрес\r\n"
+                                      "Контора;Город\r\n"
+                                      "ООО Альфа;Тверь\r\n");
+    ImportView view(fixture);
+    auto* header = view.page.findChild<QComboBox*>(QStringLiteral("headerRow"));
+    QVERIFY(header);
+    QVERIFY(open(fixture, view, fixture.path("in.csv")));
+    QVERIFY(header->isVisible());
+    QCOMPARE(header->currentText(), "3: Наименование | Адрес");
+    QCOMPARE(itemsOf(header),
+             (QStringList{"1: Реестр поставщиков на 2026 год", "3: Наименование | Адрес",
+                          "4: Контора | Город", "5: ООО Альфа | Тверь"}));
+    QCOMPARE(view.fields(), (QStringList{"Название фирмы", "Адрес"}));
+    QCOMPARE(view.count->text(), "Записей к добавлению: 2");
+
+    pick(header, "4: Контора | Город");
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QCOMPARE(header->currentText(), "4: Контора | Город");
+    QCOMPARE(view.preview->horizontalHeaderItem(0)->text(), "Контора");
+    QCOMPARE(view.count->text(), "Записей к добавлению: 1");
+    chooseField(view.field(0), "Название фирмы");
+    chooseField(view.field(1), "Адрес");
+    QVERIFY(DeskFixture::click(*view.load));
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QCOMPARE(readRows(fixture.tablePath()), QList<Row>{row("ООО Альфа", "Тверь")});
+}
+
+// Columns that name no field are offered to the notes: those ticked go there as "Title: value"
+// lines after the notes' own column, an empty value giving none.
+void TestDeskImport::columnsOfNoFieldMayGoToTheNotes()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {});
+    writeFile(fixture.path("in.csv"), "Название фирмы;Контакт;Вид;Примечания\r\n"
+                                      "ООО Альфа;Иван Петров;опт;старый клиент\r\n"
+                                      "ООО Бета;;розница;\r\n");
+    ImportView view(fixture);
+    auto* notes = view.page.findChild<QListWidget*>(QStringLiteral("noteColumns"));
+    QVERIFY(notes);
+    QVERIFY(open(fixture, view, fixture.path("in.csv")));
+    QVERIFY(notes->isVisible());
+    QCOMPARE(notes->count(), 2);
+    QCOMPARE(notes->item(0)->text(), "Контакт");
+    QCOMPARE(notes->item(1)->text(), "Вид");
+    for (int item = 0; item < notes->count(); ++item) {
+        QCOMPARE(notes->item(item)->checkState(), Qt::Unchecked);
+        QTest::mouseClick(notes->viewport(), Qt::LeftButton, {},
+                          notes->visualItemRect(notes->item(item)).center());
+        QTest::keyClick(notes, Qt::Key_Space);
+        QCOMPARE(notes->item(item)->checkState(), Qt::Checked);
+    }
+    QVERIFY(DeskFixture::click(*view.load));
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QCOMPARE(readRows(fixture.tablePath()),
+             (QList<Row>{row("ООО Альфа", "", "", "", "",
+                             "старый клиент\r\nКонтакт: Иван Петров\r\nВид: опт"),
+                         row("ООО Бета", "", "", "", "", "Вид: розница")}));
+}
+
+// A sheet's hidden rows are said in the preview, and load with the rest.
+void TestDeskImport::saysWhichRowsTheSheetHides()
+{
+    DeskFixture fixture;
+    writeTable(fixture.tablePath(), {});
+    writeWithOpenpyxl(fixture.path("in.xlsx"), "ws.append(['Name', 'Adress'])\n"
+                                               "ws.append(['ООО Альфа', 'Тверь'])\n"
+                                               "ws.append(['ООО Бета', 'Псков'])\n"
+                                               "ws.row_dimensions[3].hidden = True\n");
+    ImportView view(fixture);
+    auto* hidden = view.page.findChild<QLabel*>(QStringLiteral("hiddenRows"));
+    QVERIFY(hidden);
+    QVERIFY(open(fixture, view, fixture.path("in.xlsx")));
+    QVERIFY(hidden->isVisible());
+    QCOMPARE(hidden->text(), "Скрытых строк на листе: 1 (3); они загружаются вместе с остальными.");
+    QVERIFY(DeskFixture::click(*view.load));
+    QVERIFY(DeskFixture::waitFor(*view.panel));
+    QVERIFY2(view.panel->succeeded(), qPrintable(view.panel->message()));
+    QCOMPARE(readRows(fixture.tablePath()),
+             (QList<Row>{row("ООО Альфа", "Тверь"), row("ООО Бета", "Псков")}));
 }
 
 // "Отмена" pressed while the records go in: the table is byte for byte as it was.
