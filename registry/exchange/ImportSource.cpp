@@ -337,6 +337,33 @@ Organization organizationFor(const ImportSource& source, const csv::Record& row,
     return organization;
 }
 
+// Reads every row of source into add, judged and mended as the options say; a row that is a
+// firm `held` already holds is left out and listed in skipped (the first `most` of them). A
+// Cancel from progress up to the last row throws.
+void addRows(ImportSource& source, const ColumnFields& fields, const ImportOptions& options,
+             const ImportFixUps& fixUps, const std::optional<RegistryMatches>& held,
+             DuplicateRows* skipped, qsizetype most, Progress* progress, qint64 expectedRows,
+             const std::function<void(const Organization&)>& add)
+{
+    qint64 rows = 0;
+    while (const std::optional<csv::Record> row = source.next()) {
+        advance(progress, rows, progressTotal(expectedRows, rows));
+        ++rows;
+        const Organization organization = organizationFor(source, *row, fields, options, fixUps);
+        if (held) {
+            if (std::optional<RegistryMatch> match = held->match(organization)) {
+                if (skipped->count++ < most) {
+                    skipped->first.append({row->line, organization.Name, std::move(*match), {}});
+                }
+                continue;
+            }
+        }
+        add(organization);
+    }
+    // A Cancel up to the commit still leaves the registry as it was.
+    advance(progress, rows, progressTotal(expectedRows, rows));
+}
+
 // importWith into the registry on a server that the link file tablePath names: the rows judged
 // and mended as for a file, all sent in one server transaction, which a fault anywhere, or
 // Cancelled from progress, rolls back.
@@ -368,26 +395,11 @@ int importIntoServer(const ServerLink& link, const QString& tablePath, const QSt
             append.copyHeld(copy);
             held.emplace(copy);
         }
-        qint64 rows = 0;
-        while (const std::optional<csv::Record> row = source.next()) {
-            advance(progress, rows, progressTotal(expectedRows, rows));
-            ++rows;
-            const Organization organization =
-                organizationFor(source, *row, fields, options, fixUps);
-            if (held) {
-                if (std::optional<RegistryMatch> match = held->match(organization)) {
-                    if (skipped->count++ < most) {
-                        skipped->first.append(
-                            {row->line, organization.Name, std::move(*match), {}});
-                    }
-                    continue;
-                }
-            }
-            append.add(organization);
-            ++count;
-        }
-        // A Cancel up to the commit still leaves the registry as it was.
-        advance(progress, rows, progressTotal(expectedRows, rows));
+        addRows(source, fields, options, fixUps, held, skipped, most, progress, expectedRows,
+                [&](const Organization& organization) {
+                    append.add(organization);
+                    ++count;
+                });
         append.commit();
     } catch (const csv::ParseError& e) {
         throw RegistryError(ToolText::tr("%1, line %2: %3. Nothing was imported.")
@@ -466,9 +478,6 @@ int importWith(const QString& tablePath, const QString& path, const ImportOption
                                              "columns %2 (%3)")
                                     .arg(tablePath, record::fieldNameList(), engineText(e)));
         }
-        const auto total = [expectedRows](qint64 done) {
-            return progressTotal(expectedRows, done);
-        };
         int count = 0;
         try {
             OpenedSource opened(path, options, fieldsOf, named);
@@ -483,32 +492,19 @@ int importWith(const QString& tablePath, const QString& path, const ImportOption
                 *skipped = {};
                 held.emplace(db);
             }
-            qint64 rows = 0;
-            while (const std::optional<csv::Record> row = source.next()) {
-                advance(progress, rows, total(rows));
-                ++rows;
-                const Organization organization =
-                    organizationFor(source, *row, fields, options, fixUps);
-                if (held) {
-                    if (std::optional<RegistryMatch> match = held->match(organization)) {
-                        if (skipped->count++ < most) {
-                            skipped->first.append(
-                                {row->line, organization.Name, std::move(*match), {}});
+            addRows(source, fields, options, fixUps, held, skipped, most, progress, expectedRows,
+                    [&](const Organization& organization) {
+                        for (int position = 0; position < kOrganizationFieldCount; ++position) {
+                            insert->bind(
+                                position + 1,
+                                (organization.*kOrganizationFields[position]).toStdString());
                         }
-                        continue;
-                    }
-                }
-                for (int position = 0; position < kOrganizationFieldCount; ++position) {
-                    insert->bind(position + 1,
-                                 (organization.*kOrganizationFields[position]).toStdString());
-                }
-                insert->bind(kOrganizationFieldCount + 1, static_cast<std::int64_t>(rowids.take()));
-                insert->exec();
-                insert->reset();
-                ++count;
-            }
-            // A Cancel up to the commit still leaves the table as it was.
-            advance(progress, rows, total(rows));
+                        insert->bind(kOrganizationFieldCount + 1,
+                                     static_cast<std::int64_t>(rowids.take()));
+                        insert->exec();
+                        insert->reset();
+                        ++count;
+                    });
             rowids.store();
             transaction.commit();
         } catch (const csv::ParseError& e) {
