@@ -40,19 +40,22 @@ void TestSharedWriters::concurrentWritersKeepEveryCommit()
 {
     TableFixture fixture;
     std::vector<std::unique_ptr<QProcess>> workers;
+    const QDeadlineTimer deadline(OverallTimeoutMs);
+    std::vector<QByteArray> outputs(Workers);
     for (int i = 0; i < Workers; ++i) {
         auto& worker = workers.emplace_back(std::make_unique<QProcess>());
         worker->start(QStringLiteral(RELIABILITY_WORKER),
                       {"share", fixture.path(), QString::number(i + 1),
                        QStringLiteral("p%1").arg(i), QString::number(Operations)});
-    }
-    const QDeadlineTimer deadline(OverallTimeoutMs);
-    std::vector<QByteArray> outputs(workers.size());
-    for (std::size_t i = 0; i < workers.size(); ++i) {
-        // Opened before anyone takes the file: an opening that meets the lock fails as well.
-        while (!outputs[i].startsWith("ready\n")) {
-            QVERIFY2(workers[i]->waitForReadyRead(30000), workers[i]->readAllStandardError());
-            outputs[i] += workers[i]->readAllStandardOutput();
+        // Each opened before the next starts and before anyone takes the file: an opening that
+        // meets a lock fails as well, and on a loaded machine one worker's opening can outlast
+        // the engine's wait of another's.
+        QByteArray& output = outputs[static_cast<std::size_t>(i)];
+        while (!output.startsWith("ready\n")) {
+            QVERIFY2(worker->waitForReadyRead(30000),
+                     worker->readAllStandardError() + " (exit code " +
+                         QByteArray::number(worker->exitCode()) + ")");
+            output += worker->readAllStandardOutput();
         }
     }
     for (int hold = 0; hold < Holds; ++hold) {
