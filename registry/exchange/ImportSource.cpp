@@ -567,19 +567,22 @@ public:
             m_workbook.emplace(path, sheet);
         }
     }
-    // The next row that is not blank, or nothing at the end.
+    // The next row that is not blank, or nothing at the end, however often asked there (the
+    // readers are not asked again past their end).
     std::optional<Row> next()
     {
-        for (;;) {
+        while (!m_ended) {
             std::optional<csv::Record> record = m_csv ? m_csv->next() : m_workbook->next();
             if (!record) {
-                return std::nullopt;
+                m_ended = true;
+                break;
             }
             if (!isBlank(record->fields)) {
                 return m_csv ? Row{std::move(*record), false, {}}
                              : Row{std::move(*record), m_workbook->hidden(), m_workbook->faults()};
             }
         }
+        return std::nullopt;
     }
     bool isCsv() const { return m_csv.has_value(); }
     const WorkbookReader* workbook() const { return m_workbook ? &*m_workbook : nullptr; }
@@ -587,6 +590,7 @@ public:
 private:
     std::optional<CsvFile> m_csv;
     std::optional<WorkbookReader> m_workbook;
+    bool m_ended = false;
 };
 
 namespace {
