@@ -67,9 +67,9 @@ void showMessage(QWidget* parent, kit::Tone tone, const QString& text)
 BackupsPage::BackupsPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk), m_daily(std::make_unique<DailyBackup>(desk)),
       m_list(new QTreeWidget(this)),
-      m_backUpNow(new QPushButton(QStringLiteral("Сделать копию сейчас"), this)),
-      m_restore(new QPushButton(QStringLiteral("Восстановить…"), this)),
-      m_dailySwitch(new QCheckBox(QStringLiteral("Ежедневная копия"), this)),
+      m_backUpNow(new QPushButton(QStringLiteral("Сделать копию сей&час"), this)),
+      m_restore(new QPushButton(QStringLiteral("Восстанов&ить…"), this)),
+      m_dailySwitch(new QCheckBox(QStringLiteral("Е&жедневная копия"), this)),
       m_dailyState(new QLabel(this)), m_panel(new TaskPanel(desk, this)),
       m_watch(new RegistryWatch(desk, *this))
 {

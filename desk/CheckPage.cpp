@@ -159,7 +159,7 @@ QString advice(const registry::Finding& finding, bool causeFound)
 } // namespace
 
 CheckPage::CheckPage(Desk& desk, QWidget* parent)
-    : QWidget(parent), m_desk(desk), m_check(new QPushButton(QStringLiteral("Проверить"), this)),
+    : QWidget(parent), m_desk(desk), m_check(new QPushButton(QStringLiteral("Провер&ить"), this)),
       m_summary(new QLabel(this)), m_findings(new QTreeWidget(this)),
       m_panel(new TaskPanel(desk, this))
 {

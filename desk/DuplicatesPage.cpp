@@ -67,9 +67,9 @@ QString recordText(const registry::DuplicateRecord& record)
 
 DuplicatesPage::DuplicatesPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk),
-      m_find(new QPushButton(QStringLiteral("Найти дубликаты"), this)), m_summary(new QLabel(this)),
-      m_groups(new QTreeWidget(this)), m_panel(new TaskPanel(desk, this)),
-      m_merge(new MergePanel(this))
+      m_find(new QPushButton(QStringLiteral("Найт&и дубликаты"), this)),
+      m_summary(new QLabel(this)), m_groups(new QTreeWidget(this)),
+      m_panel(new TaskPanel(desk, this)), m_merge(new MergePanel(this))
 {
     auto* about = new QLabel(
         QStringLiteral("Ищет записи об одной и той же фирме: с одним ИНН (и КПП, если он есть у "

@@ -21,12 +21,12 @@
 
 ExportPage::ExportPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk),
-      m_xlsx(new QRadioButton(QStringLiteral("Книга Excel (XLSX)"), this)),
-      m_csv(new QRadioButton(QStringLiteral("Текст с разделителями (CSV)"), this)),
+      m_xlsx(new QRadioButton(QStringLiteral("Кни&га Excel (XLSX)"), this)),
+      m_csv(new QRadioButton(QStringLiteral("Текст с разде&лителями (CSV)"), this)),
       m_header(new QComboBox(this)),
       m_csvOptions(new QGroupBox(QStringLiteral("Настройки CSV"), this)),
       m_encoding(new QComboBox(m_csvOptions)), m_delimiter(new QComboBox(m_csvOptions)),
-      m_export(new QPushButton(QStringLiteral("Выгрузить…"), this)),
+      m_export(new QPushButton(QStringLiteral("В&ыгрузить…"), this)),
       m_panel(new TaskPanel(desk, this))
 {
     auto* intro = new QLabel(QStringLiteral("Все организации реестра — в файл, который открывает "
@@ -56,13 +56,13 @@ ExportPage::ExportPage(Desk& desk, QWidget* parent)
     m_delimiter->addItem(QStringLiteral("Запятая ( , )"), QString(u','));
     m_delimiter->addItem(QStringLiteral("Табуляция"), QString(u'\t'));
     auto* csvLayout = new QFormLayout(m_csvOptions);
-    csvLayout->addRow(QStringLiteral("Кодировка:"), m_encoding);
+    csvLayout->addRow(QStringLiteral("Код&ировка:"), m_encoding);
     csvLayout->addRow(QStringLiteral("Разделитель:"), m_delimiter);
     m_csvOptions->setEnabled(false);
     connect(m_csv, &QRadioButton::toggled, m_csvOptions, &QGroupBox::setEnabled);
 
     auto* headerRow = new QFormLayout;
-    headerRow->addRow(QStringLiteral("Заголовки столбцов:"), m_header);
+    headerRow->addRow(QStringLiteral("Заголовки стол&бцов:"), m_header);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_export);

@@ -151,14 +151,15 @@ QString recordText(const FindPage::Found& found, bool shown = false, bool* cut =
 
 FindPage::FindPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk), m_words(new QLineEdit(this)),
-      m_find(new QPushButton(QStringLiteral("Найти"), this)), m_panel(new TaskPanel(desk, this)),
+      m_find(new QPushButton(QStringLiteral("Найт&и"), this)), m_panel(new TaskPanel(desk, this)),
       m_count(new QLabel(this)), m_model(new FoundModel(this)), m_results(new QTableView(this)),
       m_record(new QPlainTextEdit(this)),
-      m_copyWhole(new QPushButton(QStringLiteral("Копировать запись целиком"), this))
+      m_copyWhole(new QPushButton(QStringLiteral("Копировать запись &целиком"), this))
 {
     m_words->setPlaceholderText(
         QStringLiteral("Слова из названия, адреса, реквизитов, примечаний или цифры телефона"));
     m_words->setClearButtonEnabled(true);
+    setFocusProxy(m_words); // Ctrl+F and the task's letter go straight to typing
     m_count->setTextFormat(Qt::PlainText);
     m_count->setObjectName(QStringLiteral("count"));
 

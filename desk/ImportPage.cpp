@@ -66,7 +66,7 @@ QString mappingKey(const QStringList& titles)
 
 ImportPage::ImportPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk),
-      m_choose(new QPushButton(QStringLiteral("Выбрать файл…"), this)), m_file(plainLabel(this)),
+      m_choose(new QPushButton(QStringLiteral("Выбрать фай&л…"), this)), m_file(plainLabel(this)),
       m_sheetRow(new QWidget(this)), m_sheet(new QComboBox(m_sheetRow)),
       m_headerRowRow(new QWidget(this)), m_headerRow(new QComboBox(m_headerRowRow)),
       m_hidden(plainLabel(this)), m_sheetsLeft(plainLabel(this)), m_preview(new QTableWidget(this)),
@@ -74,13 +74,13 @@ ImportPage::ImportPage(Desk& desk, QWidget* parent)
       m_remembered(plainLabel(this)), m_problemsTitle(plainLabel(this)),
       m_problems(new QListWidget(this)),
       m_spaceLineBreaks(new QCheckBox(
-          QStringLiteral("Заменить переводы строк пробелами в однострочных полях"), this)),
-      m_cutLong(
-          new QCheckBox(QStringLiteral("Обрезать до 50 символов значения, которые длиннее"), this)),
+          QStringLiteral("За&менить переводы строк пробелами в однострочных полях"), this)),
+      m_cutLong(new QCheckBox(QStringLiteral("О&брезать до 50 символов значения, которые длиннее"),
+                              this)),
       m_notesTitle(plainLabel(this)), m_notes(new QListWidget(this)),
       m_duplicatesTitle(plainLabel(this)), m_duplicates(new QListWidget(this)),
-      m_skipDuplicates(new QCheckBox(QStringLiteral("Не загружать эти строки"), this)),
-      m_note(plainLabel(this)), m_load(new QPushButton(QStringLiteral("Загрузить"), this)),
+      m_skipDuplicates(new QCheckBox(QStringLiteral("Не загру&жать эти строки"), this)),
+      m_note(plainLabel(this)), m_load(new QPushButton(QStringLiteral("За&грузить"), this)),
       m_panel(new TaskPanel(desk, this))
 {
     auto* intro = plainLabel(this);

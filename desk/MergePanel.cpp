@@ -38,7 +38,7 @@ QString fieldTitle(int position)
 
 MergePanel::MergePanel(QWidget* parent)
     : QWidget(parent), m_kept(new QComboBox(this)), m_result(new QPlainTextEdit(this)),
-      m_merge(new QPushButton(QStringLiteral("Объединить записи"), this))
+      m_merge(new QPushButton(QStringLiteral("О&бъединить записи"), this))
 {
     auto* about = new QLabel(
         QStringLiteral("Выберите запись, которая останется, и для каждого поля запись, из "

@@ -17,7 +17,7 @@
 
 NoRegistry::NoRegistry(Desk& desk, QWidget& page)
     : QWidget(&page), m_desk(desk), m_text(plainLabel(this)),
-      m_pick(new QPushButton(QStringLiteral("Указать файл table.db…"), this)),
+      m_pick(new QPushButton(QStringLiteral("Указать &файл table.db…"), this)),
       m_make(new QPushButton(this))
 {
     m_text->setObjectName(QStringLiteral("noRegistry"));
@@ -117,8 +117,8 @@ bool NoRegistry::check()
                                  "её. Можно также указать файл table.db в другом месте или "
                                  "создать новый пустой реестр в другой папке.")
                       .arg(folder));
-        m_make->setText(folderThere ? QStringLiteral("Создать пустой реестр здесь")
-                                    : QStringLiteral("Создать новый реестр…"));
+        m_make->setText(folderThere ? QStringLiteral("Созд&ать пустой реестр здесь")
+                                    : QStringLiteral("Созд&ать новый реестр…"));
     }
     setVisible(!there);
     for (QWidget* work : m_work) {

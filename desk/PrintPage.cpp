@@ -55,13 +55,13 @@ QString toBePrinted(int count)
 
 PrintPage::PrintPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk),
-      m_list(new QRadioButton(QStringLiteral("Список: строка на организацию"), this)),
-      m_cards(new QRadioButton(QStringLiteral("Карточки: все сведения об организации"), this)),
+      m_list(new QRadioButton(QStringLiteral("Сп&исок: строка на организацию"), this)),
+      m_cards(new QRadioButton(QStringLiteral("Карточки: все сведения об ор&ганизации"), this)),
       m_tableOrder(new QRadioButton(QStringLiteral("Как в реестре"), this)),
       m_nameOrder(new QRadioButton(QStringLiteral("По названию"), this)),
-      m_print(new QPushButton(QStringLiteral("Печать…"), this)),
-      m_preview(new QPushButton(QStringLiteral("Просмотр…"), this)),
-      m_pdf(new QPushButton(QStringLiteral("Сохранить в PDF"), this)), m_note(new QLabel(this)),
+      m_print(new QPushButton(QStringLiteral("Пе&чать…"), this)),
+      m_preview(new QPushButton(QStringLiteral("Прос&мотр…"), this)),
+      m_pdf(new QPushButton(QStringLiteral("Со&хранить в PDF"), this)), m_note(new QLabel(this)),
       m_pages(new QLabel(this)), m_panel(new TaskPanel(desk, this))
 {
     auto* look = new QGroupBox(QStringLiteral("Что печатать"), this);
@@ -70,7 +70,7 @@ PrintPage::PrintPage(Desk& desk, QWidget* parent)
     lookLayout->addWidget(m_cards);
     m_list->setChecked(true);
 
-    auto* order = new QGroupBox(QStringLiteral("Порядок"), this);
+    auto* order = new QGroupBox(QStringLiteral("Пор&ядок"), this);
     auto* orderLayout = new QVBoxLayout(order);
     orderLayout->addWidget(m_tableOrder);
     orderLayout->addWidget(m_nameOrder);

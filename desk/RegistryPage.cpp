@@ -61,8 +61,8 @@ RegistryPage::RegistryPage(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk), m_state(plainLabel(this)), m_folder(plainLabel(this)),
       m_file(plainLabel(this)), m_records(plainLabel(this)), m_size(plainLabel(this)),
       m_lastBackup(plainLabel(this)), m_location(plainLabel(this)),
-      m_start(new QPushButton(QStringLiteral("Открыть Lorven"), this)),
-      m_change(new QPushButton(QStringLiteral("Сменить папку…"), this)),
+      m_start(new QPushButton(QStringLiteral("&Открыть Lorven"), this)),
+      m_change(new QPushButton(QStringLiteral("С&менить папку…"), this)),
       m_watch(new RegistryWatch(desk, *this)), m_moves(new ServerMovePanel(desk, this))
 {
     m_state->setObjectName(QStringLiteral("state"));

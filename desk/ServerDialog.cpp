@@ -20,7 +20,7 @@ ServerDialog::ServerDialog(const Desk::ServerLogin& suggested, QWidget* parent)
       m_database(new QLineEdit(suggested.address.database, this)),
       m_user(new QLineEdit(suggested.address.user, this)),
       m_password(new QLineEdit(suggested.password, this)),
-      m_keepPassword(new QCheckBox(QStringLiteral("Сохранить пароль в файле паролей"), this)),
+      m_keepPassword(new QCheckBox(QStringLiteral("Со&хранить пароль в файле паролей"), this)),
       m_move(nullptr)
 {
     setWindowTitle(QStringLiteral("Перенести реестр на сервер"));
@@ -48,16 +48,16 @@ ServerDialog::ServerDialog(const Desk::ServerLogin& suggested, QWidget* parent)
             .arg(QDir::toNativeSeparators(registry::passwordFilePath())));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Сервер:"), m_host);
-    form->addRow(QStringLiteral("Порт:"), m_port);
-    form->addRow(QStringLiteral("База данных:"), m_database);
-    form->addRow(QStringLiteral("Пользователь:"), m_user);
-    form->addRow(QStringLiteral("Пароль:"), m_password);
+    form->addRow(QStringLiteral("&Сервер:"), m_host);
+    form->addRow(QStringLiteral("&Порт:"), m_port);
+    form->addRow(QStringLiteral("&База данных:"), m_database);
+    form->addRow(QStringLiteral("По&льзователь:"), m_user);
+    form->addRow(QStringLiteral("Пар&оль:"), m_password);
     form->addRow(QString(), m_keepPassword);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_move = buttons->addButton(QStringLiteral("Перенести"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    m_move = buttons->addButton(QStringLiteral("П&еренести"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("О&тмена"), QDialogButtonBox::RejectRole);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(about);
     layout->addLayout(form);

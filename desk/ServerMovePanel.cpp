@@ -99,8 +99,8 @@ QString whereTheRegistryLives(const QString& table, const std::optional<ServerLi
 
 ServerMovePanel::ServerMovePanel(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk),
-      m_toServer(new QPushButton(QStringLiteral("Перенести реестр на сервер…"), this)),
-      m_toFile(new QPushButton(QStringLiteral("Вернуть реестр в файл"), this)),
+      m_toServer(new QPushButton(QStringLiteral("Перенест&и реестр на сервер…"), this)),
+      m_toFile(new QPushButton(QStringLiteral("Вернуть реестр в фай&л"), this)),
       m_panel(new TaskPanel(desk, this))
 {
     m_last.address.host = QStringLiteral("localhost");

@@ -19,9 +19,9 @@
 
 TaskPanel::TaskPanel(Desk& desk, QWidget* parent)
     : QWidget(parent), m_desk(desk), m_what(new QLabel(this)), m_bar(new QProgressBar(this)),
-      m_cancel(new QPushButton(QStringLiteral("Отмена"), this)), m_message(new QLabel(this)),
-      m_openFile(new QPushButton(QStringLiteral("Открыть файл"), this)),
-      m_showFolder(new QPushButton(QStringLiteral("Показать папку"), this))
+      m_cancel(new QPushButton(QStringLiteral("О&тмена"), this)), m_message(new QLabel(this)),
+      m_openFile(new QPushButton(QStringLiteral("Открыть фа&йл"), this)),
+      m_showFolder(new QPushButton(QStringLiteral("Показать папк&у"), this))
 {
     m_what->setTextFormat(Qt::PlainText);
     m_message->setTextFormat(Qt::PlainText);

@@ -46,7 +46,7 @@ void TestDesk::cancelIsOfferedAgainAfterACancelledTask()
     panel.show();
     QPushButton* cancel = nullptr;
     for (auto* button : panel.findChildren<QPushButton*>()) {
-        cancel = button->text() == u"Отмена" ? button : cancel;
+        cancel = button->text().remove(u'&') == u"Отмена" ? button : cancel;
     }
     QVERIFY(cancel);
     for (int task = 1; task <= 2; ++task) {

@@ -44,7 +44,7 @@ const QList<Row> kRows{
 template <typename Widget> Widget* withText(QWidget& root, const QString& text)
 {
     for (Widget* widget : root.findChildren<Widget*>()) {
-        if (widget->text() == text) {
+        if (widget->text().remove(u'&') == text) {
             return widget;
         }
     }

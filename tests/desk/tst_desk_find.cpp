@@ -51,7 +51,7 @@ Page findPage(DeskFixture& fixture)
     auto& page = fixture.page<FindPage>(QStringLiteral("Найти"));
     QPushButton* find = nullptr;
     for (auto* button : page.findChildren<QPushButton*>()) {
-        find = button->text() == u"Найти" ? button : find;
+        find = button->text().remove(u'&') == u"Найти" ? button : find;
     }
     return {page,
             page.findChild<QLineEdit*>(),
@@ -211,7 +211,7 @@ void TestDeskFind::aRecordOfHostileSizeFreezesNothing()
     QVERIFY(find.record->toPlainText().contains(kit::shownPart(huge)));
     QPushButton* copy = nullptr;
     for (auto* button : find.page.findChildren<QPushButton*>()) {
-        copy = button->text() == u"Копировать запись целиком" ? button : copy;
+        copy = button->text().remove(u'&') == u"Копировать запись целиком" ? button : copy;
     }
     QVERIFY(copy && DeskFixture::click(*copy));
     const QString copied = QGuiApplication::clipboard()->text();
@@ -229,7 +229,7 @@ void TestDeskFind::cancelStopsTheSearch()
     QVERIFY(DeskFixture::click(*find.find));
     QPushButton* cancel = nullptr;
     for (auto* button : find.panel->findChildren<QPushButton*>()) {
-        cancel = button->text() == u"Отмена" ? button : cancel;
+        cancel = button->text().remove(u'&') == u"Отмена" ? button : cancel;
     }
     QVERIFY(cancel && cancel->isVisible());
     QVERIFY(DeskFixture::click(*cancel));
@@ -254,7 +254,7 @@ void TestDeskFind::duplicatesListsTheRecordsThatAreOneFirm()
     auto& page = fixture.page<DuplicatesPage>(QStringLiteral("Дубликаты"));
     QPushButton* find = nullptr;
     for (auto* button : page.findChildren<QPushButton*>()) {
-        find = button->text() == u"Найти дубликаты" ? button : find;
+        find = button->text().remove(u'&') == u"Найти дубликаты" ? button : find;
     }
     QVERIFY(find);
     QVERIFY(DeskFixture::click(*find));

@@ -701,7 +701,7 @@ void TestDeskImport::cancelLeavesTheTableAsItWas()
     auto* bar = view.panel->findChild<QProgressBar*>();
     QPushButton* cancel = nullptr;
     for (QPushButton* button : view.panel->findChildren<QPushButton*>()) {
-        if (button->text() == u"Отмена") {
+        if (button->text().remove(u'&') == u"Отмена") {
             cancel = button;
         }
     }

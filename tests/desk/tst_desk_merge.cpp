@@ -59,7 +59,7 @@ DuplicatesPage& groupChosen(DeskFixture& fixture)
     auto& page = fixture.page<DuplicatesPage>(QStringLiteral("Дубликаты"));
     QPushButton* find = nullptr;
     for (auto* button : page.findChildren<QPushButton*>()) {
-        find = button->text() == u"Найти дубликаты" ? button : find;
+        find = button->text().remove(u'&') == u"Найти дубликаты" ? button : find;
     }
     if (!find || !DeskFixture::click(*find)) {
         qFatal("no button to find duplicates");

@@ -33,7 +33,7 @@ QString labelText(QWidget& page, const char* name)
 void click(QWidget& page, const QString& text)
 {
     for (auto* button : page.findChildren<QPushButton*>()) {
-        if (button->text() == text) {
+        if (button->text().remove(u'&') == text) {
             QVERIFY(DeskFixture::click(*button));
             return;
         }
@@ -201,7 +201,7 @@ void TestDeskRegistry::everyPageSaysThereIsNoRegistryYet()
     QWidget& page = *fixture.window().showTask(task);
     const auto button = [&](const QString& text) {
         for (auto* found : page.findChildren<QPushButton*>()) {
-            if (found->text() == text) {
+            if (found->text().remove(u'&') == text) {
                 return found;
             }
         }

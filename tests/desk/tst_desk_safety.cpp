@@ -37,7 +37,7 @@ Row named(const QString& name)
 QPushButton& button(QWidget& page, const QString& text)
 {
     for (QPushButton* found : page.findChildren<QPushButton*>()) {
-        if (found->text() == text) {
+        if (found->text().remove(u'&') == text) {
             return *found;
         }
     }

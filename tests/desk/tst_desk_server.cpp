@@ -43,7 +43,7 @@ QString labelText(QWidget& page, const char* name)
 QPushButton& button(QWidget& widget, const QString& text)
 {
     for (auto* found : widget.findChildren<QPushButton*>()) {
-        if (found->text() == text) {
+        if (found->text().remove(u'&') == text) {
             return *found;
         }
     }
