@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QUrl>
+#include <memory>
 
 namespace {
 
@@ -92,9 +93,21 @@ Desk::Seams withDefaults(Desk::Seams seams)
         seams.runLauncher = [](const std::function<void()>& ended) {
             // Owned by no window: a launcher still asking when the desk closes goes on asking.
             auto* launcher = new QProcess;
-            kit::connectEvent(launcher, &QProcess::finished, launcher, [launcher, ended] {
+            // Its errors and Lorven's go where the desk's go, never into a pipe that would
+            // break when the desk closes before them.
+            launcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            auto settled = std::make_shared<bool>(false);
+            const auto settle = [settled, ended] {
+                if (!*settled) {
+                    *settled = true;
+                    ended();
+                }
+            };
+            // The launcher says so on its output once Lorven is up, and stays while it runs.
+            kit::connectEvent(launcher, &QProcess::readyReadStandardOutput, launcher, settle);
+            kit::connectEvent(launcher, &QProcess::finished, launcher, [launcher, settle] {
                 launcher->deleteLater();
-                ended();
+                settle();
             });
             launcher->start(menu::siblingProgram(QStringLiteral("lorven-launcher")), {});
             if (!launcher->waitForStarted()) {

@@ -68,8 +68,9 @@ public:
         QString documentsFolder;
         // Runs the menu's launcher, which starts Lorven in the registry's folder or, when there
         // is no table.db there, asks what to do (and may point the registry elsewhere or make
-        // one); `ended` runs on the interface thread once the launcher has ended. False when
-        // it could not be started.
+        // one); `ended` runs on the interface thread once the registry is settled: the
+        // launcher has ended, or has started Lorven and stays while it runs. False when it
+        // could not be started.
         std::function<bool(const std::function<void()>& ended)> runLauncher;
         // Asks for the server, database, user and password to move the registry onto, starting
         // from what `login` holds; false when the user cancelled.
@@ -92,9 +93,10 @@ public:
     // "<stem> <yyyy-MM-dd>.<suffix>", with " (2)", " (3)"… added when such a file is there.
     QString datedFileInDocuments(const QString& stem, const QString& suffix) const;
 
-    // Starts Lorven on the registry through the launcher, as the menu entry does; once the
-    // launcher has ended, reads the settings again and tells registryChanged. False when the
-    // launcher could not be started.
+    // Starts Lorven on the registry through the launcher, as the menu entry does (which says
+    // so, rather than starting a second, where a Lorven runs on the folder already); once the
+    // launcher has settled the registry, reads the settings again and tells registryChanged.
+    // False when the launcher could not be started.
     bool startLorven();
 
 signals:

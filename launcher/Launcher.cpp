@@ -1,5 +1,6 @@
 #include "launcher/Launcher.h"
 
+#include "menu/LorvenRun.h"
 #include "menu/MenuProgram.h"
 #include "menu/MenuSettings.h"
 #include "registry/core/Registry.h"
@@ -16,6 +17,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
+#include <cstdio>
 
 namespace {
 
@@ -30,8 +32,22 @@ Launcher::Seams withDefaults(Launcher::Seams seams)
 {
     if (!seams.startLorven) {
         seams.startLorven = [](const QString& folder) {
-            return QProcess::startDetached(menu::siblingProgram(QStringLiteral("lorven")), {},
-                                           folder);
+            QProcess lorven;
+            lorven.setWorkingDirectory(folder);
+            // Lorven's own output never holds the launcher's: that one closes below.
+            lorven.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            lorven.setStandardOutputFile(QProcess::nullDevice());
+            lorven.start(menu::siblingProgram(QStringLiteral("lorven")), {});
+            if (!lorven.waitForStarted()) {
+                return false;
+            }
+            // The registry is settled: a desk that ran the launcher reads it again now, told by
+            // the first output the launcher ever writes.
+            std::fputs("started\n", stdout);
+            std::fflush(stdout);
+            std::fclose(stdout);
+            lorven.waitForFinished(-1);
+            return true;
         };
     }
     if (!seams.chooseTable) {
@@ -209,6 +225,13 @@ int Launcher::startLorvenIn(const QString& folder)
 {
     // Remembered only once it holds a table, so a cancelled first start leaves no trace.
     menu::rememberFolder(m_settings, folder);
+    // Lorven has no way to be told to come to the front: where one runs on the folder, the user
+    // is told so rather than given a second one on the same registry.
+    menu::LorvenRun run(folder);
+    if (!run.take()) {
+        showMessage(kit::Tone::Information, menu::lorvenAlreadyOpen(folder));
+        return 0;
+    }
     if (!m_seams.startLorven(folder)) {
         showMessage(kit::Tone::Critical,
                     QStringLiteral("Не удалось запустить программу lorven в папке «%1».")

@@ -13,7 +13,9 @@ class QWidget;
 // use an existing table.db, to make an empty registry or to cancel. Making one is never the
 // default answer: a remembered folder that is missing is most often a network folder not yet
 // connected, and a new registry made then would split the office's registry in two. Lorven
-// itself reads no settings: the launcher only picks the folder it starts in. Also runs the
+// itself reads no settings: the launcher only picks the folder it starts in, and stays while the
+// Lorven it started runs, so that a second start on the same folder finds it there and says so
+// rather than starting a second Lorven beside it (menu/LorvenRun.h). Also runs the
 // menu's actions on the same registry: a backup now and the printed list.
 class Launcher
 {
@@ -27,7 +29,10 @@ public:
     // What reaches outside the launcher; each has a working default.
     struct Seams
     {
-        // Starts lorven detached in the folder; false when it could not be started.
+        // Runs lorven in the folder; false when it could not be started. Returns when the
+        // launcher may let go of the folder: the default, once Lorven has ended (as soon as
+        // Lorven is up it writes "started" on the launcher's standard output, its only output
+        // there, which tells a desk that ran it that the registry is settled).
         std::function<bool(const QString& folder)> startLorven;
         // Asks for an existing table file; empty when the user cancelled.
         std::function<QString(QWidget* parent, const QString& folder)> chooseTable;

@@ -4,6 +4,7 @@
 #include "desk/FindPage.h"
 #include "desk/RegistryPage.h"
 #include "desk/TaskPanel.h"
+#include "menu/LorvenRun.h"
 #include "menu/MenuSettings.h"
 #include "registry/safety/Backup.h"
 #include "tests/desk/DeskFixture.h"
@@ -67,12 +68,14 @@ private slots:
     void saysWhatIsMissing_data();
     void saysWhatIsMissing();
     void startsLorvenInTheRegistrysFolder();
+    void saysLorvenIsOpenRatherThanStartingASecond();
     void followsTheFileAndItsBackups();
     void everyPageSaysThereIsNoRegistryYet_data();
     void everyPageSaysThereIsNoRegistryYet();
     void changesToAnotherTableForEveryPage();
     void sharesItsSettingsWithTheLauncher_data();
     void sharesItsSettingsWithTheLauncher();
+    void launcherHoldsTheFolderWhileLorvenRuns();
 
 private:
     QTemporaryDir m_user; // the user's home and settings while the suite runs
@@ -241,6 +244,27 @@ void TestDeskRegistry::startsLorvenInTheRegistrysFolder()
     QCOMPARE(fixture.startedLorvenIn, QStringList{fixture.path(QStringLiteral("registry"))});
 }
 
+void TestDeskRegistry::saysLorvenIsOpenRatherThanStartingASecond()
+{
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), {kVector});
+    RegistryPage& page = registryPage(fixture);
+    {
+        // A Lorven runs on the registry, as a launcher started it (spelt another way).
+        menu::LorvenRun running(fixture.path(QStringLiteral("registry/../registry")));
+        QVERIFY(running.take());
+        BoxAnswers answers({QStringLiteral("OK")});
+        click(page, QStringLiteral("Открыть Lorven"));
+        QVERIFY(answers.allAnswered());
+        QVERIFY2(answers.texts.front().startsWith(QStringLiteral("Lorven уже открыт")),
+                 qPrintable(answers.texts.front()));
+        QVERIFY(fixture.startedLorvenIn.isEmpty());
+    }
+    // That Lorven has ended: the next click starts one.
+    click(page, QStringLiteral("Открыть Lorven"));
+    QCOMPARE(fixture.startedLorvenIn, QStringList{fixture.path(QStringLiteral("registry"))});
+}
+
 void TestDeskRegistry::changesToAnotherTableForEveryPage()
 {
     DeskFixture fixture;
@@ -355,6 +379,51 @@ void TestDeskRegistry::sharesItsSettingsWithTheLauncher()
         QWidget* page = window.showTask(QStringLiteral("Реестр"));
         QCOMPARE(labelText(*page, "folder"), QDir::toNativeSeparators(launcherHome));
     }
+}
+
+// The real lorven-launcher run by the desk, beside a stand-in for lorven that runs until told
+// to stop: the desk reads the registry again as soon as Lorven is up, not when it ends, and
+// the folder counts as Lorven's for as long as it runs.
+void TestDeskRegistry::launcherHoldsTheFolderWhileLorvenRuns()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString registry = dir.filePath(QStringLiteral("registry"));
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(registry) && QDir().mkpath(bin));
+    toolfixture::writeTable(registry + QStringLiteral("/table.db"), {kVector});
+    QVERIFY(QFile::copy(qEnvironmentVariable("LORVEN_LAUNCHER"),
+                        bin + QStringLiteral("/lorven-launcher")));
+    const QString startedIn = dir.filePath(QStringLiteral("started-in"));
+    const QString stop = dir.filePath(QStringLiteral("stop"));
+    // Runs until told to stop, or until the test's folder is gone.
+    toolfixture::writeFile(bin + QStringLiteral("/lorven"),
+                           "#!/bin/sh\npwd -P > '" + startedIn.toUtf8() + "'\nwhile [ -e '" +
+                               startedIn.toUtf8() + "' ] && [ ! -e '" + stop.toUtf8() +
+                               "' ]; do sleep 0.05; done\n");
+    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/lorven"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // The desk runs the launcher it finds on the PATH, there being none beside this test.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    const std::unique_ptr<QSettings> settings = menu::openSettings();
+    settings->clear();
+    menu::rememberFolder(*settings, registry);
+
+    Desk desk(*settings);
+    int settled = 0;
+    connect(&desk, &Desk::registryChanged, this, [&settled] { ++settled; });
+    QVERIFY(desk.startLorven());
+    qputenv("PATH", path);
+    QTRY_VERIFY(!toolfixture::readFile(startedIn).isEmpty());
+    QTRY_COMPARE(settled, 1); // while Lorven runs
+    QVERIFY(menu::LorvenRun::runsIn(registry));
+
+    toolfixture::writeFile(stop, "");
+    QTRY_VERIFY(!menu::LorvenRun::runsIn(registry));
+    QTest::qWait(200);
+    QCOMPARE(settled, 1); // told once
+    settings->clear();
 }
 
 QTEST_MAIN(TestDeskRegistry)

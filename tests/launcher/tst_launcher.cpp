@@ -2,6 +2,7 @@
 // and each answer is given by a real click or key on the real message box.
 
 #include "launcher/Launcher.h"
+#include "menu/LorvenRun.h"
 #include "tests/support/BoxAnswers.h"
 #include "tests/support/ToolFixture.h"
 
@@ -49,6 +50,7 @@ private slots:
     void cleanup();
 
     void startsLorvenAtOnceWhereTheTableIs();
+    void startsNoSecondLorvenOnTheFolder();
     void makesAnEmptyRegistryAndStartsThere();
     void usesAnExistingTableAndRemembersItsFolder();
     void cancelLeavesNothingBehind_data();
@@ -130,6 +132,41 @@ void TestLauncher::startsLorvenAtOnceWhereTheTableIs()
     QCOMPARE(start({}, &boxes), 0);
     QCOMPARE(boxes->texts, QStringList());
     QCOMPARE(m_started, QStringList{path("home")});
+}
+
+void TestLauncher::startsNoSecondLorvenOnTheFolder()
+{
+    writeTable(path("home/table.db"), {});
+    // While the Lorven it started runs, the folder is the launcher's: a second start (the menu
+    // entry clicked again) says so and starts nothing.
+    QStringList secondSaid;
+    int secondStarts = 0;
+    int secondStatus = -1;
+    Launcher::Seams seams;
+    seams.startLorven = [&](const QString& folder) {
+        m_started << folder;
+        if (!menu::LorvenRun::runsIn(folder)) {
+            return true; // the second start below never runs: the checks fail
+        }
+        Launcher::Seams second;
+        second.startLorven = [&secondStarts](const QString&) {
+            ++secondStarts;
+            return true;
+        };
+        BoxAnswers answers({QStringLiteral("OK")});
+        secondStatus = Launcher(*m_settings, second).start();
+        secondSaid = answers.texts;
+        return true;
+    };
+    QCOMPARE(Launcher(*m_settings, seams).start(), 0);
+    QCOMPARE(m_started, QStringList{path("home")});
+    QCOMPARE(secondStarts, 0);
+    QCOMPARE(secondStatus, 0);
+    QCOMPARE(secondSaid.size(), 1);
+    QVERIFY2(secondSaid.front().contains(QDir::toNativeSeparators(path("home"))),
+             qPrintable(secondSaid.front()));
+    // Once that Lorven has ended, the folder is free again.
+    QVERIFY(!menu::LorvenRun::runsIn(path("home")));
 }
 
 void TestLauncher::makesAnEmptyRegistryAndStartsThere()
