@@ -412,6 +412,62 @@ bool workbookImport(const QString& table, const QTemporaryDir& dir)
     return true;
 }
 
+// Importing a sheet as offices keep it (a merged title row and an empty row above a header of
+// the titles offices give the columns) against the same records under the table's own header,
+// both workbooks written alike by openpyxl, in alternating pairs: what finding the header, the
+// synonyms and the merged cells cost. Prints the figure; false when an import fell short.
+bool officeSheetImport(const QString& csv, const QTemporaryDir& dir)
+{
+    const QString plain = dir.filePath(QStringLiteral("plain.xlsx"));
+    const QString office = dir.filePath(QStringLiteral("office.xlsx"));
+    const QString target = dir.filePath(QStringLiteral("office.db"));
+    const QString script = QStringLiteral(
+        "import csv, sys, openpyxl\n"
+        "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''),"
+        " delimiter=';'))\n"
+        "def save(path, header, above):\n"
+        "    wb = openpyxl.Workbook(); ws = wb.active\n"
+        "    for line in above: ws.append(line)\n"
+        "    if above: ws.merge_cells('A1:F1')\n"
+        "    ws.append(header)\n"
+        "    for row in rows[1:]: ws.append(row)\n"
+        "    wb.save(path)\n"
+        "save(sys.argv[2], rows[0], [])\n"
+        "save(sys.argv[3], ['Наименование', 'Юридический адрес', 'Реквизиты', 'Тел.', 'Моб.',"
+        " 'Комментарий'], [['Реестр организаций на 01.12.2026'], []])\n");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), script, csv, plain, office});
+    if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+        std::fprintf(stderr, "openpyxl could not write the sheets: %s\n",
+                     python.readAllStandardError().constData());
+        return false;
+    }
+    std::vector<double> fromOffice;
+    std::vector<double> fromPlain;
+    int imported = Records;
+    for (int pair = 0; pair < 5 && imported == Records; ++pair) {
+        for (const QString& file : {plain, office}) {
+            QFile::remove(target);
+            registry::create(target, 0, 1);
+            (file == plain ? fromPlain : fromOffice).push_back(bench::elapsedMs([&] {
+                imported = registry::importCsv(target, file, [](const QString&) {});
+            }));
+        }
+    }
+    if (imported != Records) {
+        std::fprintf(stderr, "imported %d records of %d from an office's sheet\n", imported,
+                     Records);
+        return false;
+    }
+    const bench::Paired ratio = bench::paired(fromOffice, fromPlain);
+    std::printf("office-sheet-import: %.0f ms, floor %.0f ms (the same records under the "
+                "table's own header), median of 5 pairs\n",
+                ratio.value, ratio.floor);
+    bench::figure("office-sheet-import", ratio.ratio, 1.15);
+    return true;
+}
+
 // lorven-table move-to-server of the records of `table` against lorven-table export of them,
 // in alternating pairs, each move from a fresh copy of the table into a fresh database.
 bool moveFigure(const QString& table, const QTemporaryDir& dir)
@@ -491,6 +547,15 @@ int main(int argc, char* argv[])
             registry::create(table, Records, 1);
             std::printf("%d records\n", Records);
             return moveFigure(table, dir) ? 0 : 1;
+        }
+        // "bench_tool import": the workbooks' import figures alone.
+        if (argc > 1 && qstrcmp(argv[1], "import") == 0) {
+            registry::create(table, Records, 1);
+            registry::OutputFile out(csv);
+            registry::exportCsv(table, registry::CsvOptions(), out);
+            out.commit();
+            std::printf("%d records\n", Records);
+            return workbookImport(table, dir) && officeSheetImport(csv, dir) ? 0 : 1;
         }
         // Measured first, while this process has waited for no other child.
         const QString small = dir.filePath(QStringLiteral("small.db"));
@@ -626,6 +691,9 @@ int main(int argc, char* argv[])
             out.commit();
         });
         if (!workbookImport(table, dir)) {
+            return 1;
+        }
+        if (!officeSheetImport(csv, dir)) {
             return 1;
         }
         if (!duplicatesAndCheck(table, small, csv)) {
