@@ -538,6 +538,8 @@ Moved moveToServer(const QString& file, const QString& conninfo, const QString& 
         } catch (const EDBEngineError& error) {
             throw RegistryError(ToolText::tr("cannot move %1: %2").arg(file, error.message()));
         }
+        // Whoever could open the registry's file opens the link that takes its place.
+        QFile::setPermissions(part, QFile::permissions(file));
         std::error_code failed;
         std::filesystem::rename(QFile::encodeName(part).toStdString(),
                                 QFile::encodeName(file).toStdString(), failed);
@@ -565,6 +567,9 @@ Moved moveToFile(const QString& file, const QString& password)
         info.absoluteDir().filePath(info.fileName() + QStringLiteral(".part-XXXXXX")));
     if (!part.open())
         throw RegistryError(ToolText::tr("cannot move %1: %2").arg(file, part.errorString()));
+    // A temporary file is its owner's alone; the registry's file is opened by whoever could open
+    // the link it replaces (a shared folder's group, say).
+    part.setPermissions(QFile::permissions(file));
     part.close();
     try {
         PgConnection server(loginOf(*link, password));

@@ -68,6 +68,11 @@ void TestServer::movesToTheServerAndBackWhole()
                 .exitCode == 0);
     const QList<Row> before = readRows(file);
     const QByteArray shown = runTool({"show", "table.db"}, folder.path()).out;
+    // Shared by a group: the link and the file that comes back are opened by the same people.
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                      QFile::WriteGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(file, shared));
+    const QFile::Permissions sharedMode = QFile::permissions(file);
 
     const QString conninfo = m_server->freshDatabase();
     const Run move = runTool({"move-to-server", "table.db", conninfo}, folder.path());
@@ -78,6 +83,7 @@ void TestServer::movesToTheServerAndBackWhole()
     // The file is a link now, and the registry as it was is kept as a backup.
     QCOMPARE(runProgram("sqlite3", {file, "SELECT name FROM sqlite_schema"}, {}).out.trimmed(),
              QByteArray("lorven_server"));
+    QCOMPARE(QFile::permissions(file), sharedMode);
     const QStringList backups = QDir(folder.filePath("backups")).entryList({"*.db"});
     QCOMPARE(backups.size(), 1);
     QCOMPARE(readRows(folder.filePath("backups/" + backups.front())), before);
@@ -93,6 +99,7 @@ void TestServer::movesToTheServerAndBackWhole()
     expected[1][1] = "psql";
     expected.append({"Added by psql", "", "", "", "", ""});
     QCOMPARE(readRows(file), expected);
+    QCOMPARE(QFile::permissions(file), sharedMode);
     // The ids stay, and the mark keeps every id the server gave.
     QCOMPARE(
         runProgram("sqlite3", {file, "SELECT max(rowid) FROM \"table\"; PRAGMA user_version"}, {})
