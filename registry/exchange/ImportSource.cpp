@@ -626,11 +626,13 @@ SheetHolds sheetHolds(const QString& path, const QString& sheet)
 } // namespace
 
 ImportSource::ImportSource(const QString& path, const ImportOptions& options)
+    : m_file(std::make_unique<File>(path, options.sheet))
 {
-    QString sheet = options.sheet;
-    if (workbookKind(path) != WorkbookKind::None) {
-        m_sheets = WorkbookReader(path, sheet).sheets();
-        if (sheet.isEmpty() && m_sheets.size() > 1) {
+    // The reader opened for the sheet asked for (or the first) also names the workbook's
+    // sheets: a workbook's shared texts and merged cells are read once where it has one sheet.
+    if (const WorkbookReader* workbook = m_file->workbook()) {
+        m_sheets = workbook->sheets();
+        if (options.sheet.isEmpty() && m_sheets.size() > 1) {
             // Every sheet looked into: the data may be behind an instructions sheet, and a
             // second sheet of data is never left out unsaid.
             QString firstWithValues;
@@ -649,18 +651,15 @@ ImportSource::ImportSource(const QString& path, const ImportOptions& options)
                     break;
                 }
             }
-            sheet = !m_dataSheets.isEmpty()      ? m_dataSheets.front()
-                    : !firstWithValues.isEmpty() ? firstWithValues
-                                                 : m_sheets.front();
+            const QString sheet = !m_dataSheets.isEmpty()      ? m_dataSheets.front()
+                                  : !firstWithValues.isEmpty() ? firstWithValues
+                                                               : m_sheets.front();
             m_sheetChoiceNeeded = m_dataSheets.size() > 1;
+            if (sheet != workbook->sheet()) {
+                m_file = std::make_unique<File>(path, sheet);
+            }
         }
-    }
-    m_file = std::make_unique<File>(path, sheet);
-    if (const WorkbookReader* workbook = m_file->workbook()) {
-        m_sheet = workbook->sheet();
-        if (m_sheets.size() <= 1) {
-            m_sheets = workbook->sheets();
-        }
+        m_sheet = m_file->workbook()->sheet();
     }
     findHeader(options.headerLine);
     if (!m_sheet.isEmpty() && m_dataSheets.isEmpty() && m_headerFound) {
