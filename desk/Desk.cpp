@@ -5,6 +5,7 @@
 #include "menu/MenuSettings.h"
 #include "registry/core/MessagesLocale.h"
 #include "ui/kit/EventEntry.h"
+#include "ui/kit/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -168,4 +169,21 @@ bool Desk::startLorven()
             emit self->registryChanged();
         }
     });
+}
+
+bool Desk::pickTable(QWidget* parent)
+{
+    const QString chosen = m_seams.chooseOpenFile(
+        parent, QStringLiteral("Выберите файл реестра table.db"), menu::registryFolder(m_settings),
+        QStringLiteral("Файл реестра (table.db);;Все файлы (*)"));
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    const QString refusal = menu::useTable(m_settings, chosen);
+    if (!refusal.isEmpty()) {
+        kit::tell(parent, QStringLiteral("Lorven"), refusal, kit::Tone::Warning);
+        return false;
+    }
+    emit registryChanged(); // every page reads it again
+    return true;
 }

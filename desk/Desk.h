@@ -99,6 +99,10 @@ public:
     // False when the launcher could not be started.
     bool startLorven();
 
+    // Asks for an existing table.db and makes its folder the registry's, telling registryChanged;
+    // a file that is no table.db is refused with its reason. False when none was taken.
+    bool pickTable(QWidget* parent);
+
 signals:
     // The registry was changed under the pages: another one chosen, or its records written
     // (an import, a restore). Pages showing what they read from it read it again.

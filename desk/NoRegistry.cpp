@@ -56,19 +56,7 @@ NoRegistry* NoRegistry::atTop(Desk& desk, QWidget& page, std::initializer_list<Q
 
 void NoRegistry::pickTable()
 {
-    const QString chosen =
-        m_desk.seams().chooseOpenFile(this, QStringLiteral("Выберите файл реестра table.db"),
-                                      menu::registryFolder(m_desk.settings()),
-                                      QStringLiteral("Файл реестра (table.db);;Все файлы (*)"));
-    if (chosen.isEmpty()) {
-        return;
-    }
-    const QString refusal = menu::useTable(m_desk.settings(), chosen);
-    if (!refusal.isEmpty()) {
-        kit::tell(this, QStringLiteral("Lorven"), refusal, kit::Tone::Warning);
-        return;
-    }
-    emit m_desk.registryChanged();
+    m_desk.pickTable(this);
 }
 
 void NoRegistry::makeTable()

@@ -208,17 +208,5 @@ void RegistryPage::showCount(quint64 reading, const QString& records, const QStr
 
 void RegistryPage::changeFolder()
 {
-    const QString chosen =
-        m_desk.seams().chooseOpenFile(this, QStringLiteral("Выберите файл реестра table.db"),
-                                      QFileInfo(m_desk.tablePath()).absolutePath(),
-                                      QStringLiteral("Файл реестра (table.db);;Все файлы (*)"));
-    if (chosen.isEmpty()) {
-        return;
-    }
-    const QString refusal = menu::useTable(m_desk.settings(), chosen);
-    if (!refusal.isEmpty()) {
-        kit::tell(this, QStringLiteral("Lorven"), refusal, kit::Tone::Warning);
-        return;
-    }
-    emit m_desk.registryChanged(); // this page reads it again with the others
+    m_desk.pickTable(this);
 }
