@@ -192,37 +192,6 @@ void damageChecksum(const QString& path, const QByteArray& name)
     writeFile(path, zip);
 }
 
-// The parts of the smallest XLSX workbook a spreadsheet opens, around one sheet's XML.
-QList<ZipEntry> xlsxParts(const QByteArray& sheet, const QByteArray& sharedStrings = {},
-                          const QByteArray& styles = {})
-{
-    QList<ZipEntry> parts{
-        {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas."
-                                "openxmlformats.org/package/2006/content-types\"/>"},
-        {"_rels/.rels",
-         "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
-         "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
-         "</Relationships>"},
-        {"xl/workbook.xml",
-         "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-         "relationships\"><sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
-         "</workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
-         "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"x/sharedStrings\" "
-         "Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"x/styles\" "
-         "Target=\"/xl/styles.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml",
-         "<worksheet><sheetData>" + sheet + "</sheetData></worksheet>"}};
-    if (!sharedStrings.isNull()) {
-        parts << ZipEntry{"xl/sharedStrings.xml", "<sst>" + sharedStrings + "</sst>"};
-    }
-    if (!styles.isNull()) {
-        parts << ZipEntry{"xl/styles.xml", styles};
-    }
-    return parts;
-}
-
 // parts with part put in place of the one of its name.
 QList<ZipEntry> withPart(QList<ZipEntry> parts, const ZipEntry& part)
 {

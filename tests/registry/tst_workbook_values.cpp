@@ -38,27 +38,9 @@ const QByteArray kStyles =
     "<xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf numFmtId=\"168\"/></cellXfs></styleSheet>";
 
 // The smallest XLSX workbook a spreadsheet opens, around its sheet's rows and shared texts.
-QList<ZipEntry> xlsx(const QByteArray& rows, const QByteArray& sharedStrings = {})
+QList<ZipEntry> xlsx(const QByteArray& rows, const QByteArray& sharedStrings = "")
 {
-    return {
-        {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas."
-                                "openxmlformats.org/package/2006/content-types\"/>"},
-        {"_rels/.rels",
-         "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
-         "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
-         "</Relationships>"},
-        {"xl/workbook.xml",
-         "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-         "relationships\"><sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/>"
-         "</sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
-         "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
-         "Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" "
-         "Type=\"x/styles\" Target=\"styles.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"},
-        {"xl/sharedStrings.xml", "<sst>" + sharedStrings + "</sst>"},
-        {"xl/styles.xml", kStyles}};
+    return xlsxParts(rows, sharedStrings, kStyles);
 }
 
 // A number cell of the XLSX sheet, in a cell format of the table.

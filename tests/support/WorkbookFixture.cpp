@@ -77,4 +77,34 @@ void writeWithOpenpyxl(const QString& path, const QString& fill)
     QVERIFY2(python.exitCode == 0, qPrintable(python.err));
 }
 
+QList<ZipEntry> xlsxParts(const QByteArray& sheet, const QByteArray& sharedStrings,
+                          const QByteArray& styles)
+{
+    QList<ZipEntry> parts{
+        {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas."
+                                "openxmlformats.org/package/2006/content-types\"/>"},
+        {"_rels/.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+         "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+         "</Relationships>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships\"><sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+         "</workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+         "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"x/sharedStrings\" "
+         "Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"x/styles\" "
+         "Target=\"/xl/styles.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet><sheetData>" + sheet + "</sheetData></worksheet>"}};
+    if (!sharedStrings.isNull()) {
+        parts << ZipEntry{"xl/sharedStrings.xml", "<sst>" + sharedStrings + "</sst>"};
+    }
+    if (!styles.isNull()) {
+        parts << ZipEntry{"xl/styles.xml", styles};
+    }
+    return parts;
+}
+
 } // namespace workbookfixture

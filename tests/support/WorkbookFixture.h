@@ -28,6 +28,11 @@ void writeZip(const QString& path, const QList<ZipEntry>& entries);
 // sheets' XML (table:table elements) as LibreOffice writes it.
 QList<ZipEntry> odsParts(const QByteArray& tables);
 
+// The parts of the smallest XLSX workbook a spreadsheet opens, around one sheet's rows (the
+// XML inside sheetData), with its shared texts and styles where they are not null.
+QList<ZipEntry> xlsxParts(const QByteArray& sheet, const QByteArray& sharedStrings = {},
+                          const QByteArray& styles = {});
+
 // One sheet, named "Лист1", of text cells: an empty text is an empty cell, and a line break
 // begins a cell's next paragraph.
 QByteArray odsSheet(const QList<QStringList>& rows);
