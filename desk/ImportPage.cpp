@@ -251,7 +251,7 @@ void ImportPage::chooseSheet(int index)
 
 void ImportPage::chooseHeaderRow(int index)
 {
-    m_options.headerLine = m_headerRow->itemData(index).toInt();
+    m_options.headerLine = m_headerRow->itemData(index).toLongLong();
     read();
 }
 
@@ -302,7 +302,7 @@ void ImportPage::showFinds()
         offer(row);
     }
 
-    const QList<int>& hidden = m_survey->hiddenRows();
+    const QList<qint64>& hidden = m_survey->hiddenRows();
     if (!hidden.isEmpty()) {
         QStringList lines;
         for (qsizetype at = 0; at < std::min<qsizetype>(hidden.size(), 20); ++at) {
@@ -656,8 +656,8 @@ void ImportPage::startLoading()
         const registry::BackedUp backedUp = registry::backup(
             table, registry::defaultBackupFolder(table), registry::kDefaultBackupsKept);
         registry::DuplicateRows skipped;
-        const int added = registry::importRecords(table, path, fields, &progress, rows, fixUps,
-                                                  skip ? &skipped : nullptr, 0, options);
+        const qint64 added = registry::importRecords(table, path, fields, &progress, rows, fixUps,
+                                                     skip ? &skipped : nullptr, 0, options);
         QString said = QStringLiteral("Добавлено записей: %1.").arg(added);
         if (skip) {
             said += QStringLiteral(" Пропущено строк, которые уже есть в реестре: %1.")

@@ -19,7 +19,7 @@ namespace {
 // Imports bytes as a CSV file into an empty table file, as lorven-table import does: the file
 // read in pieces of 64 KiB, decoded and split into records as it streams. Returns the number
 // of records imported, or nothing when import refused the file.
-std::optional<int> imported(QByteArrayView bytes)
+std::optional<qint64> imported(QByteArrayView bytes)
 {
     // In memory where there is a file system there: every import commits durably.
     static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
@@ -49,7 +49,7 @@ void walkCsvText(QByteArrayView bytes)
 {
     // What the streaming import makes of the file must agree with the whole file parsed at
     // once: it takes no file the whole parse refuses, and as many records as that finds.
-    const std::optional<int> importedCount = imported(bytes);
+    const std::optional<qint64> importedCount = imported(bytes);
     const textencoding::Decoded decoded = textencoding::decodeDetected(bytes);
     if (decoded.faultAt >= 0) {
         if (decoded.faultAt >= bytes.size())
@@ -71,9 +71,9 @@ void walkCsvText(QByteArrayView bytes)
     }
     // Import takes the records below the header, which it finds among the first ones that are
     // not blank (the first naming two fields, else one), and leaves blank ones out.
-    int below = 0;
-    std::optional<int> header;
-    std::optional<int> namingOne;
+    qint64 below = 0;
+    std::optional<qint64> header;
+    std::optional<qint64> namingOne;
     for (const csv::Record& record : records) {
         const bool blank =
             std::all_of(record.fields.begin(), record.fields.end(),
@@ -89,7 +89,7 @@ void walkCsvText(QByteArrayView bytes)
         }
         ++below;
     }
-    const int headerAt = header ? *header : namingOne.value_or(0);
+    const qint64 headerAt = header ? *header : namingOne.value_or(0);
     if (importedCount && (below == 0 || *importedCount != below - headerAt - 1))
         throw std::logic_error("import read another number of records than the whole parse");
     if (!records.empty()) {

@@ -127,7 +127,7 @@ void walkWorkbook(QByteArrayView bytes)
     if (!QFile::copy(empty, table)) {
         throw std::runtime_error("cannot prepare the import");
     }
-    std::optional<int> imported;
+    std::optional<qint64> imported;
     try {
         imported = registry::importRecords(table, workbook, fields, nullptr, survey->rowCount());
     } catch (const registry::RegistryError&) {

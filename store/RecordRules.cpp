@@ -301,7 +301,7 @@ std::optional<FieldsFault> fieldsFault(const ColumnFields& fields, qsizetype hea
     return std::nullopt;
 }
 
-QList<RowProblem> rowProblems(const QStringList& values, int line, bool valuesSpanLines,
+QList<RowProblem> rowProblems(const QStringList& values, qint64 line, bool valuesSpanLines,
                               const ColumnFields& fields)
 {
     const auto width = static_cast<qsizetype>(fields.size());
@@ -318,12 +318,11 @@ QList<RowProblem> rowProblems(const QStringList& values, int line, bool valuesSp
         if (fields[static_cast<std::size_t>(column)] == kName && values[column].trimmed().isEmpty())
             problems.append(RowProblem{RowProblem::NoName, line, kName});
     }
-    int valueLine = line;
+    qint64 valueLine = line;
     for (qsizetype column = 0; column < width; ++column) {
         const QString& value = values[column];
         const qsizetype lineBreaks = lineBreakCount(value);
-        const int at = std::exchange(
-            valueLine, valueLine + (valuesSpanLines ? static_cast<int>(lineBreaks) : 0));
+        const qint64 at = std::exchange(valueLine, valueLine + (valuesSpanLines ? lineBreaks : 0));
         const std::optional<int> position = fields[static_cast<std::size_t>(column)];
         if (!position || isMemo(*position))
             continue;

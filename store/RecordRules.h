@@ -130,7 +130,7 @@ struct RowProblem
         NoName     // the value going to the firm's name is empty or blank
     };
     Kind kind;
-    int line = 0;          // where it lies: a value's own line for a line break
+    qint64 line = 0;       // where it lies: a value's own line for a line break
     int position = -1;     // the field, but for Width
     qsizetype amount = 0;  // Width: the row's values; TooLong: the value's characters
     qsizetype column = -1; // Width: the first column beyond the header holding a value
@@ -139,7 +139,7 @@ struct RowProblem
 // as the table would take them; a value holding line breaks moves the next one's line when
 // valuesSpanLines (a CSV record; a workbook's row is one line). A row of another width has
 // that problem only; one whose name is blank has that one first.
-QList<RowProblem> rowProblems(const QStringList& values, int line, bool valuesSpanLines,
+QList<RowProblem> rowProblems(const QStringList& values, qint64 line, bool valuesSpanLines,
                               const ColumnFields& fields);
 
 } // namespace record

@@ -42,7 +42,7 @@ public:
     void run() override
     {
         registry::OutputFile out(QString(), m_path);
-        int found = 0;
+        qint64 found = 0;
         registry::findOrganizations(
             m_path, m_words, [&](qint64 recordNumber, const Organization& organization) {
                 QString line;

@@ -76,7 +76,7 @@ public:
             }
         };
         auto saidOnFailure = qScopeGuard(sayMoreWarnings);
-        const int count = registry::importCsv(
+        const qint64 count = registry::importCsv(
             m_path, m_source,
             [&](const QString& warning) {
                 if (++warnings <= kWarningsShown) {

@@ -389,7 +389,7 @@ bool workbookImport(const QString& table, const QTemporaryDir& dir)
     }
     std::vector<double> fromWorkbook;
     std::vector<double> fromCsv;
-    int imported = Records;
+    qint64 imported = Records;
     for (int pair = 0; pair < 5 && imported == Records; ++pair) {
         for (const QString& file : {csv, xlsx}) {
             QFile::remove(target);
@@ -400,7 +400,8 @@ bool workbookImport(const QString& table, const QTemporaryDir& dir)
         }
     }
     if (imported != Records) {
-        std::fprintf(stderr, "imported %d records of %d from a workbook\n", imported, Records);
+        std::fprintf(stderr, "imported %lld records of %d from a workbook\n",
+                     static_cast<long long>(imported), Records);
         return false;
     }
     const bench::Paired ratio = bench::paired(fromWorkbook, fromCsv);
@@ -445,7 +446,7 @@ bool officeSheetImport(const QString& csv, const QTemporaryDir& dir)
     }
     std::vector<double> fromOffice;
     std::vector<double> fromPlain;
-    int imported = Records;
+    qint64 imported = Records;
     for (int pair = 0; pair < 5 && imported == Records; ++pair) {
         for (const QString& file : {plain, office}) {
             QFile::remove(target);
@@ -456,8 +457,8 @@ bool officeSheetImport(const QString& csv, const QTemporaryDir& dir)
         }
     }
     if (imported != Records) {
-        std::fprintf(stderr, "imported %d records of %d from an office's sheet\n", imported,
-                     Records);
+        std::fprintf(stderr, "imported %lld records of %d from an office's sheet\n",
+                     static_cast<long long>(imported), Records);
         return false;
     }
     const bench::Paired ratio = bench::paired(fromOffice, fromPlain);
@@ -609,12 +610,13 @@ int main(int argc, char* argv[])
                 out.commit();
             });
 
-        int imported = 0;
+        qint64 imported = 0;
         const bench::Paired importing = alternate(
             5, freshTarget, [&] { insertAll(target, organizations); },
             [&] { imported = registry::importCsv(target, csv, [](const QString&) {}); });
         if (imported != Records) {
-            std::fprintf(stderr, "imported %d records of %d\n", imported, Records);
+            std::fprintf(stderr, "imported %lld records of %d\n", static_cast<long long>(imported),
+                         Records);
             return 1;
         }
 

@@ -92,7 +92,7 @@ QChar detectDelimiter(QStringView text)
 std::vector<Record> parse(QStringView text, QChar delimiter)
 {
     std::vector<Record> records;
-    int line = 1;
+    qint64 line = 1;
     qsizetype i = 0;
     const qsizetype size = text.size();
     while (i < size) {
@@ -105,7 +105,7 @@ std::vector<Record> parse(QStringView text, QChar delimiter)
         for (;;) {
             QString field;
             if (text[i] == kQuote) {
-                const int opened = line;
+                const qint64 opened = line;
                 ++i;
                 for (;;) {
                     if (i == size) {
@@ -212,7 +212,7 @@ std::optional<Record> Reader::next()
             end = m_text.size();
         }
         const QStringView text = QStringView(m_text).sliced(m_start, end - m_start);
-        const int first = m_line;
+        const qint64 first = m_line;
         try {
             for (Record& record : parse(text, m_delimiter)) {
                 record.line += first - 1;
@@ -221,7 +221,7 @@ std::optional<Record> Reader::next()
         } catch (const ParseError& error) {
             throw ParseError(error.line() + first - 1, error.reason());
         }
-        m_line += static_cast<int>(record::lineBreakCount(text));
+        m_line += record::lineBreakCount(text);
         m_start = m_scanned = end;
         m_state = Scan::FieldStart;
     }

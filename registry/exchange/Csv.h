@@ -21,20 +21,20 @@ namespace csv {
 class ParseError : public std::runtime_error
 {
 public:
-    ParseError(int line, const QString& reason)
+    ParseError(qint64 line, const QString& reason)
         : std::runtime_error(reason.toStdString()), m_line(line), m_reason(reason)
     {}
-    int line() const { return m_line; }
+    qint64 line() const { return m_line; }
     const QString& reason() const { return m_reason; }
 
 private:
-    int m_line;
+    qint64 m_line;
     QString m_reason;
 };
 
 struct Record
 {
-    int line = 0; // where the record begins, 1-based
+    qint64 line = 0; // where the record begins, 1-based
     QStringList fields;
 };
 
@@ -63,12 +63,13 @@ std::vector<Record> parse(QStringView text, QChar delimiter);
 // Reads the records of a text given in pieces, one at a time, as parse() reads the whole: it
 // holds no more than the text of the record being read and the rest of the last piece. A
 // record longer than longestRecord characters (an open quote that never closes, most likely)
-// throws ParseError at its first line as soon as it is seen, so memory stays bounded.
+// throws ParseError at its first line as soon as it is seen, so memory stays bounded. Lines are
+// counted from firstLine, in 64 bits: a file may hold more than 2^31 of them.
 class Reader
 {
 public:
-    explicit Reader(QChar delimiter, qsizetype longestRecord = kLongestRecord)
-        : m_delimiter(delimiter), m_longestRecord(longestRecord)
+    explicit Reader(QChar delimiter, qsizetype longestRecord = kLongestRecord, qint64 firstLine = 1)
+        : m_delimiter(delimiter), m_longestRecord(longestRecord), m_line(firstLine)
     {}
     // The default bound: far more than a record of the table holds.
     static constexpr qsizetype kLongestRecord = 16 * 1024 * 1024;
@@ -93,7 +94,7 @@ private:
     qsizetype m_start = 0;           // where the next record's text begins
     qsizetype m_scanned = 0;         // how far its end was looked for
     Scan m_state = Scan::FieldStart; // at m_scanned
-    int m_line = 1;                  // at m_start
+    qint64 m_line;                   // at m_start
     bool m_finished = false;
     std::deque<Record> m_ready;
 };

@@ -54,7 +54,7 @@ void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& 
     if (!utf8) {
         // Standard output cannot take back what it was given, so the check comes first.
         QByteArray scratch;
-        int recordNumber = 0;
+        qint64 recordNumber = 0;
         records.read([&](const Organization& organization) {
             advance(progress, ++done, total);
             ++recordNumber;

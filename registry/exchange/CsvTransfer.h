@@ -48,8 +48,8 @@ void exportCsv(const QString& tablePath, const CsvOptions& options, OutputFile& 
 // Line breaks in a memo become CR LF, as the program writes them; one in another field fails
 // the import, unless fixUps mend it (see ImportFixUps).
 // Returns the number of records added.
-int importCsv(const QString& tablePath, const QString& csvPath,
-              const std::function<void(const QString&)>& warn, const ImportFixUps& fixUps = {},
-              const ImportOptions& options = {});
+qint64 importCsv(const QString& tablePath, const QString& csvPath,
+                 const std::function<void(const QString&)>& warn, const ImportFixUps& fixUps = {},
+                 const ImportOptions& options = {});
 
 } // namespace registry

@@ -66,7 +66,7 @@ QString fieldsFaultText(const record::FieldsFault& fault, qsizetype headerWidth,
 }
 
 // A cell whose value the file lost, in words.
-QString cellFaultText(const CellFault& fault, int line)
+QString cellFaultText(const CellFault& fault, qint64 line)
 {
     const QString cell = workbookColumnName(fault.column) + QString::number(line);
     if (fault.kind == CellFault::FormulaWithoutValue) {
@@ -130,7 +130,7 @@ public:
         while (!m_file.atEnd())
             m_detector.add(read());
         if (const qsizetype fault = m_detector.faultAt(); fault >= 0) {
-            const int line = lineAt(fault); // notes the byte
+            const qint64 line = lineAt(fault); // notes the byte
             throw csv::ParseError(
                 line, ToolText::tr("byte 0x%1 at offset %2 is not UTF-8, though the rest of the "
                                    "file is; save it again as UTF-8 or as windows-1251")
@@ -210,10 +210,10 @@ private:
 
     // The 1-based line of the byte at offset, lines broken as the CSV reader breaks them: at
     // CR LF, LF or a lone CR. Notes the byte.
-    int lineAt(qsizetype offset)
+    qint64 lineAt(qsizetype offset)
     {
         rewind();
-        int line = 1;
+        qint64 line = 1;
         char previous = 0;
         for (qsizetype at = 0; at <= offset && !m_file.atEnd();) {
             const QByteArray piece = read();
@@ -367,13 +367,13 @@ void addRows(ImportSource& source, const ColumnFields& fields, const ImportOptio
 // importWith into the registry on a server that the link file tablePath names: the rows judged
 // and mended as for a file, all sent in one server transaction, which a fault anywhere, or
 // Cancelled from progress, rolls back.
-int importIntoServer(const ServerLink& link, const QString& tablePath, const QString& path,
-                     const ImportOptions& options,
-                     const std::function<ColumnFields(const ImportSource&)>& fieldsOf, bool named,
-                     Progress* progress, qint64 expectedRows, const ImportFixUps& fixUps,
-                     DuplicateRows* skipped, qsizetype most)
+qint64 importIntoServer(const ServerLink& link, const QString& tablePath, const QString& path,
+                        const ImportOptions& options,
+                        const std::function<ColumnFields(const ImportSource&)>& fieldsOf,
+                        bool named, Progress* progress, qint64 expectedRows,
+                        const ImportFixUps& fixUps, DuplicateRows* skipped, qsizetype most)
 {
-    int count = 0;
+    qint64 count = 0;
     try {
         ServerAppend append(link);
         OpenedSource opened(path, options, fieldsOf, named);
@@ -437,10 +437,10 @@ void checkNoteColumns(const csv::Record& header, const ColumnFields& fields,
 // Appends the rows of the file at path to the table, their columns fed to the fields fieldsOf
 // gives for the file's header (named: by the titles, on the command line): record by record
 // into one transaction, which a fault anywhere, or Cancelled from progress, rolls back.
-int importWith(const QString& tablePath, const QString& path, const ImportOptions& options,
-               const std::function<ColumnFields(const ImportSource&)>& fieldsOf, bool named,
-               Progress* progress, qint64 expectedRows, const ImportFixUps& fixUps,
-               DuplicateRows* skipped, qsizetype most)
+qint64 importWith(const QString& tablePath, const QString& path, const ImportOptions& options,
+                  const std::function<ColumnFields(const ImportSource&)>& fieldsOf, bool named,
+                  Progress* progress, qint64 expectedRows, const ImportFixUps& fixUps,
+                  DuplicateRows* skipped, qsizetype most)
 {
     if (const std::optional<ServerLink> link = serverLinkIfReadable(tablePath)) {
         return importIntoServer(*link, tablePath, path, options, fieldsOf, named, progress,
@@ -478,7 +478,7 @@ int importWith(const QString& tablePath, const QString& path, const ImportOption
                                              "columns %2 (%3)")
                                     .arg(tablePath, record::fieldNameList(), engineText(e)));
         }
-        int count = 0;
+        qint64 count = 0;
         try {
             OpenedSource opened(path, options, fieldsOf, named);
             ImportSource& source = opened.source;
@@ -673,7 +673,7 @@ ImportSource::~ImportSource() = default;
 // Rows with values are read until one names at least two fields, or one field when none among
 // the first kHeaderSearchRows does; with neither, the first is the header. The rows read past
 // it are given again by next().
-void ImportSource::findHeader(int headerLine)
+void ImportSource::findHeader(qint64 headerLine)
 {
     std::vector<Row> read;
     std::optional<std::size_t> header;
@@ -921,12 +921,11 @@ ImportSurvey::ImportSurvey(const QString& path, int keptRows, Progress* progress
                     record::rowProblems(row->fields, row->line, fromCsv, ColumnFields(width))
                         .front());
             } else {
-                int line = row->line;
+                qint64 line = row->line;
                 for (qsizetype column = 0; column < width; ++column) {
                     const QString& field = row->fields[column];
                     const qsizetype lineBreaks = record::lineBreakCount(field);
-                    const int valueLine =
-                        std::exchange(line, line + (fromCsv ? static_cast<int>(lineBreaks) : 0));
+                    const qint64 valueLine = std::exchange(line, line + (fromCsv ? lineBreaks : 0));
                     if (field.isEmpty() || (field.front().isSpace() && field.trimmed().isEmpty())) {
                         m_emptyLines[static_cast<std::size_t>(column)].push_back(row->line);
                     }
@@ -990,7 +989,7 @@ ImportSurvey::Problems ImportSurvey::problemsUnder(const ColumnFields& fields, q
             lost.append({cell.line, cellFaultText(cell.fault, cell.line)});
         }
         if (position == 0) {
-            for (const int line : m_emptyLines[column]) {
+            for (const qint64 line : m_emptyLines[column]) {
                 found.append({record::RowProblem::NoName, line, 0});
             }
         }
@@ -1076,9 +1075,9 @@ DuplicateRows registryDuplicates(const QString& tablePath, const QString& path,
     return found;
 }
 
-int importCsv(const QString& tablePath, const QString& csvPath,
-              const std::function<void(const QString&)>& warn, const ImportFixUps& fixUps,
-              const ImportOptions& options)
+qint64 importCsv(const QString& tablePath, const QString& csvPath,
+                 const std::function<void(const QString&)>& warn, const ImportFixUps& fixUps,
+                 const ImportOptions& options)
 {
     return importWith(
         tablePath, csvPath, options,
@@ -1086,9 +1085,9 @@ int importCsv(const QString& tablePath, const QString& csvPath,
         /*named=*/true, nullptr, 0, fixUps, nullptr, 0);
 }
 
-int importRecords(const QString& tablePath, const QString& path, const ColumnFields& fields,
-                  Progress* progress, qint64 expectedRows, const ImportFixUps& fixUps,
-                  DuplicateRows* skipped, qsizetype most, const ImportOptions& options)
+qint64 importRecords(const QString& tablePath, const QString& path, const ColumnFields& fields,
+                     Progress* progress, qint64 expectedRows, const ImportFixUps& fixUps,
+                     DuplicateRows* skipped, qsizetype most, const ImportOptions& options)
 {
     return importWith(
         tablePath, path, options,

@@ -44,7 +44,7 @@ struct ImportOptions
     QString sheet;
     // The header's row: its line in a CSV file, its number on the sheet; 0: found, the first
     // row that names at least two fields (record::headerFieldCount), else one field.
-    int headerLine = 0;
+    qint64 headerLine = 0;
     // The load only: columns (0-based) not fed to a field whose values are added to the notes
     // (Prim) as "Title: value" lines, after what a column fed to Prim holds (noteLines).
     std::vector<qsizetype> noteColumns;
@@ -127,7 +127,7 @@ public:
 private:
     struct Row; // a row read, with what the workbook says of it
     std::optional<Row> nextRow();
-    void findHeader(int headerLine);
+    void findHeader(qint64 headerLine);
 
     std::unique_ptr<File> m_file;
     csv::Record m_header;
@@ -146,7 +146,7 @@ private:
 // A problem a row would bring to an import: the line it is found on, and what is wrong.
 struct RowProblem
 {
-    int line = 0;
+    qint64 line = 0;
     QString text;
 };
 
@@ -166,7 +166,7 @@ public:
     const csv::Record& header() const { return m_header; }
     // The header's line in the file or row on the sheet; whether it was found (or given) or is
     // only the first row with values, which names no field.
-    int headerLine() const { return m_header.line; }
+    qint64 headerLine() const { return m_header.line; }
     bool headerFound() const { return m_headerFound; }
     // The rows with values above the header, at most kHeaderSearchRows: where another header
     // row may be chosen.
@@ -185,7 +185,7 @@ public:
     bool sheetChoiceNeeded() const { return m_sheetChoiceNeeded; }
 
     // The rows below the header the sheet hides (their numbers, in order).
-    const QList<int>& hiddenRows() const { return m_hiddenRows; }
+    const QList<qint64>& hiddenRows() const { return m_hiddenRows; }
 
     // The fields the header names, as the import matches them; a field named again by a later
     // column is left to the first.
@@ -210,8 +210,8 @@ private:
     // A value that a one-line field might not take, measured.
     struct CellMeasure
     {
-        int valueLine; // where the value begins
-        int rowLine;   // where its row begins
+        qint64 valueLine; // where the value begins
+        qint64 rowLine;   // where its row begins
         qsizetype lineBreaks;
         qsizetype characters;
         qsizetype spacedCharacters; // with each line break one blank
@@ -219,7 +219,7 @@ private:
     // A cell whose value was lost, found as it was read.
     struct LostCell
     {
-        int line;
+        qint64 line;
         CellFault fault;
     };
     csv::Record m_header;
@@ -230,13 +230,13 @@ private:
     QStringList m_dataSheets;
     QStringList m_sheetsWithoutHeader;
     bool m_sheetChoiceNeeded = false;
-    QList<int> m_hiddenRows;
+    QList<qint64> m_hiddenRows;
     bool m_fromCsv = true;
     QList<csv::Record> m_firstRows;
     qint64 m_rowCount = 0;
     QList<record::RowProblem> m_widthFaults;
     std::vector<std::vector<CellMeasure>> m_oneLineFaults; // by column
-    std::vector<std::vector<int>> m_emptyLines;            // by column: rows it holds nothing in
+    std::vector<std::vector<qint64>> m_emptyLines;         // by column: rows it holds nothing in
     std::vector<std::vector<LostCell>> m_lostCells;        // by column
 };
 
@@ -244,7 +244,7 @@ private:
 // as it would be added, and the record it duplicates with that record's name.
 struct DuplicateRow
 {
-    int line = 0;
+    qint64 line = 0;
     QString name;
     RegistryMatch match;
     QString recordName;
@@ -274,9 +274,9 @@ DuplicateRows registryDuplicates(const QString& tablePath, const QString& path,
 // that are a firm the table held before the import (as registryDuplicates finds them, in the
 // import's own transaction) are left out and told there, the first `most` of them. Returns the
 // number of records added.
-int importRecords(const QString& tablePath, const QString& path, const ColumnFields& fields,
-                  Progress* progress = nullptr, qint64 expectedRows = 0,
-                  const ImportFixUps& fixUps = {}, DuplicateRows* skipped = nullptr,
-                  qsizetype most = 0, const ImportOptions& options = {});
+qint64 importRecords(const QString& tablePath, const QString& path, const ColumnFields& fields,
+                     Progress* progress = nullptr, qint64 expectedRows = 0,
+                     const ImportFixUps& fixUps = {}, DuplicateRows* skipped = nullptr,
+                     qsizetype most = 0, const ImportOptions& options = {});
 
 } // namespace registry

@@ -802,7 +802,7 @@ protected:
             return;
         }
         if (column > kMaxColumns) {
-            throw csv::ParseError(static_cast<int>(row.number),
+            throw csv::ParseError(row.number,
                                   ToolText::tr("a value lies beyond column %1, the last a sheet "
                                                "has")
                                       .arg(columnName(kMaxColumns)));
@@ -892,7 +892,7 @@ public:
             row.number = number.isEmpty() ? m_lastRow + 1 : number.toLongLong();
             if (row.number <= m_lastRow || row.number > kMaxRows) {
                 throw csv::ParseError(
-                    static_cast<int>(m_lastRow + 1),
+                    m_lastRow + 1,
                     ToolText::tr("row number \"%1\" after row %2 is out of order or beyond the "
                                  "last row a sheet has")
                         .arg(shownText(number), QString::number(m_lastRow)));
@@ -1053,7 +1053,7 @@ private:
         // m_strings holds one more than the texts: their end.
         if (!ok || i < 0 || i >= static_cast<qsizetype>(m_strings.size()) - 1) {
             throw csv::ParseError(
-                static_cast<int>(row.number),
+                row.number,
                 ToolText::tr("cell %1 refers to shared text %2, which the "
                              "workbook does not have")
                     .arg(columnName(column) + QString::number(row.number), shownText(index)));
@@ -1082,8 +1082,7 @@ private:
             const qsizetype at = reference.isEmpty() ? column + 1 : columnOf(reference);
             if (at <= 0) {
                 throw csv::ParseError(
-                    static_cast<int>(row.number),
-                    ToolText::tr("\"%1\" names no cell").arg(shownText(reference)));
+                    row.number, ToolText::tr("\"%1\" names no cell").arg(shownText(reference)));
             }
             column = at;
             const CellType type = cellType(m_sheet->attribute(u"t"));
@@ -1298,7 +1297,7 @@ private:
         }
         if (row.number > kMaxRows || repeats - 1 > kMaxRows - row.number) {
             throw csv::ParseError(
-                static_cast<int>(std::min(row.number, kMaxRows)),
+                std::min(row.number, kMaxRows),
                 ToolText::tr("a value lies beyond row %1, the last a sheet has").arg(kMaxRows));
         }
         m_repeats = repeats - 1;
@@ -1596,7 +1595,7 @@ std::optional<csv::Record> WorkbookReader::next()
     if (!row) {
         return std::nullopt;
     }
-    const int line = static_cast<int>(row->number);
+    const qint64 line = row->number;
     m_hidden = row->hidden;
     m_faults = std::move(row->faults);
     if (m_width < 0) {

@@ -4,6 +4,7 @@
 
 #include "registry/core/Registry.h"
 #include "registry/core/TextEncoding.h"
+#include "registry/exchange/Csv.h"
 #include "registry/exchange/CsvTransfer.h"
 #include "registry/exchange/ImportSource.h"
 #include "registry/exchange/NumberFormat.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 #include <SQLiteCpp/Database.h>
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
 #include <tuple>
@@ -249,6 +251,7 @@ private slots:
     void previewAndLoadJudgeRowsAlike();
     void importMendsOnlyWhatItIsAskedTo_data();
     void importMendsOnlyWhatItIsAskedTo();
+    void linesAreCountedPastTwoToThe31();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -1316,6 +1319,32 @@ void TestCsv::numberShowsAsTheSpreadsheetShowsIt()
     QCOMPARE(registry::shownNumber(value, format), shown);
 }
 
+// A file of more than 2^31 lines names its late lines rightly: the reader's count, a fault's
+// line and a row's problems all go on past a 32-bit number (started near it, not read there).
+void TestCsv::linesAreCountedPastTwoToThe31()
+{
+    constexpr qint64 nearLimit = std::numeric_limits<qint32>::max() - 1;
+    csv::Reader reader(u';', csv::Reader::kLongestRecord, nearLimit);
+    reader.feed(u"a;b\r\n\"x\r\ny\";c\r\nd;e\r\n\"never closed\r\n");
+    reader.finish();
+    QCOMPARE(reader.next()->line, nearLimit);
+    QCOMPARE(reader.next()->line, nearLimit + 1);
+    QCOMPARE(reader.next()->line, nearLimit + 3);
+    try {
+        reader.next();
+        QFAIL("a quote never closed was read as a record");
+    } catch (const csv::ParseError& error) {
+        QCOMPARE(error.line(), nearLimit + 4);
+    }
+
+    // A line break in the name, after a memo of two lines, lies on the row's second line.
+    const QList<record::RowProblem> problems =
+        record::rowProblems({"x\r\ny", "a\nb"}, nearLimit + 1, true, {2, 0});
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.front().kind, record::RowProblem::LineBreak);
+    QCOMPARE(problems.front().line, nearLimit + 2);
+}
+
 QTEST_GUILESS_MAIN(TestCsv)
 void TestCsv::previewAndLoadJudgeRowsAlike_data()
 {
@@ -1389,8 +1418,7 @@ void TestCsv::previewAndLoadJudgeRowsAlike()
     const registry::ImportSurvey::Problems found = survey.problemsUnder(fields, 1);
     QString load;
     try {
-        QCOMPARE(registry::importRecords(path("table.db"), path(file), fields),
-                 static_cast<int>(survey.rowCount()));
+        QCOMPARE(registry::importRecords(path("table.db"), path(file), fields), survey.rowCount());
     } catch (const registry::RegistryError& e) {
         load = QString::fromUtf8(e.what());
     }

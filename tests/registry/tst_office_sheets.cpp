@@ -236,7 +236,7 @@ void TestOfficeSheets::surveyTellsWhatItFound()
     QCOMPARE(survey.sheetsWithoutHeader(), QStringList{"Пояснения"});
     QVERIFY(survey.sheetChoiceNeeded());
     QCOMPARE(survey.rowCount(), 3);
-    QCOMPARE(survey.hiddenRows(), QList<int>{4});
+    QCOMPARE(survey.hiddenRows(), QList<qint64>{4});
     const QList<registry::UnknownColumn> unknown = survey.unknownColumns();
     QCOMPARE(unknown.size(), 2);
     QCOMPARE(unknown[0].column, 1);

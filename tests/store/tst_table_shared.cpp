@@ -570,7 +570,7 @@ void TestTableShared::writeActsOnWhatWasShown()
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("Name;Adress;Rek;Tel1;Tel2;Prim\r\nnew;;;;;\r\n");
             file.close();
-            QCOMPARE(registry::importCsv(path, csv, [](const QString&) {}), 1);
+            QCOMPARE(registry::importCsv(path, csv, [](const QString&) {}), qint64{1});
         } else {
             add(*openTable(path), "new"); // opened after the delete: it never saw "c"
         }
