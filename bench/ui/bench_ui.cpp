@@ -26,6 +26,7 @@
 // Start-up and memory are measured in child processes of this program run in the table's
 // directory: `bench_ui --start-up` prints "shown" at the main window's first Show event,
 // `--memory` and `--memory-floor` print the peak resident size after listing.
+// `bench_ui --server` measures the server figures alone, at 100,000 and 1,000,000.
 #include "app/Application.h"
 #include "bench/common/BenchSupport.h"
 #include "registry/core/Registry.h"
@@ -647,6 +648,9 @@ void printTable(const Results& results)
         std::printf("---|");
     std::printf("---|\n");
     for (std::size_t f = 0; f < FigureCount; ++f) {
+        if (std::none_of(results[f].begin(), results[f].end(),
+                         [](const std::optional<Measure>& cell) { return cell.has_value(); }))
+            continue; // not measured in this run
         std::printf("| %s |", Figures[f].name);
         for (const std::optional<Measure>& cell : results[f]) {
             if (!cell)
@@ -664,7 +668,8 @@ void printTable(const Results& results)
     std::printf("\n");
 }
 
-int benchMain()
+// With `serverOnly`, only the server figures, at the sizes they are measured at.
+int benchMain(bool serverOnly)
 {
     Results results;
     QTemporaryDir oneRecord;
@@ -679,6 +684,9 @@ int benchMain()
         const int records = Sizes[s];
         const bool million = records >= Million;
         const bool openBaseOnly = records == TwoMillion;
+        const bool onServer = records == JudgedFrom || records == Million;
+        if (serverOnly && !onServer)
+            continue;
         const int rounds = million ? MillionRounds : Rounds;
         QTemporaryDir temporary;
         QString directory = temporary.path();
@@ -691,7 +699,7 @@ int benchMain()
         const QString table = QDir(directory).filePath(QStringLiteral("table.db"));
         if (kept.isEmpty() || !QFile::exists(table))
             registry::create(table, records, Seed);
-        {
+        if (!serverOnly) {
             const Session session(directory);
             const Listing listing = listingCommands(table, records, rounds, openBaseOnly);
             results[OpenBase][s] = bench::paired(listing.openBase, listing.floor);
@@ -730,7 +738,7 @@ int benchMain()
         }
         if (openBaseOnly)
             continue;
-        if (records == JudgedFrom || records == Million) {
+        if (onServer) {
             if (!server) {
                 server.emplace();
                 if (!server->failure().isEmpty())
@@ -738,6 +746,8 @@ int benchMain()
             }
             serverFigures(*server, directory, records, rounds, results, s);
         }
+        if (serverOnly)
+            continue;
         results[StartUp][s] = startUp(directory, oneRecord.path(), rounds);
         const std::optional<double> memory = peakMemory(QStringLiteral("--memory"), directory);
         const std::optional<double> memoryFloor =
@@ -760,7 +770,7 @@ int benchMain()
             bench::figure(name.constData(), cell->ratio, targetAt(Figures[f], Sizes[s]));
             judged = true;
         }
-        if (!judged)
+        if (!judged && !serverOnly)
             std::printf("%s: not measured on this system\n", Figures[f].name);
     }
     return 0;
@@ -773,9 +783,10 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApplication(argc, argv);
     try {
-        if (argc > 1)
-            return childMain(QString::fromLocal8Bit(argv[1]));
-        return benchMain();
+        const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+        if (mode.isEmpty() || mode == u"--server")
+            return benchMain(!mode.isEmpty());
+        return childMain(mode);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -380,6 +380,13 @@ void replaceServerRegistry(const ServerLink& link, const QString& path, SQLite::
                                              "not match the backup's; nothing was changed")
                                     .arg(path));
         }
+        // Statistics of the records as restored, as a move leaves them; only the table's
+        // owner may take them (for anyone else the server would skip it with a warning).
+        if (server
+                .exec("SELECT pg_has_role(relowner, 'USAGE') FROM pg_class WHERE oid = "
+                      "to_regclass('\"table\"')")
+                .text(0, 0) == u"t")
+            server.exec("ANALYZE \"table\"");
         server.exec("COMMIT");
     } catch (const PgError& error) {
         throw RegistryError(ToolText::tr("cannot restore %1 (server %2): %3; nothing was changed")
@@ -522,6 +529,10 @@ Moved moveToServer(const QString& file, const QString& conninfo, const QString& 
                                                  "not match the file's; nothing was moved")
                                         .arg(file));
             }
+            // The table's statistics, so that the first listings after the move already read
+            // their runs of names in id order from the key: a planner that knows nothing of the
+            // table yet sorts every run instead, on disk past a few thousand records.
+            server.exec("ANALYZE \"table\"");
             server.exec("COMMIT");
         } catch (const PgError& error) {
             throw serverFailure(file, link, error);

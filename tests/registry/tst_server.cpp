@@ -15,6 +15,13 @@
 
 using namespace toolfixture;
 
+namespace {
+
+// How often the registry's table was analysed by a client (autovacuum's own analyses apart).
+constexpr char analyses[] = "SELECT analyze_count FROM pg_stat_user_tables WHERE relname = 'table'";
+
+} // namespace
+
 class TestServer : public QObject
 {
     Q_OBJECT
@@ -80,6 +87,8 @@ void TestServer::movesToTheServerAndBackWhole()
     QVERIFY2(move.out.contains("Moved 58 records"), move.out.constData());
     QCOMPARE(m_server->psql(conninfo, "SELECT count(*), max(id) FROM \"table\""),
              QStringLiteral("58|59"));
+    // Analysed by the move itself: the first listings read the key in order, not a sort.
+    QCOMPARE(m_server->psql(conninfo, analyses), QStringLiteral("1"));
     // The file is a link now, and the registry as it was is kept as a backup.
     QCOMPARE(runProgram("sqlite3", {file, "SELECT name FROM sqlite_schema"}, {}).out.trimmed(),
              QByteArray("lorven_server"));
@@ -242,6 +251,7 @@ void TestServer::restoreOnALinkKeepsTheMark()
     QCOMPARE(m_server->psql(conninfo, "SELECT count(*), string_agg(id::text, ',' ORDER BY id) "
                                       "FROM \"table\""),
              QStringLiteral("10|1,2,3,4,5,6,7,8,9,10"));
+    QCOMPARE(m_server->psql(conninfo, analyses), QStringLiteral("2")); // the move's, the restore's
     QCOMPARE(readRows(backup), backedUpRows);
     QVERIFY(m_server->psql(conninfo, "SELECT version FROM lorven_changes").toLongLong() >
             version.toLongLong());
