@@ -72,10 +72,23 @@ bool isHexDigit(QChar c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// Whether text holds "_x", the start of an escape: looked for by its rare underscore, so that
+// the texts of most cells are passed over at once.
+bool mayHoldEscapes(QStringView text)
+{
+    for (qsizetype at = text.indexOf(u'_'); at >= 0 && at + 1 < text.size();
+         at = text.indexOf(u'_', at + 1)) {
+        if (text[at + 1] == u'x') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // XLSX text with its "_xHHHH_" escapes decoded, as spreadsheets read them.
 QString unescaped(const QString& text)
 {
-    if (!text.contains(QLatin1String("_x"))) {
+    if (!mayHoldEscapes(text)) {
         return text;
     }
     QString out;
@@ -125,7 +138,13 @@ private:
 // prefix a writer chose (ODS writes "table:table-cell", some XLSX writers "x:c").
 QStringView localName(QStringView qualified)
 {
-    return qualified.sliced(qualified.lastIndexOf(u':') + 1);
+    // Names are short: looked through in place, as every tag and attribute is.
+    for (qsizetype at = qualified.size(); at > 0; --at) {
+        if (qualified[at - 1] == u':') {
+            return qualified.sliced(at);
+        }
+    }
+    return qualified;
 }
 
 // Watches the bytes of a part on their way to the XML reader and says where they pass one of
