@@ -8,8 +8,8 @@
 #include "registry/core/TableSnapshot.h"
 #include "registry/core/ToolText.h"
 #include "registry/requisites/Requisites.h"
-#include "registry/telephone/Telephone.h"
 #include "registry/server/ServerRegistry.h"
+#include "registry/telephone/Telephone.h"
 
 #include <QScopeGuard>
 #include <SQLiteCpp/Transaction.h>
@@ -75,9 +75,12 @@ OrganizationQuery::OrganizationQuery(const QStringList& words)
         }
         std::string searchable;
         appendSearchable(searchable, utf8.toStdString());
-        // A word in quotes or joined to its legal form may hold several.
-        for (const QString& part :
-             QString::fromStdString(searchable).split(u' ', Qt::SkipEmptyParts)) {
+        // A word in quotes or joined to its legal form may hold several; a telephone typed in
+        // groups is one number, not its groups found anywhere in the record.
+        const QStringList parts =
+            telephone ? QStringList{QString::fromStdString(searchable).trimmed()}
+                      : QString::fromStdString(searchable).split(u' ', Qt::SkipEmptyParts);
+        for (const QString& part : parts) {
             auto searched = std::make_unique<Word>(Word{part.toStdString(), digits, requisite, {}});
             searched->textSearcher.emplace(searched->text.begin(), searched->text.end());
             m_words.push_back(std::move(searched));

@@ -514,6 +514,7 @@ void TestSafetyNet::findMatchesAllWords_data()
     // A telephone however it is typed, and however it is written in the record.
     QTest::newRow("telephone with 8, written with +7")
         << QStringList{"84951234567"} << QList<int>{1};
+    // Typed in groups, still one number: the last record holds each group elsewhere.
     QTest::newRow("telephone with 8 and blanks") << QStringList{"8 499 650 31 84"} << QList<int>{5};
     QTest::newRow("telephone with +7, written with 8")
         << QStringList{"+7 (499) 650-31-84"} << QList<int>{5};
@@ -542,7 +543,8 @@ void TestSafetyNet::findMatchesAllWords()
                         "р/с 4070 2810 9380 0001 2345\r\nБИК 044525225\r\nОГРНИП "
                         "304500116000157",
                         "8 (499) 650-31-84", "", ""},
-                       {"ООО «Елка»", "", "", "", "", ""}});
+                       {"ООО «Елка»", "", "", "", "", ""},
+                       {"ООО «Группа»", "д. 8, кв. 499", "", "", "", "офис 650, 31 место, 84 м²"}});
     // Record numbers follow table order, not rowids.
     exec(table, "DELETE FROM \"table\" WHERE Name = 'gone'");
 
