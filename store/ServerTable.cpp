@@ -80,10 +80,14 @@ void ServerTable::createSchema(PgConnection& connection, const QString& table)
 {
     const QByteArray name = quoted(table).toUtf8();
     connection.exec("CREATE SEQUENCE lorven_ids AS bigint");
+    // The key holds each record's name beside its id: a listing reads the names in id order
+    // from the key alone, never the records themselves (a record is six fields, its name
+    // a sixth of it).
     connection.exec("CREATE TABLE " + name +
-                    " (id bigint PRIMARY KEY DEFAULT nextval('lorven_ids'),"
+                    " (id bigint DEFAULT nextval('lorven_ids'),"
                     " Name varchar(50), Adress varchar(50), Rek text,"
-                    " Tel1 varchar(50), Tel2 varchar(50), Prim text)");
+                    " Tel1 varchar(50), Tel2 varchar(50), Prim text,"
+                    " PRIMARY KEY (id) INCLUDE (Name))");
     connection.exec("ALTER SEQUENCE lorven_ids OWNED BY " + name + ".id");
     // One row: the number of statements that have written to the table. Readers ask it once
     // per user action; every write, whoever makes it, raises it in its own transaction.

@@ -112,28 +112,33 @@ void appendCopyValue(QByteArray& line, const SQLite::Column& value)
 }
 
 // Every record of the table file `db` into the server's table, each with its id, in the
-// server's open transaction.
-void copyRecordsIn(PgConnection& server, SQLite::Database& db)
+// server's open transaction. With `intoNewTable` (the table was made in that transaction, so
+// no other client sees a record before the commit), the records go in frozen and their pages
+// marked all visible: the listings that follow read the names from the key alone, and no
+// first reader has to mark every record as committed.
+void copyRecordsIn(PgConnection& server, SQLite::Database& db, bool intoNewTable = false)
 {
     SQLite::Statement select(db, kSelectFileRecords);
     bool done = false; // the statement must not be stepped past its end
-    server.copyIn("COPY \"table\" (id, Name, Adress, Rek, Tel1, Tel2, Prim) FROM STDIN",
-                  [&](QByteArray& lines) {
-                      for (int n = 0; n < 1000 && !done; ++n) {
-                          if (!select.executeStep()) {
-                              done = true;
-                              break;
-                          }
-                          lines += QByteArray::number(
-                              static_cast<qint64>(select.getColumn(0).getInt64()));
-                          for (int column = 1; column <= kOrganizationFieldCount; ++column) {
-                              lines += '\t';
-                              appendCopyValue(lines, select.getColumn(column));
-                          }
-                          lines += '\n';
-                      }
-                      return !lines.isEmpty();
-                  });
+    const char* const copy =
+        intoNewTable
+            ? "COPY \"table\" (id, Name, Adress, Rek, Tel1, Tel2, Prim) FROM STDIN (FREEZE)"
+            : "COPY \"table\" (id, Name, Adress, Rek, Tel1, Tel2, Prim) FROM STDIN";
+    server.copyIn(copy, [&](QByteArray& lines) {
+        for (int n = 0; n < 1000 && !done; ++n) {
+            if (!select.executeStep()) {
+                done = true;
+                break;
+            }
+            lines += QByteArray::number(static_cast<qint64>(select.getColumn(0).getInt64()));
+            for (int column = 1; column <= kOrganizationFieldCount; ++column) {
+                lines += '\t';
+                appendCopyValue(lines, select.getColumn(column));
+            }
+            lines += '\n';
+        }
+        return !lines.isEmpty();
+    });
 }
 
 // The records of the server's open transaction into `copy`, an empty file: the table as
@@ -517,7 +522,7 @@ Moved moveToServer(const QString& file, const QString& conninfo, const QString& 
             server.exec("BEGIN");
             setAsideWhatAMoveBackLeft(server);
             ServerTable::createSchema(server, QStringLiteral("table"));
-            copyRecordsIn(server, *db);
+            copyRecordsIn(server, *db, true);
             // Above every id the file held and every id its mark says was handed out.
             const qint64 mark = db->execAndGet("PRAGMA user_version").getInt64();
             server.exec(

@@ -87,8 +87,15 @@ void TestServer::movesToTheServerAndBackWhole()
     QVERIFY2(move.out.contains("Moved 58 records"), move.out.constData());
     QCOMPARE(m_server->psql(conninfo, "SELECT count(*), max(id) FROM \"table\""),
              QStringLiteral("58|59"));
-    // Analysed by the move itself: the first listings read the key in order, not a sort.
+    // Analysed by the move itself: the first listings read the key in order, not a sort. And
+    // they read the names from the key alone, every record already visible to all.
     QCOMPARE(m_server->psql(conninfo, analyses), QStringLiteral("1"));
+    const QString listing = m_server->psql(
+        conninfo, "SET enable_seqscan = off; SET enable_bitmapscan = off; EXPLAIN (ANALYZE, "
+                  "COSTS OFF, TIMING OFF, SUMMARY OFF) SELECT id, Name FROM \"table\" WHERE id "
+                  "BETWEEN 1 AND 59 ORDER BY id");
+    QVERIFY2(listing.contains("Index Only Scan") && listing.contains("Heap Fetches: 0"),
+             qPrintable(listing));
     // The file is a link now, and the registry as it was is kept as a backup.
     QCOMPARE(runProgram("sqlite3", {file, "SELECT name FROM sqlite_schema"}, {}).out.trimmed(),
              QByteArray("lorven_server"));
