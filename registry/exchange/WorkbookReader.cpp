@@ -9,11 +9,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
-#include <QXmlStreamReader>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <expat.h>
 #include <minizip/unzip.h>
+#include <new>
 #include <vector>
 
 namespace registry {
@@ -28,8 +30,8 @@ constexpr qint64 kPieceBytes = 256 * 1024;
 constexpr qsizetype kMaxSheets = 256;
 
 // Bounds on the XML of any part, far beyond what a spreadsheet writes, within which the XML
-// reader's memory and work stay small: it holds a whole token (a text, a tag) before it gives
-// it, keeps every open element, and compares each attribute of a tag with those before it.
+// parser's memory and work stay small: it holds a whole tag (and a text, in our queue of
+// tokens) before it gives it, keeps every open element, and each attribute of a tag.
 constexpr qint64 kLongestXmlToken = 16 << 20; // bytes; also characters of one cell's text
 constexpr int kMostAttributes = 128;
 constexpr int kDeepestNesting = 256;
@@ -301,7 +303,19 @@ private:
     QByteArray m_opening;
 };
 
-// One part of the archive as XML, unpacked piece by piece as it is read, within its cap.
+// What a part's XML gives, one at a time: comments, processing instructions and the XML
+// declaration are passed over.
+enum class XmlToken
+{
+    StartElement,
+    EndElement,
+    Characters,
+    EndDocument
+};
+
+// One part of the archive as XML, unpacked piece by piece as it is read, within its cap, and
+// parsed by expat (Debian: libexpat1-dev), which reads a sheet in half the time Qt's
+// XML reader took.
 class ZipXml
 {
 public:
@@ -327,7 +341,13 @@ public:
             unreadable();
         }
         m_open = true;
-        m_xml.setNamespaceProcessing(false);
+        if (!m_parser) {
+            throw std::bad_alloc();
+        }
+        XML_SetUserData(m_parser.get(), this);
+        XML_SetElementHandler(m_parser.get(), &ZipXml::started, &ZipXml::ended);
+        XML_SetCharacterDataHandler(m_parser.get(), &ZipXml::characters);
+        XML_SetStartDoctypeDeclHandler(m_parser.get(), &ZipXml::doctype);
     }
     ~ZipXml()
     {
@@ -339,39 +359,42 @@ public:
     ZipXml& operator=(const ZipXml&) = delete;
 
     // The next token; throws for malformed XML, a document type declaration and a part larger
-    // than its cap.
-    QXmlStreamReader::TokenType readNext()
+    // than its cap. The views it gives (names, texts, attributes) hold till the next.
+    XmlToken readNext()
     {
-        for (;;) {
-            const QXmlStreamReader::TokenType token = m_xml.readNext();
-            if (token == QXmlStreamReader::DTD) {
-                refuse(m_path, ToolText::tr("its part %1 declares a document type, which no "
-                                            "workbook does")
-                                   .arg(m_part));
+        while (m_next == m_tokens.size()) {
+            if (m_ended) {
+                return XmlToken::EndDocument;
             }
-            if (token == QXmlStreamReader::EndDocument) {
-                finish();
+            // A fault of the XML is told after the tokens before it, as far as they came.
+            if (!m_failure.isEmpty()) {
+                refuse(m_path, m_failure);
             }
-            if (token != QXmlStreamReader::Invalid) {
-                return token;
-            }
-            if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !feed()) {
-                refuse(m_path,
-                       ToolText::tr("its part %1, line %2: %3")
-                           .arg(m_part, QString::number(m_xml.lineNumber()), m_xml.errorString()));
+            m_tokens.clear();
+            m_attributes.clear();
+            m_store.resize(0); // keeps its room for the next piece's
+            m_next = 0;
+            if (!feed() && parse({}, /*last=*/true)) {
+                m_tokens.emplace_back(XmlToken::EndDocument, Span{}, Span{});
             }
         }
+        m_current = m_tokens[m_next++];
+        if (m_current.kind == XmlToken::EndDocument) {
+            m_ended = true;
+            finish();
+        }
+        return m_current.kind;
     }
 
     // Reads up to the next start of an element or the end of the document; false at the end.
     bool readNextStart()
     {
         for (;;) {
-            const QXmlStreamReader::TokenType token = readNext();
-            if (token == QXmlStreamReader::StartElement) {
+            const XmlToken token = readNext();
+            if (token == XmlToken::StartElement) {
                 return true;
             }
-            if (token == QXmlStreamReader::EndDocument) {
+            if (token == XmlToken::EndDocument) {
                 return false;
             }
         }
@@ -383,13 +406,13 @@ public:
         QString text;
         for (int depth = 1; depth > 0;) {
             switch (readNext()) {
-            case QXmlStreamReader::StartElement:
+            case XmlToken::StartElement:
                 ++depth;
                 break;
-            case QXmlStreamReader::EndElement:
+            case XmlToken::EndElement:
                 --depth;
                 break;
-            case QXmlStreamReader::Characters:
+            case XmlToken::Characters:
                 appendText(text);
                 break;
             default:
@@ -405,7 +428,7 @@ public:
         QString text;
         for (int depth = 1, skipping = 0, inside = 0; depth > 0;) {
             switch (readNext()) {
-            case QXmlStreamReader::StartElement:
+            case XmlToken::StartElement:
                 ++depth;
                 if (skipping == 0 && name() == skip) {
                     skipping = depth;
@@ -413,12 +436,12 @@ public:
                     inside = depth;
                 }
                 break;
-            case QXmlStreamReader::EndElement:
+            case XmlToken::EndElement:
                 skipping = depth == skipping ? 0 : skipping;
                 inside = depth == inside ? 0 : inside;
                 --depth;
                 break;
-            case QXmlStreamReader::Characters:
+            case XmlToken::Characters:
                 if (skipping == 0 && inside != 0) {
                     appendText(text);
                 }
@@ -459,15 +482,16 @@ public:
 
     qint64 unpackedBytes() const { return m_read; }
 
-    QStringView name() const { return localName(m_xml.qualifiedName()); }
-    QStringView tokenText() const { return m_xml.text(); }
+    // The local name of the element started or ended, the text of characters.
+    QStringView name() const { return localName(view(m_current.name)); }
+    QStringView tokenText() const { return view(m_current.text); }
     // The value of the current element's attribute of that local name; empty when it has none.
     QStringView attribute(QStringView local) const
     {
-        const QXmlStreamAttributes& attributes = m_xml.attributes();
-        for (const QXmlStreamAttribute& attribute : attributes) {
-            if (localName(attribute.qualifiedName()) == local) {
-                return attribute.value();
+        for (qsizetype i = m_current.firstAttribute; i < m_current.lastAttribute; ++i) {
+            const Attribute& attribute = m_attributes[static_cast<std::size_t>(i)];
+            if (localName(view(attribute.name)) == local) {
+                return view(attribute.value);
             }
         }
         return {};
@@ -477,11 +501,11 @@ private:
     // Most texts come in one piece: taken whole, not grown.
     void appendText(QString& text) const
     {
-        checkCellText(text.size() + m_xml.text().size());
+        checkCellText(text.size() + tokenText().size());
         if (text.isEmpty()) {
-            text = m_xml.text().toString();
+            text = tokenText().toString();
         } else {
-            text += m_xml.text();
+            text += tokenText();
         }
     }
 
@@ -520,8 +544,92 @@ private:
                                         "deeper than any workbook's")
                                .arg(m_part, QString::number(kDeepestNesting)));
         }
-        m_xml.addData(piece);
+        parse(piece, /*last=*/false);
         return true;
+    }
+
+    // Gives bytes to the parser, whose handlers queue the tokens they make. False for malformed
+    // XML, its fault kept to be told once the tokens before it are read.
+    bool parse(QByteArrayView bytes, bool last)
+    {
+        if (XML_Parse(m_parser.get(), bytes.data(), static_cast<int>(bytes.size()),
+                      last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) {
+            return true;
+        }
+        m_failure =
+            m_doctype
+                ? ToolText::tr("its part %1 declares a document type, which no workbook does")
+                      .arg(m_part)
+                : ToolText::tr("its part %1, line %2: %3")
+                      .arg(m_part,
+                           QString::number(
+                               static_cast<qulonglong>(XML_GetCurrentLineNumber(m_parser.get()))),
+                           QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser.get()))));
+        return false;
+    }
+
+    // Expat's handlers, called while it parses a piece: each token queued, its names and texts
+    // kept in m_store, so that nothing is allocated per token once the queue has grown.
+    static void XMLCALL started(void* self, const XML_Char* name, const XML_Char** attributes)
+    {
+        ZipXml& xml = *static_cast<ZipXml*>(self);
+        Token token(XmlToken::StartElement, xml.stored(name), Span{});
+        token.firstAttribute = static_cast<qsizetype>(xml.m_attributes.size());
+        for (; *attributes; attributes += 2) {
+            xml.m_attributes.push_back({xml.stored(attributes[0]), xml.stored(attributes[1])});
+        }
+        token.lastAttribute = static_cast<qsizetype>(xml.m_attributes.size());
+        xml.m_tokens.push_back(token);
+    }
+
+    static void XMLCALL ended(void* self, const XML_Char* name)
+    {
+        ZipXml& xml = *static_cast<ZipXml*>(self);
+        xml.m_tokens.emplace_back(XmlToken::EndElement, xml.stored(name), Span{});
+    }
+
+    // A text comes in pieces (at each line break and reference): one token for them all, as
+    // far as the piece of the part goes.
+    static void XMLCALL characters(void* self, const XML_Char* text, int length)
+    {
+        ZipXml& xml = *static_cast<ZipXml*>(self);
+        if (xml.m_tokens.empty() || xml.m_tokens.back().kind != XmlToken::Characters) {
+            xml.m_tokens.emplace_back(XmlToken::Characters, Span{}, Span{xml.m_store.size(), 0});
+        }
+        xml.m_tokens.back().text.size += xml.append(QByteArrayView(text, length));
+    }
+
+    // No workbook declares a document type: the way to entities that swell or reach outside.
+    // Nothing of it is parsed.
+    static void XMLCALL doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        ZipXml& xml = *static_cast<ZipXml*>(self);
+        xml.m_doctype = true;
+        XML_StopParser(xml.m_parser.get(), XML_FALSE);
+    }
+
+    struct Span
+    {
+        qsizetype at;
+        qsizetype size;
+    };
+
+    QStringView view(Span span) const { return QStringView(m_store).sliced(span.at, span.size); }
+
+    // Expat's UTF-8 kept as UTF-16 at the end of m_store; its length there.
+    qsizetype append(QByteArrayView utf8)
+    {
+        const qsizetype at = m_store.size();
+        m_store.resize(at + utf8.size()); // UTF-16 takes no more units than UTF-8 bytes
+        const QChar* end = m_decoder.appendToBuffer(m_store.data() + at, utf8);
+        m_store.resize(end - m_store.constData());
+        return m_store.size() - at;
+    }
+
+    Span stored(const XML_Char* text)
+    {
+        const qsizetype at = m_store.size();
+        return {at, append(QByteArrayView(text))};
     }
 
     // Closing a part read to its end checks its checksum.
@@ -571,7 +679,39 @@ private:
     ZipArchive& m_zip;
     bool m_open = false;
     XmlBounds m_bounds;
-    QXmlStreamReader m_xml;
+
+    struct Token
+    {
+        Token(XmlToken of, Span named, Span holding) : kind(of), name(named), text(holding) {}
+        XmlToken kind;
+        Span name; // of an element
+        Span text; // of characters
+        qsizetype firstAttribute = 0;
+        qsizetype lastAttribute = 0; // past the element's last in m_attributes
+    };
+    struct Attribute
+    {
+        Span name;
+        Span value;
+    };
+    struct FreeParser
+    {
+        void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+    };
+    // Without namespace processing, which costs a good part of the parsing: elements are known
+    // by local names (localName).
+    std::unique_ptr<XML_ParserStruct, FreeParser> m_parser{XML_ParserCreate(nullptr)};
+    // The tokens of the piece parsed last, those before m_next given.
+    std::vector<Token> m_tokens;
+    std::size_t m_next = 0;
+    std::vector<Attribute> m_attributes;
+    QString m_store; // their names and texts
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                       QStringDecoder::Flag::ConvertInitialBom};
+    Token m_current{XmlToken::EndDocument, Span{}, Span{}};
+    bool m_doctype = false;
+    bool m_ended = false;
+    QString m_failure; // of the XML, told once the tokens before it are read
 };
 
 // The first bytes of a part, at most size of them.
@@ -1085,11 +1225,11 @@ private:
     {
         qsizetype column = 0;
         for (;;) {
-            const QXmlStreamReader::TokenType token = m_sheet->readNext();
-            if (token == QXmlStreamReader::EndElement) {
+            const XmlToken token = m_sheet->readNext();
+            if (token == XmlToken::EndElement) {
                 return;
             }
-            if (token != QXmlStreamReader::StartElement) {
+            if (token != XmlToken::StartElement) {
                 continue;
             }
             if (m_sheet->name() != u"c") {
@@ -1110,9 +1250,9 @@ private:
             QString inlineText;
             bool formula = false;
             // Each child is read to its end, so the next end is the cell's.
-            for (QXmlStreamReader::TokenType child = m_sheet->readNext();
-                 child != QXmlStreamReader::EndElement; child = m_sheet->readNext()) {
-                if (child != QXmlStreamReader::StartElement) {
+            for (XmlToken child = m_sheet->readNext(); child != XmlToken::EndElement;
+                 child = m_sheet->readNext()) {
+                if (child != XmlToken::StartElement) {
                     continue;
                 }
                 if (m_sheet->name() == u"v") {
@@ -1234,15 +1374,15 @@ public:
             return m_repeated;
         }
         while (m_state != State::Done) {
-            const QXmlStreamReader::TokenType token = m_content->readNext();
-            if (token == QXmlStreamReader::EndDocument) {
+            const XmlToken token = m_content->readNext();
+            if (token == XmlToken::EndDocument) {
                 break;
             }
-            if (token == QXmlStreamReader::EndElement && m_state == State::InTable &&
+            if (token == XmlToken::EndElement && m_state == State::InTable &&
                 m_content->name() == u"table") {
                 break; // the sheet is read
             }
-            if (token != QXmlStreamReader::StartElement) {
+            if (token != XmlToken::StartElement) {
                 continue;
             }
             if (m_content->name() == u"table" && m_state == State::BeforeTable) {
@@ -1283,9 +1423,9 @@ private:
         // Past the last row a sheet has, rows only count as beyond it: nothing overflows.
         m_nextRow = std::min(m_nextRow + std::min(repeats, kMaxRows + 1), kMaxRows + 2);
         qsizetype column = 0; // cells so far
-        for (QXmlStreamReader::TokenType token = m_content->readNext();
-             token != QXmlStreamReader::EndElement; token = m_content->readNext()) {
-            if (token != QXmlStreamReader::StartElement) {
+        for (XmlToken token = m_content->readNext(); token != XmlToken::EndElement;
+             token = m_content->readNext()) {
+            if (token != XmlToken::StartElement) {
                 continue;
             }
             if (m_content->name() != u"table-cell" && m_content->name() != u"covered-table-cell") {
@@ -1348,9 +1488,9 @@ private:
         QStringList paragraphs;
         qint64 characters = 0;
         bool shown = false;
-        for (QXmlStreamReader::TokenType token = m_content->readNext();
-             token != QXmlStreamReader::EndElement; token = m_content->readNext()) {
-            if (token != QXmlStreamReader::StartElement) {
+        for (XmlToken token = m_content->readNext(); token != XmlToken::EndElement;
+             token = m_content->readNext()) {
+            if (token != XmlToken::StartElement) {
                 continue;
             }
             if (m_content->name() == u"p" || m_content->name() == u"h") {
@@ -1461,7 +1601,7 @@ private:
         bool blank = true; // after white space of the XML, or at the start
         for (int depth = 1; depth > 0;) {
             switch (m_content->readNext()) {
-            case QXmlStreamReader::StartElement:
+            case XmlToken::StartElement:
                 if (m_content->name() == u"s") {
                     const qint64 count = repeatCount(m_content->attribute(u"c"));
                     spend(count);
@@ -1477,10 +1617,10 @@ private:
                     ++depth; // a span, a link: their text is the paragraph's
                 }
                 break;
-            case QXmlStreamReader::EndElement:
+            case XmlToken::EndElement:
                 --depth;
                 break;
-            case QXmlStreamReader::Characters:
+            case XmlToken::Characters:
                 m_content->checkCellText(text.size() + m_content->tokenText().size());
                 for (const QChar c : m_content->tokenText()) {
                     const bool white = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';

@@ -157,6 +157,18 @@ void TestWorkbookValues::readsEachKindOfValue_data()
                 number("A3", "5") + "<c r=\"C3\" s=\"1\"/></row>")
         << QStringList{"1: 1|2", "2: 3||4", "3: 5|"};
 
+    // The parser gives a text in pieces: at references and sections, and where the part's
+    // unpacking cuts it. A cell's text is all of them, whatever prefix its writer gave the names.
+    QTest::newRow("references and sections in a text")
+        << xlsx("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ООО &quot;Ёлка&quot; &amp; "
+                "Co&#x0A;<!-- a note --><?pi here?>&lt;1&gt;<![CDATA[ <2> "
+                "]]>&#1071;</t></is></c></row>")
+        << QStringList{"1: ООО \"Ёлка\" & Co\n<1> <2> Я"};
+    QTest::newRow("a text across pieces of the part, its names prefixed")
+        << xlsx("<x:row r=\"1\"><x:c r=\"A1\" x:t=\"inlineStr\"><x:is><x:t>" +
+                QString(300000, u'я').toUtf8() + "</x:t></x:is></x:c></x:row>")
+        << QStringList{"1: " + QString(300000, u'я')};
+
     // Empty cells written once with a repeat count still take their columns.
     QTest::newRow("ODS number cell after repeated columns")
         << ods(kOdsTitles +
