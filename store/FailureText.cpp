@@ -13,7 +13,10 @@ const QString rights = QStringLiteral("проверьте права на фай
 const QString restore = QStringLiteral("восстановите его из резервной копии командой "
                                        "«lorven-table restore»");
 
-// %1 stands for the table file's folder, %2 for its name, %3 for the field's name.
+const QString nextStart = QStringLiteral("запустите программу ещё раз");
+
+// %1 stands for the table file's folder, %2 for its name, %3 for the field's name, %4 for
+// libpq's password file.
 QString russian(TableFailure failure)
 {
     switch (failure) {
@@ -45,6 +48,23 @@ QString russian(TableFailure failure)
         return QStringLiteral("нет связи с сервером реестра: проверьте, что сервер работает и "
                               "доступен по сети и что вход для этого пользователя разрешён, и "
                               "запустите программу ещё раз");
+    case TableFailure::ServerNoPassword:
+        return QStringLiteral("сервер реестра требует пароль, а в файле паролей %4 его нет; "
+                              "запишите пароль в этот файл (читать его должны только вы) или "
+                              "попросите администратора сервера настроить вход, и ") +
+               nextStart;
+    case TableFailure::ServerLoginRefused:
+        return QStringLiteral("сервер реестра не пустил вход с паролем из файла паролей %4; "
+                              "исправьте пароль в этом файле или узнайте верный у администратора "
+                              "сервера, и ") +
+               nextStart;
+    case TableFailure::ServerReadOnly:
+        return QStringLiteral("сервер реестра позволяет этому пользователю только читать реестр "
+                              "(или сам работает только на чтение); попросите администратора "
+                              "сервера разрешить изменения");
+    case TableFailure::ServerFull:
+        return QStringLiteral("серверу реестра не хватает места на диске или памяти; сообщите "
+                              "об этом администратору сервера и повторите позже");
     case TableFailure::ServerLost:
         return QStringLiteral("связь с сервером реестра потеряна; проверьте сеть и повторите "
                               "действие: программа соединится с сервером заново");
@@ -106,6 +126,8 @@ QString russian(TableRefusal refusal)
         return QStringLiteral("в таблице нет записей; нажмите «Открыть базу»");
     case TableRefusal::ReadOnly:
         return russian(TableFailure::ReadOnly);
+    case TableRefusal::ServerReadOnly:
+        return russian(TableFailure::ServerReadOnly);
     case TableRefusal::FieldMissing:
         return QStringLiteral("в таблице организаций нет поля «%3»: это не таблица реестра или "
                               "она испорчена; восстановите её из резервной копии командой "
@@ -131,7 +153,7 @@ QString filled(const QString& text, const FailureContext& context)
     QString said;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool placeholder =
-            text[i] == u'%' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'3';
+            text[i] == u'%' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'4';
         if (!placeholder) {
             said += text[i];
             continue;
@@ -139,7 +161,8 @@ QString filled(const QString& text, const FailureContext& context)
         const char16_t which = text[++i].unicode();
         said += which == u'1'   ? QDir::toNativeSeparators(file.absolutePath())
                 : which == u'2' ? file.fileName()
-                                : context.field;
+                : which == u'3' ? context.field
+                                : QDir::toNativeSeparators(context.passwordFile);
     }
     return said;
 }
@@ -152,6 +175,7 @@ bool englishStays(TableFailure failure)
     case TableFailure::Engine:
     case TableFailure::Server:
     case TableFailure::BadLink:
+    case TableFailure::ServerLoginRefused:
         return true;
     default:
         return false;
@@ -206,11 +230,11 @@ std::optional<TableFailure> serverFailureOf(const QByteArray& sqlState)
         return TableFailure::RecordChanged;
     // read_only_sql_transaction, insufficient_privilege
     if (sqlState == "25006" || sqlState == "42501")
-        return TableFailure::ReadOnly;
+        return TableFailure::ServerReadOnly;
     if (sqlState.startsWith("23")) // integrity_constraint_violation
         return TableFailure::Refused;
-    if (sqlState.startsWith("53")) // insufficient_resources: disk_full and the like
-        return TableFailure::DiskFull;
+    if (sqlState.startsWith("53")) // insufficient_resources: disk_full, out_of_memory
+        return TableFailure::ServerFull;
     if (sqlState.startsWith("08") || sqlState.startsWith("57P"))
         return TableFailure::ServerLost;
     return std::nullopt;

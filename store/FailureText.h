@@ -23,7 +23,10 @@ enum class TableFailure
     ReadOnly,          // the file cannot be written
     DiskFull,          // no room left for the write
     Damaged,           // the file is damaged or no database at all
-    ServerUnreachable, // the server a link names cannot be reached or refuses the login
+    ServerUnreachable, // the server a link names cannot be reached, or refuses the login
+    ServerNoPassword,  // the server asks a password, and the password file gives none
+    ServerReadOnly,    // the server lets this user only read, or can only be read itself
+    ServerFull,        // the server has run out of disk space or memory
     ServerLost,        // the connection to the server was lost during work
     ForeignWal,        // another program switched the file to WAL while others have it open
     NoFile,            // there is no table file in the folder
@@ -40,25 +43,30 @@ enum class TableFailure
     Engine,      // any other failure of the engine
     Server,      // any other failure of the server
     BadLink,     // the file's link to a server cannot be used
+    // A password from the password file was sent and the login failed all the same: the
+    // server's text says whether the password or what the link names was wrong.
+    ServerLoginRefused,
 };
 
-// What a description may name: the table file (its folder and its name are said) and, for a
-// failure of a field, the field's name.
+// What a description may name: the table file (its folder and its name are said), for a
+// failure of a field the field's name, and for a server's login libpq's password file.
 struct FailureContext
 {
     QString path;
     QString field;
+    QString passwordFile;
 };
 
 // The table's own failures, whose English texts are fixed.
 enum class TableRefusal
 {
-    Closed,       // an operation on a closed table
-    NotEditing,   // a field written outside insert and edit mode
-    Empty,        // a delete on a table without records
-    ReadOnly,     // a change of a table that can only be read
-    FieldMissing, // the table lacks a persistent field
-    FieldKind,    // a column of the table has another kind than its field
+    Closed,         // an operation on a closed table
+    NotEditing,     // a field written outside insert and edit mode
+    Empty,          // a delete on a table without records
+    ReadOnly,       // a change of a table that can only be read
+    ServerReadOnly, // the same, of a registry on a server that lets this user only read
+    FieldMissing,   // the table lacks a persistent field
+    FieldKind,      // a column of the table has another kind than its field
 };
 
 // The kind of an engine failure from SQLite's extended result code; nothing for the rarer

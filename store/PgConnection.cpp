@@ -1,5 +1,6 @@
 #include "store/PgConnection.h"
 
+#include <QDir>
 #include <charconv>
 #include <libpq-fe.h>
 
@@ -11,6 +12,16 @@ QString connectionText(const PGconn* connection)
 }
 
 } // namespace
+
+QString passwordFilePath(const std::vector<std::pair<QString, QString>>& parameters)
+{
+    for (const auto& [key, value] : parameters) {
+        if (key == u"passfile" && !value.isEmpty())
+            return value;
+    }
+    const QString given = qEnvironmentVariable("PGPASSFILE");
+    return given.isEmpty() ? QDir::home().filePath(QStringLiteral(".pgpass")) : given;
+}
 
 void PgResult::Clear::operator()(pg_result* result) const
 {

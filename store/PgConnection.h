@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -63,6 +64,10 @@ private:
     explicit PgResult(pg_result* result) : m_result(result) {}
     std::unique_ptr<pg_result, Clear> m_result;
 };
+
+// The password file libpq reads for a connection with `parameters`: their passfile, else
+// $PGPASSFILE, else ~/.pgpass.
+QString passwordFilePath(const std::vector<std::pair<QString, QString>>& parameters = {});
 
 // One connection to a PostgreSQL server through libpq, in UTF-8, opened from libpq's own
 // connection parameters. A link's parameters never hold a password: libpq finds it in its

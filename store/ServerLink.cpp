@@ -14,9 +14,10 @@ namespace {
 
 EDBEngineError linkError(const QString& text, const QString& path)
 {
-    return EDBEngineError(describeFailure(TableFailure::BadLink, text, {path, QString()}) +
-                              QStringLiteral("\nFile: ") + QDir::toNativeSeparators(path),
-                          0);
+    return EDBEngineError(
+        describeFailure(TableFailure::BadLink, text, {path, QString(), QString()}) +
+            QStringLiteral("\nFile: ") + QDir::toNativeSeparators(path),
+        0);
 }
 
 struct FreeOptions

@@ -108,11 +108,16 @@ ServerTable::ServerTable(const ServerLink& link, const QString& linkPath)
           try {
               return PgConnection(link.parameters);
           } catch (const PgError& error) {
-              throw EDBEngineError(describeFailure(TableFailure::ServerUnreachable, error.text()) +
-                                       QStringLiteral("\nServer: ") + link.display() +
-                                       QStringLiteral("\nFile: ") +
-                                       QDir::toNativeSeparators(linkPath),
-                                   0);
+              const TableFailure failure =
+                  error.login() == PgError::Login::PasswordMissing ? TableFailure::ServerNoPassword
+                  : error.login() == PgError::Login::PasswordUsed ? TableFailure::ServerLoginRefused
+                                                                  : TableFailure::ServerUnreachable;
+              throw EDBEngineError(
+                  describeFailure(failure, error.text(),
+                                  {linkPath, QString(), passwordFilePath(link.parameters)}) +
+                      QStringLiteral("\nServer: ") + link.display() + QStringLiteral("\nFile: ") +
+                      QDir::toNativeSeparators(linkPath),
+                  0);
           }
       }())
 {}
@@ -149,7 +154,7 @@ void ServerTable::bind(const QString& owner, const TFields& fields, const QStrin
                 columns.text(row, 0).compare(field.FieldName(), Qt::CaseInsensitive) == 0)
                 found = row;
         }
-        const FailureContext context{QString(), field.FieldName()};
+        const FailureContext context{QString(), field.FieldName(), QString()};
         if (found < 0) {
             throw tableError(owner, QStringLiteral("Field '%1' not found").arg(field.FieldName()),
                              TableRefusal::FieldMissing, context);

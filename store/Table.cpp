@@ -5,6 +5,7 @@
 #include "store/Exception.h"
 #include "store/FailureText.h"
 #include "store/RowidMark.h"
+#include "store/ServerTable.h"
 #include "store/TableEngine.h"
 
 #include <QFileInfo>
@@ -43,7 +44,7 @@ public:
     [[noreturn]] void fail(const QString& text, TableRefusal refusal) const
     {
         throw tableError(m_table.objectName(), text, refusal,
-                         {QFileInfo(m_tableName).absoluteFilePath(), QString()});
+                         {QFileInfo(m_tableName).absoluteFilePath(), QString(), QString()});
     }
     void requireOpen() const
     {
@@ -54,7 +55,9 @@ public:
     void requireModifiable() const
     {
         if (m_file->readOnly())
-            fail(QStringLiteral("Cannot modify a read-only dataset"), TableRefusal::ReadOnly);
+            fail(QStringLiteral("Cannot modify a read-only dataset"),
+                 dynamic_cast<const ServerTable*>(m_file.get()) ? TableRefusal::ServerReadOnly
+                                                                : TableRefusal::ReadOnly);
     }
     bool pending() const
     {

@@ -88,7 +88,8 @@ EDBEngineError engineError(const SQLite::Exception& error, const QString& path)
     // The engine cannot open a file that is not there: it says so for any file it cannot open.
     if (failure == TableFailure::CannotOpen && !QFileInfo::exists(path))
         failure = TableFailure::NoFile;
-    return fileError(describeFailure(failure, engineText(error), {path, QString()}), path, code);
+    return fileError(describeFailure(failure, engineText(error), {path, QString(), QString()}),
+                     path, code);
 }
 
 // Whether a failure concerns the file itself rather than one statement or a lock: after it
@@ -174,7 +175,7 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
         const auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
             return c.kind && c.name.compare(field.FieldName(), Qt::CaseInsensitive) == 0;
         });
-        const FailureContext context{path, field.FieldName()};
+        const FailureContext context{path, field.FieldName(), QString()};
         if (column == columns.end()) {
             throw tableError(owner, QStringLiteral("Field '%1' not found").arg(field.FieldName()),
                              TableRefusal::FieldMissing, context);

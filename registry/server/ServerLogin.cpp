@@ -2,6 +2,7 @@
 
 #include "registry/core/Registry.h"
 #include "registry/core/ToolText.h"
+#include "store/PgConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,8 +69,7 @@ QString conninfoOf(const ServerAddress& address)
 
 QString passwordFilePath()
 {
-    const QString given = qEnvironmentVariable("PGPASSFILE");
-    return given.isEmpty() ? QDir::home().filePath(QStringLiteral(".pgpass")) : given;
+    return ::passwordFilePath();
 }
 
 void rememberPassword(const ServerAddress& address, const QString& password)

@@ -193,11 +193,11 @@ MoveTrouble troubleOf(const PgError& error)
     switch (serverFailureOf(error.sqlState()).value_or(TableFailure::Server)) {
     case TableFailure::Locked:
         return MoveTrouble::Locked;
-    case TableFailure::ReadOnly:
+    case TableFailure::ServerReadOnly:
         return MoveTrouble::NotAllowed;
     case TableFailure::ServerLost:
         return MoveTrouble::Lost;
-    case TableFailure::DiskFull:
+    case TableFailure::ServerFull:
         return MoveTrouble::DiskFull;
     default:
         return MoveTrouble::Other;

@@ -12,6 +12,8 @@
 #include "tests/support/TableFixture.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -50,6 +52,7 @@ private slots:
     void lostServerFailsTheActionAndTheNextReconnects();
     void unreachableServerFailsTheOpeningNamingIt();
     void linkWithAPasswordIsRefused();
+    void userWhoMayOnlyReadIsSentToTheServersAdministrator();
 
 private:
     std::unique_ptr<PgServer> m_server;
@@ -170,6 +173,47 @@ void TestTableServer::linkWithAPasswordIsRefused()
     QCOMPARE(opened.kind, QStringLiteral("EDBEngineError"));
     QVERIFY2(opened.message.contains(QStringLiteral("password")), qPrintable(opened.message));
     QVERIFY(!opened.message.contains(QStringLiteral("secret")));
+}
+
+// A user whom the server lets only read, told in Russian to ask the server's administrator (not
+// to check a file's rights): a right taken away while the program runs fails the save by its
+// SQLSTATE; opened again, the registry is read-only and Edit refused at once.
+void TestTableServer::userWhoMayOnlyReadIsSentToTheServersAdministrator()
+{
+    const auto registry = EngineRegistry::make(Engine::Server, m_server.get(), {"Alpha"});
+    QCOMPARE(registry->elsewhere(
+                 R"(CREATE ROLE reader LOGIN; GRANT SELECT, UPDATE ON "table", lorven_changes )"
+                 R"(TO reader; GRANT USAGE, SELECT, UPDATE ON SEQUENCE lorven_ids TO reader)"),
+             QString());
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("table.db"));
+    const QString conninfo =
+        registry->conninfo().replace(QStringLiteral("user=lorven"), QStringLiteral("user=reader"));
+    writeServerLink(path, conninfo);
+    const QString context = QStringLiteral("\nServer: ") + parseServerLink(conninfo).display() +
+                            QStringLiteral("\nFile: ") + QDir::toNativeSeparators(path);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto english = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    const QString advice = QStringLiteral("сервер реестра позволяет этому пользователю только "
+                                          "читать реестр (или сам работает только на чтение); "
+                                          "попросите администратора сервера разрешить изменения");
+
+    const std::unique_ptr<TTable> table = openTable(path);
+    QCOMPARE(nameOf(*table, 0), QStringLiteral("Alpha"));
+    QCOMPARE(registry->elsewhere(R"(REVOKE UPDATE ON "table" FROM reader)"), QString());
+    table->beginUserAction();
+    const Raised failed = raised([&] { saveAddress(*table, QStringLiteral("mine")); });
+    table->Cancel();
+    QCOMPARE(failed.kind, QStringLiteral("EDBEngineError"));
+    QCOMPARE(failed.message, advice + context);
+
+    const std::unique_ptr<TTable> again = openTable(path);
+    const Raised refused = raised([&] { again->Edit(); });
+    QCOMPARE(refused.kind, QStringLiteral("EDatabaseError"));
+    QCOMPARE(refused.message,
+             QStringLiteral("Table1: Cannot modify a read-only dataset\n") + advice);
+    QCOMPARE(registry->elsewhere(R"(SELECT count(*) FROM "table" WHERE Adress = 'mine')"),
+             QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestTableServer)

@@ -708,6 +708,18 @@ void TestTableShared::failuresDescribedInRussian_data()
         << "file"
         << "code " + QString::number(SQLITE_NOMEM)
         << "не хватает памяти; закройте другие программы и повторите";
+    // Nor a server's full disk, or a standby that can only be read: their SQLSTATEs stand
+    // for them, and the advice is the server's administrator, not this computer's disk.
+    QTest::newRow("server: disk full")
+        << "server"
+        << "sqlstate 53100"
+        << "серверу реестра не хватает места на диске или памяти; сообщите об этом "
+           "администратору сервера и повторите позже";
+    QTest::newRow("server: a standby, read only")
+        << "server"
+        << "sqlstate 25006"
+        << "сервер реестра позволяет этому пользователю только читать реестр (или сам работает "
+           "только на чтение); попросите администратора сервера разрешить изменения";
     QTest::newRow("file: a rarer failure")
         << "file"
         << "code " + QString::number(SQLITE_MISMATCH)
@@ -731,6 +743,12 @@ void TestTableShared::failuresDescribedInRussian()
     if (kind.startsWith("code ")) {
         const int code = kind.section(' ', 1).toInt();
         QCOMPARE(describeFailure(failureOf(code).value_or(TableFailure::Engine), "engine's"), text);
+        return;
+    }
+    if (kind.startsWith("sqlstate ")) {
+        const QByteArray state = kind.section(' ', 1).toLatin1();
+        QCOMPARE(describeFailure(serverFailureOf(state).value_or(TableFailure::Server), "server's"),
+                 text);
         return;
     }
     Raised failure;

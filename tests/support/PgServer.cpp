@@ -17,7 +17,7 @@ bool privileged()
 
 } // namespace
 
-PgServer::PgServer()
+PgServer::PgServer(const QString& password) : m_password(password)
 {
     if (!m_folder.isValid()) {
         m_failure = QStringLiteral("no temporary folder");
@@ -39,13 +39,33 @@ PgServer::PgServer()
     QFile::setPermissions(m_folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                                QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QStringList initdb{QStringLiteral("-D"),
+                       m_folder.filePath(QStringLiteral("data")),
+                       QStringLiteral("-U"),
+                       QString::fromLatin1(kUser),
+                       QStringLiteral("-E"),
+                       QStringLiteral("UTF8"),
+                       QStringLiteral("--locale=C.UTF-8"),
+                       QStringLiteral("--no-sync")};
+    // The password reaches initdb in a file its user may read, gone once the cluster is made.
+    const QString passwordFile = m_folder.filePath(QStringLiteral("password"));
+    if (m_password.isEmpty()) {
+        initdb << QStringLiteral("-A") << QStringLiteral("trust");
+    } else {
+        QFile file(passwordFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(m_password.toUtf8() + '\n') < 0) {
+            m_failure = QStringLiteral("cannot write the password for initdb");
+            return;
+        }
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        initdb << QStringLiteral("-A") << QStringLiteral("scram-sha-256")
+               << QStringLiteral("--pwfile=") + passwordFile;
+    }
     QString said;
-    if (!run(m_bin + QStringLiteral("/initdb"),
-             {QStringLiteral("-D"), m_folder.filePath(QStringLiteral("data")), QStringLiteral("-A"),
-              QStringLiteral("trust"), QStringLiteral("-U"), QString::fromLatin1(kUser),
-              QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
-              QStringLiteral("--no-sync")},
-             &said)) {
+    const bool made = run(m_bin + QStringLiteral("/initdb"), initdb, &said);
+    QFile::remove(passwordFile);
+    if (!made) {
         m_failure = QStringLiteral("initdb failed: ") + said;
         return;
     }
@@ -122,6 +142,11 @@ QString PgServer::freshDatabase()
 QString PgServer::psql(const QString& conninfo, const QString& sql) const
 {
     QProcess process;
+    if (!m_password.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PGPASSWORD"), m_password);
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStandardPaths::findExecutable(QStringLiteral("psql")),
                   {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
                    QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),

@@ -7,10 +7,14 @@
 // through a Unix socket in that folder only (no TCP), run as "nobody" when the suite runs as
 // root (the server refuses root), stopped and removed with this object. Needs Debian's
 // postgresql (scripts/bootstrap installs it).
+//
+// Every client is trusted, unless a password is given: then the cluster's one user (the
+// connection strings' "user") logs in with it only (scram-sha-256), through the socket too, as
+// on an office's server; the fixture's own psql gives it, a program under test must find it.
 class PgServer
 {
 public:
-    PgServer();
+    explicit PgServer(const QString& password = {});
     ~PgServer();
     PgServer(const PgServer&) = delete;
     PgServer& operator=(const PgServer&) = delete;
@@ -34,5 +38,6 @@ private:
     QTemporaryDir m_folder;
     QString m_bin; // the server's programs
     QString m_failure;
+    QString m_password;
     int m_databases = 0;
 };

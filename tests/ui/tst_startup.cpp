@@ -1,4 +1,8 @@
+#include "store/PgConnection.h"
+#include "store/ServerLink.h"
+#include "store/ServerTable.h"
 #include "store/Unit2.h"
+#include "tests/support/PgServer.h"
 #include "tests/support/UiFixture.h"
 #include "ui/kit/DatePicker.h"
 #include "ui/kit/Label.h"
@@ -13,6 +17,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
+#include <memory>
 
 using uifixture::pressOpenBase;
 using uifixture::WorkingDirectory;
@@ -51,11 +56,23 @@ Observed observe()
     return seen;
 }
 
+// The report's text with the code's location made "<address>".
+QString withoutAddress(const QString& report)
+{
+    static const QRegularExpression address(QStringLiteral("(?<= at )[0-9A-F]{8}(?=\\.\\r\\n)"));
+    return QString(report).replace(address, QStringLiteral("<address>"));
+}
+
 } // namespace
 
 class StartupTest : public QObject
 {
     Q_OBJECT
+
+    // A server that wants a password, made at the first case that needs it, with one registry.
+    std::unique_ptr<PgServer> m_passwordServer;
+    QString m_conninfo;
+    static constexpr char kPassword[] = "s3cret:pass";
 
 private slots:
     void cleanup() { kit::setLastChanceSink({}); }
@@ -193,13 +210,122 @@ private slots:
         QCOMPARE(application.run(), 1);
 
         QCOMPARE(reports.size(), 1);
-        static const QRegularExpression address(
-            QStringLiteral("(?<= at )[0-9A-F]{8}(?=\\.\\r\\n)"));
-        QCOMPARE(QString(reports[0]).replace(address, QStringLiteral("<address>")), report);
+        QCOMPARE(withoutAddress(reports[0]), report);
         QVERIFY(!atReport.anyWindowVisible);
         QVERIFY(!atReport.dataModuleExists); // emptied again as its creation failed
         QVERIFY(Form1);                      // created before, owned to the end
         QVERIFY(!Form1->isVisible());
+    }
+
+    // A registry on a server that asks a password: the program finds it in libpq's password
+    // file, or says why the server refused it and what to do, in Russian under a Russian locale.
+    void serverAskingAPasswordIsAnsweredFromThePasswordFile_data()
+    {
+        // The file's one line for the server ("" for no file at all) and whether others may
+        // read it, which makes libpq leave it unread.
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("othersRead");
+        QTest::addColumn<bool>("russian");
+        // The report's text before the server's line ("" when the program opens); %1 is the
+        // password file. Under C, libpq's own English, its socket left out.
+        QTest::addColumn<QString>("told");
+        const QString noPassword =
+            QStringLiteral("сервер реестра требует пароль, а в файле паролей %1 его нет; запишите "
+                           "пароль в этот файл (читать его должны только вы) или попросите "
+                           "администратора сервера настроить вход, и запустите программу ещё раз");
+        QTest::newRow("no password file")
+            << QString() << false << false << "failed: fe_sendauth: no password supplied";
+        QTest::newRow("no password file, Russian") << QString() << false << true << noPassword;
+        QTest::newRow("a file others may read, Russian")
+            << QString::fromLatin1(kPassword) << true << true << noPassword;
+        QTest::newRow("a wrong password")
+            << "wrong" << false << false
+            << "failed: FATAL:  password authentication failed for user \"lorven\"\n"
+               "password retrieved from file \"%1\"";
+        QTest::newRow("a wrong password, Russian")
+            << "wrong" << false << true
+            << "failed: FATAL:  password authentication failed for user \"lorven\"\n"
+               "password retrieved from file \"%1\"\n"
+               "сервер реестра не пустил вход с паролем из файла паролей %1; исправьте пароль в "
+               "этом файле или узнайте верный у администратора сервера, и запустите программу "
+               "ещё раз";
+        QTest::newRow("the right password")
+            << QString::fromLatin1(kPassword) << false << false << QString();
+    }
+
+    void serverAskingAPasswordIsAnsweredFromThePasswordFile()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, othersRead);
+        QFETCH(bool, russian);
+        QFETCH(QString, told);
+        if (!m_passwordServer) {
+            m_passwordServer = std::make_unique<PgServer>(QString::fromLatin1(kPassword));
+            QVERIFY2(m_passwordServer->failure().isEmpty(),
+                     qPrintable(m_passwordServer->failure()));
+            m_conninfo = m_passwordServer->freshDatabase();
+            auto parameters = parseServerLink(m_conninfo).parameters;
+            parameters.emplace_back(QStringLiteral("password"), QString::fromLatin1(kPassword));
+            PgConnection connection(parameters);
+            ServerTable::createSchema(connection, QStringLiteral("table"));
+            connection.exec(R"(INSERT INTO "table" (Name) VALUES ('Alpha'), ('Beta'))");
+        }
+        const QTemporaryDir directory;
+        const QString link = directory.filePath(QStringLiteral("table.db"));
+        writeServerLink(link, m_conninfo);
+        // libpq's password file, as a clerk writes it: host:port:database:user:password, the
+        // colon in the password escaped.
+        const QString passwords = directory.filePath(QStringLiteral("pgpass"));
+        if (!password.isEmpty()) {
+            QFile file(passwords);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("*:*:*:lorven:" + password.toUtf8().replace(":", "\\:") + "\n");
+            file.close();
+            QVERIFY(file.setPermissions(
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                (othersRead ? QFileDevice::ReadOther : QFileDevice::Permissions())));
+        }
+        qputenv("PGPASSFILE", passwords.toUtf8());
+        qunsetenv("PGPASSWORD");
+        const auto unset = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
+        WorkingDirectory cwd(directory.path());
+        if (russian)
+            QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        const auto english = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+
+        QStringList reports;
+        kit::setLastChanceSink([&](const QString& text) { reports << text; });
+        Observed running;
+        int status = -1;
+        {
+            Application application;
+            QTimer::singleShot(0, [&running] {
+                running = observe();
+                Form1->close();
+            });
+            status = application.run();
+        }
+        if (told.isEmpty()) {
+            QCOMPARE(reports, QStringList());
+            QCOMPARE(status, 0);
+            QVERIFY(running.tableOpen);
+            return;
+        }
+        QCOMPARE(status, 1);
+        QCOMPARE(reports.size(), 1);
+        // The report's first line, past libpq's socket, then the server and the file.
+        const QString report = withoutAddress(reports[0]);
+        const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        const QString head =
+            QStringLiteral("Exception EDBEngineError in module %1 at <address>.\r\n").arg(module);
+        const QString tail = QStringLiteral("\nServer: ") + parseServerLink(m_conninfo).display() +
+                             QStringLiteral("\nFile: ") + QDir::toNativeSeparators(link) +
+                             QStringLiteral(".\r\n");
+        const QString said =
+            QString(told).replace(QStringLiteral("%1"), QDir::toNativeSeparators(passwords));
+        QVERIFY2(report.startsWith(head) && report.endsWith(said + tail), qPrintable(report));
+        if (russian && !said.startsWith(u"failed"))
+            QCOMPARE(report, head + said + tail);
     }
 
     // The program takes nothing from its command line, Qt's own options included: the
