@@ -27,6 +27,7 @@
 // directory: `bench_ui --start-up` prints "shown" at the main window's first Show event,
 // `--memory` and `--memory-floor` print the peak resident size after listing.
 // `bench_ui --server` measures the server figures alone, at 100,000 and 1,000,000.
+// `bench_ui --open-base SIZE...` measures open base alone at the sizes given (see openBaseMain).
 #include "app/Application.h"
 #include "bench/common/BenchSupport.h"
 #include "registry/core/Registry.h"
@@ -668,6 +669,63 @@ void printTable(const Results& results)
     std::printf("\n");
 }
 
+// The folder of the table of `records` records: in LORVEN_BENCH_TABLES when set (the table
+// generated there the first time), else `temporary`, where it is generated.
+QString tableDirectory(const QTemporaryDir& temporary, int records)
+{
+    const QByteArray kept = qgetenv("LORVEN_BENCH_TABLES");
+    QString directory = temporary.path();
+    if (!kept.isEmpty()) {
+        directory = QDir(QString::fromLocal8Bit(kept)).filePath(QString::number(records));
+        QDir().mkpath(directory);
+    } else if (!temporary.isValid()) {
+        fail(QStringLiteral("no temporary directory"));
+    }
+    const QString table = QDir(directory).filePath(QStringLiteral("table.db"));
+    if (kept.isEmpty() || !QFile::exists(table))
+        registry::create(table, records, Seed);
+    return directory;
+}
+
+// `bench_ui --open-base SIZE...`: open base alone at the sizes given, in the order given,
+// against its floor and the engine, and its growth from each size to the next against the
+// engine's; the same rounds as the whole run takes at each size. Judges nothing.
+int openBaseMain(const QStringList& sizes)
+{
+    std::optional<bench::Paired> before;
+    int beforeRecords = 0;
+    for (const QString& size : sizes) {
+        bool ok = false;
+        const int records = size.toInt(&ok);
+        if (!ok || records < 1)
+            fail(QStringLiteral("not a size: %1").arg(size));
+        const QTemporaryDir temporary;
+        const QString directory = tableDirectory(temporary, records);
+        const QString table = QDir(directory).filePath(QStringLiteral("table.db"));
+        const Session session(directory);
+        const Listing listing =
+            listingCommands(table, records, records >= Million ? MillionRounds : Rounds, true);
+        const bench::Paired floor = bench::paired(listing.openBase, listing.floor);
+        const bench::Paired engine = bench::paired(listing.openBase, listing.engine);
+        std::printf("%s: open-base %.2f (%.4g / %.4g ms), open-base-against-engine %.2f "
+                    "(%.4g / %.4g ms)",
+                    qPrintable(withThousands(records)), floor.ratio, floor.value, floor.floor,
+                    engine.ratio, engine.value, engine.floor);
+        if (before) {
+            const double growth = engine.value / before->value;
+            const double engineGrowth = engine.floor / before->floor;
+            std::printf(", growth from %s against the engine's %.2f (%.3g / %.3g)",
+                        qPrintable(withThousands(beforeRecords)), growth / engineGrowth, growth,
+                        engineGrowth);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        before = engine;
+        beforeRecords = records;
+    }
+    return 0;
+}
+
 // With `serverOnly`, only the server figures, at the sizes they are measured at.
 int benchMain(bool serverOnly)
 {
@@ -679,7 +737,6 @@ int benchMain(bool serverOnly)
 
     // Started at the first size measured on a server; stopped and removed at the end.
     std::optional<PgServer> server;
-    const QByteArray kept = qgetenv("LORVEN_BENCH_TABLES");
     for (std::size_t s = 0; s < Sizes.size(); ++s) {
         const int records = Sizes[s];
         const bool million = records >= Million;
@@ -688,17 +745,9 @@ int benchMain(bool serverOnly)
         if (serverOnly && !onServer)
             continue;
         const int rounds = million ? MillionRounds : Rounds;
-        QTemporaryDir temporary;
-        QString directory = temporary.path();
-        if (!kept.isEmpty()) {
-            directory = QDir(QString::fromLocal8Bit(kept)).filePath(QString::number(records));
-            QDir().mkpath(directory);
-        } else if (!temporary.isValid()) {
-            fail(QStringLiteral("no temporary directory"));
-        }
+        const QTemporaryDir temporary;
+        const QString directory = tableDirectory(temporary, records);
         const QString table = QDir(directory).filePath(QStringLiteral("table.db"));
-        if (kept.isEmpty() || !QFile::exists(table))
-            registry::create(table, records, Seed);
         if (!serverOnly) {
             const Session session(directory);
             const Listing listing = listingCommands(table, records, rounds, openBaseOnly);
@@ -784,6 +833,8 @@ int main(int argc, char* argv[])
     QApplication qtApplication(argc, argv);
     try {
         const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+        if (mode == u"--open-base")
+            return openBaseMain(QCoreApplication::arguments().mid(2));
         if (mode.isEmpty() || mode == u"--server")
             return benchMain(!mode.isEmpty());
         return childMain(mode);
