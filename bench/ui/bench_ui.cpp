@@ -27,7 +27,7 @@
 // directory: `bench_ui --start-up` prints "shown" at the main window's first Show event,
 // `--memory` and `--memory-floor` print the peak resident size after listing.
 // `bench_ui --server` measures the server figures alone, at 100,000 and 1,000,000.
-// `bench_ui --open-base SIZE...` measures open base alone at the sizes given (see openBaseMain).
+// `bench_ui --open-base [--rounds N] SIZE...` measures open base alone (see openBaseMain).
 #include "app/Application.h"
 #include "bench/common/BenchSupport.h"
 #include "registry/core/Registry.h"
@@ -687,11 +687,19 @@ QString tableDirectory(const QTemporaryDir& temporary, int records)
     return directory;
 }
 
-// `bench_ui --open-base SIZE...`: open base alone at the sizes given, in the order given,
-// against its floor and the engine, and its growth from each size to the next against the
-// engine's; the same rounds as the whole run takes at each size. Judges nothing.
-int openBaseMain(const QStringList& sizes)
+// `bench_ui --open-base [--rounds N] SIZE...`: open base alone at the sizes given, in the order
+// given, against its floor and the engine, and its growth from each size to the next against
+// the engine's; the rounds the whole run takes at each size unless told. Judges nothing.
+int openBaseMain(QStringList sizes)
 {
+    int rounds = 0;
+    if (sizes.size() >= 2 && sizes.front() == u"--rounds") {
+        bool ok = false;
+        rounds = sizes.at(1).toInt(&ok);
+        if (!ok || rounds < 1)
+            fail(QStringLiteral("not a number of rounds: %1").arg(sizes.at(1)));
+        sizes = sizes.mid(2);
+    }
     std::optional<bench::Paired> before;
     int beforeRecords = 0;
     for (const QString& size : sizes) {
@@ -703,8 +711,8 @@ int openBaseMain(const QStringList& sizes)
         const QString directory = tableDirectory(temporary, records);
         const QString table = QDir(directory).filePath(QStringLiteral("table.db"));
         const Session session(directory);
-        const Listing listing =
-            listingCommands(table, records, records >= Million ? MillionRounds : Rounds, true);
+        const int roundsHere = rounds > 0 ? rounds : records >= Million ? MillionRounds : Rounds;
+        const Listing listing = listingCommands(table, records, roundsHere, true);
         const bench::Paired floor = bench::paired(listing.openBase, listing.floor);
         const bench::Paired engine = bench::paired(listing.openBase, listing.engine);
         std::printf("%s: open-base %.2f (%.4g / %.4g ms), open-base-against-engine %.2f "
