@@ -317,9 +317,13 @@ std::vector<qint64> ServerTable::loadRowids(qint64 from, qsizetype limit)
     });
 }
 
-void ServerTable::readRange(qint64 first, qint64 last, int column, ColumnCache& values)
+void ServerTable::readRange(std::span<const qint64> rowids, qint64, int column, ColumnCache& values)
 {
     values.clear();
+    if (rowids.empty())
+        return;
+    const qint64 first = rowids.front();
+    const qint64 last = rowids.back();
     guarded([&] {
         const PgResult range =
             m_connection.exec(m_selectRange[static_cast<std::size_t>(column)].constData(),

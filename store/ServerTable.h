@@ -47,7 +47,8 @@ public:
     void markStale() override { m_stale = true; }
 
     std::vector<qint64> loadRowids(qint64 from, qsizetype limit = -1) override;
-    void readRange(qint64 first, qint64 last, int column, ColumnCache& values) override;
+    void readRange(std::span<const qint64> rowids, qint64 listedVersion, int column,
+                   ColumnCache& values) override;
     std::optional<Row> readRow(qint64 rowid) override;
     std::optional<QString> readValue(qint64 rowid, int column) override;
 

@@ -69,8 +69,20 @@ public:
     void close();
     void recount();
     void relist(qint64 version);
-    void listAll();
-    void checkFile() const;
+    // A listing walks every record through First, MoveBy and a field read: what each asks
+    // first is answered here when nothing is left to do.
+    void listAll()
+    {
+        if (!m_listed)
+            listRest();
+    }
+    void listRest();
+    void checkFile() const
+    {
+        if (m_checkDue || m_file->stale())
+            checkFileNow();
+    }
+    void checkFileNow() const;
     void reopen() const;
     void keepRowidMark() const;
     void noteRead(qint64 rowid, int index, const QString& value) const;
@@ -240,10 +252,8 @@ void TTable::Impl::relist(qint64 version)
 
 // Reads the rowids that the opening left for later, after those it read: the positions
 // already known stay as they are.
-void TTable::Impl::listAll()
+void TTable::Impl::listRest()
 {
-    if (m_listed)
-        return;
     try {
         checkFile();
         const qint64 last = m_rowids.back(); // an unlisted table holds a whole first block
@@ -262,7 +272,7 @@ void TTable::Impl::listAll()
 // Once per user action, before the file is first read or written: drops the cached values
 // when another program has committed since they were read, and opens the file again when it
 // was replaced or a failure of the file left the connection unfit. Positions stay.
-void TTable::Impl::checkFile() const
+void TTable::Impl::checkFileNow() const
 {
     if (m_file->stale()) {
         try {
@@ -496,9 +506,9 @@ void TTable::Impl::cacheAroundCurrent(int index) const
     }
     const qsizetype last = std::min(first + count, size()) - 1;
     end = -1; // until the read below succeeds
-    m_file->readRange(m_rowids[static_cast<std::size_t>(first)],
-                      m_rowids[static_cast<std::size_t>(last)], index,
-                      m_cache[static_cast<std::size_t>(index)]);
+    m_file->readRange(std::span(m_rowids).subspan(static_cast<std::size_t>(first),
+                                                  static_cast<std::size_t>(last - first + 1)),
+                      m_listedVersion, index, m_cache[static_cast<std::size_t>(index)]);
     end = last + 1;
     length = count;
 }

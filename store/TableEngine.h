@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class ColumnCache;
@@ -62,9 +63,13 @@ public:
     // Rowids from `from` on in ascending order, at most `limit` of them (every one for a
     // negative limit).
     virtual std::vector<qint64> loadRowids(qint64 from, qsizetype limit = -1) = 0;
-    // One column of the records with rowids from `first` to `last` into `values`, replacing
-    // what it held: reading a listing's names reads no other column.
-    virtual void readRange(qint64 first, qint64 last, int column, ColumnCache& values) = 0;
+    // One column of the records `rowids` names into `values`, replacing what it held: reading
+    // a listing's names reads no other column. `rowids` is a run of the table's rowids in
+    // table order, every one between its first and its last, as listed at data version
+    // `listedVersion` (dataVersion; -1 for a version not known); the records read are those
+    // stored from its first rowid to its last, whatever the listing says.
+    virtual void readRange(std::span<const qint64> rowids, qint64 listedVersion, int column,
+                           ColumnCache& values) = 0;
     virtual std::optional<Row> readRow(qint64 rowid) = 0;
     // One column of one record; nothing when the record does not exist.
     virtual std::optional<QString> readValue(qint64 rowid, int column) = 0;

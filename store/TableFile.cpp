@@ -206,16 +206,22 @@ TableFile::TableFile(const QString& path, const QString& owner, const TFields& f
     const auto prepare = [&](std::optional<SQLite::Statement>& statement, const QString& sql) {
         statement.emplace(m_db, sql.toStdString());
     };
-    for (const QString& column : bound) {
-        const std::string range =
-            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid")
-                .arg(column, table)
-                .toStdString();
+    const auto prepareRaw = [&](std::vector<std::unique_ptr<sqlite3_stmt, Finalize>>& into,
+                                const QString& sql) {
+        const std::string text = sql.toStdString();
         sqlite3_stmt* statement = nullptr;
-        const int prepared = sqlite3_prepare_v2(handle, range.c_str(), -1, &statement, nullptr);
-        m_selectRange.emplace_back(statement);
+        const int prepared = sqlite3_prepare_v2(handle, text.c_str(), -1, &statement, nullptr);
+        into.emplace_back(statement);
         if (prepared != SQLITE_OK)
             throw SQLite::Exception(handle, prepared);
+    };
+    for (const QString& column : bound) {
+        prepareRaw(m_selectRange,
+                   QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid")
+                       .arg(column, table));
+        prepareRaw(m_selectListed,
+                   QStringLiteral("SELECT %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2")
+                       .arg(column, table));
     }
     prepare(m_selectRow,
             QStringLiteral("SELECT rowid%1 FROM %2 WHERE rowid = ?1").arg(columnList, table));
@@ -310,30 +316,74 @@ std::vector<qint64> TableFile::loadRowids(qint64 from, qsizetype limit)
     });
 }
 
-void TableFile::readRange(qint64 first, qint64 last, int column, ColumnCache& values)
+void TableFile::readRange(std::span<const qint64> rowids, qint64 listedVersion, int column,
+                          ColumnCache& values)
 {
     values.clear();
+    if (rowids.empty())
+        return;
     guarded([&] {
-        sqlite3_stmt* statement = m_selectRange[static_cast<std::size_t>(column)].get();
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> reset(statement, sqlite3_reset);
-        sqlite3_bind_int64(statement, 1, first);
-        // The loop, not the statement, ends the range: so the engine reads each rowid once.
-        int stepped = SQLITE_ROW;
-        while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
-            const qint64 rowid = sqlite3_column_int64(statement, 0);
-            if (rowid > last) {
-                stepped = SQLITE_DONE;
-                break;
-            }
-            // The text first, then its length, as SQLite requires.
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-            values.append(rowid, QByteArrayView(text, sqlite3_column_bytes(statement, 1)));
-        }
-        if (stepped != SQLITE_DONE) {
+        try {
+            if (!readListedRange(rowids, listedVersion, column, values))
+                readKeyedRange(rowids.front(), rowids.back(), column, values);
+        } catch (...) {
             values.clear();
-            throw SQLite::Exception(m_db.getHandle(), stepped);
+            throw;
         }
     });
+}
+
+// The values alone, named by the listing; false, with `values` emptied, when the file no
+// longer holds what was listed. One statement is one read transaction: a data version taken
+// inside it is the version of everything it reads.
+bool TableFile::readListedRange(std::span<const qint64> rowids, qint64 listedVersion, int column,
+                                ColumnCache& values)
+{
+    if (listedVersion < 0)
+        return false;
+    sqlite3_stmt* statement = m_selectListed[static_cast<std::size_t>(column)].get();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> reset(statement, sqlite3_reset);
+    sqlite3_bind_int64(statement, 1, rowids.front());
+    // Bounded by the count, not by the last rowid, which the engine would read for each record.
+    sqlite3_bind_int64(statement, 2, static_cast<sqlite3_int64>(rowids.size()));
+    int stepped = sqlite3_step(statement);
+    if (stepped == SQLITE_ROW && readDataVersion() != listedVersion)
+        return false;
+    std::size_t read = 0;
+    for (; stepped == SQLITE_ROW; stepped = sqlite3_step(statement)) {
+        // The text first, then its length, as SQLite requires.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        values.append(rowids[read++], QByteArrayView(text, sqlite3_column_bytes(statement, 0)));
+    }
+    if (stepped != SQLITE_DONE)
+        throw SQLite::Exception(m_db.getHandle(), stepped);
+    if (read != rowids.size()) { // records gone, and the version missed it: a file copied over
+        values.clear();
+        return false;
+    }
+    return true;
+}
+
+// Each value with its rowid, from `first` to `last`.
+void TableFile::readKeyedRange(qint64 first, qint64 last, int column, ColumnCache& values)
+{
+    sqlite3_stmt* statement = m_selectRange[static_cast<std::size_t>(column)].get();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> reset(statement, sqlite3_reset);
+    sqlite3_bind_int64(statement, 1, first);
+    // The loop, not the statement, ends the range: so the engine reads each rowid once.
+    int stepped = SQLITE_ROW;
+    while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+        const qint64 rowid = sqlite3_column_int64(statement, 0);
+        if (rowid > last) {
+            stepped = SQLITE_DONE;
+            break;
+        }
+        // The text first, then its length, as SQLite requires.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+        values.append(rowid, QByteArrayView(text, sqlite3_column_bytes(statement, 1)));
+    }
+    if (stepped != SQLITE_DONE)
+        throw SQLite::Exception(m_db.getHandle(), stepped);
 }
 
 std::optional<Row> TableFile::readRow(qint64 rowid)
@@ -473,12 +523,16 @@ bool TableFile::replaced(qint64 version)
 
 qint64 TableFile::dataVersion()
 {
-    return guarded([&] {
-        if (!m_dataVersion)
-            m_dataVersion.emplace(m_db, "PRAGMA data_version");
-        const StatementReset reset(*m_dataVersion);
-        if (!m_dataVersion->executeStep())
-            throw SQLite::Exception(m_db.getHandle(), m_db.getErrorCode());
-        return static_cast<qint64>(m_dataVersion->getColumn(0).getInt64());
-    });
+    return guarded([&] { return readDataVersion(); });
+}
+
+// Inside a statement's read transaction, the version that transaction reads.
+qint64 TableFile::readDataVersion()
+{
+    if (!m_dataVersion)
+        m_dataVersion.emplace(m_db, "PRAGMA data_version");
+    const StatementReset reset(*m_dataVersion);
+    if (!m_dataVersion->executeStep())
+        throw SQLite::Exception(m_db.getHandle(), m_db.getErrorCode());
+    return static_cast<qint64>(m_dataVersion->getColumn(0).getInt64());
 }
