@@ -142,6 +142,10 @@ DeskWindow::DeskWindow(Desk& desk, QWidget* parent)
 
     m_tasks->setFixedWidth(m_tasks->sizeHintForColumn(0) + 2 * m_tasks->frameWidth() + 16);
     kit::connectEvent(m_tasks, &QListWidget::currentRowChanged, this, &DeskWindow::showRow);
+    // A task clicked opens as its letter opens it, so finding's field has the focus for typing;
+    // the arrow keys leave the focus in the list, to go on through the tasks.
+    kit::connectEvent(m_tasks, &QListWidget::itemClicked, this,
+                      [this](QListWidgetItem* item) { goToTask(m_tasks->row(item)); });
     m_tasks->setCurrentRow(0);
     resize(900, 600);
 }

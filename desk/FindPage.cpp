@@ -4,6 +4,7 @@
 #include "desk/TaskPanel.h"
 #include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
+#include "registry/core/SearchableText.h"
 #include "registry/find/Find.h"
 #include "ui/kit/EventEntry.h"
 #include "ui/kit/ShownText.h"
@@ -26,55 +27,103 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
+#include <string>
 
-// The organizations found, a row each: name, address and telephones, shown as plain text.
+// The organizations found, listed in the order of a column: the record number as Lorven's list
+// numbers it (at first, so in the order found), name, address or telephones, shown as plain
+// text. Each row keeps its text columns' sort keys, made once as it arrives, since a sort
+// compares every row many times. A batch that arrives is merged into the order: a proxy's
+// insertion of rows one place at a time, rebuilding its map at each, held the window for
+// seconds when 100,000 were found in order of name.
 class FoundModel : public QAbstractTableModel
 {
 public:
+    enum Column
+    {
+        Number,
+        Name,
+        Address,
+        Telephones,
+        ColumnCount
+    };
+
     using QAbstractTableModel::QAbstractTableModel;
 
+private:
+    struct Before // the order as a comparison of indexes into m_found
+    {
+        const FoundModel* model;
+        bool operator()(std::size_t left, std::size_t right) const
+        {
+            return model->before(left, right);
+        }
+    };
+
+public:
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(m_found.size());
+        return parent.isValid() ? 0 : static_cast<int>(m_listed.size());
     }
     int columnCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : 3;
+        return parent.isValid() ? 0 : ColumnCount;
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid()) {
+        if (!index.isValid()) {
             return {};
         }
-        const Organization& organization =
-            m_found[static_cast<std::size_t>(index.row())].organization;
+        if (role == Qt::TextAlignmentRole && index.column() == Number) {
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        if (role != Qt::DisplayRole) {
+            return {};
+        }
+        const FindPage::Found& found = at(index.row());
         // A cell lays out a bounded part of its value; the record below shows it whole.
         switch (index.column()) {
-        case 0:
-            return kit::shownPart(organization.Name);
-        case 1:
-            return kit::shownPart(organization.Adress);
-        default: {
-            QStringList telephones{organization.Tel1, organization.Tel2};
-            telephones.removeAll(QString());
-            return kit::shownPart(telephones.join(QStringLiteral(", ")));
-        }
+        case Number:
+            return QString::number(found.recordNumber);
+        case Name:
+            return kit::shownPart(found.organization.Name);
+        case Address:
+            return kit::shownPart(found.organization.Adress);
+        default:
+            return kit::shownPart(telephones(found.organization));
         }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
+        if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole) {
+            return static_cast<int>(Qt::AscendingOrder); // a first click on any column
+        }
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
             return QAbstractTableModel::headerData(section, orientation, role);
         }
-        static const QStringList titles{QStringLiteral("Название"), QStringLiteral("Адрес"),
-                                        QStringLiteral("Телефоны")};
+        static const QStringList titles{QStringLiteral("№"), QStringLiteral("Название"),
+                                        QStringLiteral("Адрес"), QStringLiteral("Телефоны")};
         return titles.value(section);
+    }
+
+    void sort(int column, Qt::SortOrder order) override
+    {
+        if (column < 0 || column >= ColumnCount) {
+            return;
+        }
+        reorder([&] {
+            m_column = column;
+            m_order = order;
+            std::sort(m_listed.begin(), m_listed.end(), Before{this});
+        });
     }
 
     void clear()
     {
         beginResetModel();
         m_found.clear();
+        m_keys.clear();
+        m_listed.clear();
         endResetModel();
     }
     void append(const std::vector<FindPage::Found>& found)
@@ -82,15 +131,94 @@ public:
         if (found.empty()) {
             return;
         }
-        const int first = rowCount();
-        beginInsertRows({}, first, first + static_cast<int>(found.size()) - 1);
+        const std::size_t first = m_found.size();
+        beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + found.size()) - 1);
         m_found.insert(m_found.end(), found.begin(), found.end());
+        for (const FindPage::Found& one : found) {
+            m_keys.push_back({sortKey(one.organization.Name), sortKey(one.organization.Adress),
+                              sortKey(telephones(one.organization))});
+            m_listed.push_back(m_listed.size());
+        }
         endInsertRows();
+        // Found in table order: in place already when listed by number, ascending.
+        if (m_column != Number || m_order != Qt::AscendingOrder) {
+            reorder([&] {
+                const auto batch = m_listed.begin() + static_cast<std::ptrdiff_t>(first);
+                std::sort(batch, m_listed.end(), Before{this});
+                std::inplace_merge(m_listed.begin(), batch, m_listed.end(), Before{this});
+            });
+        }
     }
-    const FindPage::Found& at(int row) const { return m_found[static_cast<std::size_t>(row)]; }
+    // The organization on the row as listed.
+    const FindPage::Found& at(int row) const
+    {
+        return m_found[m_listed[static_cast<std::size_t>(row)]];
+    }
 
 private:
-    std::vector<FindPage::Found> m_found;
+    static QString telephones(const Organization& organization)
+    {
+        QStringList both{organization.Tel1, organization.Tel2};
+        both.removeAll(QString());
+        return both.join(QStringLiteral(", "));
+    }
+    static std::string sortKey(const QString& text)
+    {
+        std::string key;
+        registry::appendNameSortKey(key, text.toStdString());
+        return key;
+    }
+
+    // Whether the found organization `left` is listed before `right`: by the number's value,
+    // or by a text as the registry orders names (ё as е, letter case, legal forms and quotes
+    // aside), ties in table order; descending, all the other way round.
+    bool before(std::size_t left, std::size_t right) const
+    {
+        if (m_order == Qt::DescendingOrder) {
+            std::swap(left, right);
+        }
+        if (m_column != Number) {
+            const auto key = static_cast<std::size_t>(m_column - Name);
+            const std::string& a = m_keys[left][key];
+            const std::string& b = m_keys[right][key];
+            if (a != b) {
+                return a < b;
+            }
+        }
+        return m_found[left].recordNumber < m_found[right].recordNumber;
+    }
+
+    // Runs change, which reorders m_listed, as a change of the list's layout: the current row
+    // and the selection stay on their organizations.
+    template <typename Change> void reorder(Change change)
+    {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList persistent = persistentIndexList();
+        std::vector<std::size_t> organizations;
+        organizations.reserve(static_cast<std::size_t>(persistent.size()));
+        for (const QModelIndex& index : persistent) {
+            organizations.push_back(m_listed[static_cast<std::size_t>(index.row())]);
+        }
+        change();
+        std::vector<int> rowOf(m_listed.size());
+        for (std::size_t row = 0; row < m_listed.size(); ++row) {
+            rowOf[m_listed[row]] = static_cast<int>(row);
+        }
+        QModelIndexList moved;
+        moved.reserve(persistent.size());
+        for (qsizetype i = 0; i < persistent.size(); ++i) {
+            moved << index(rowOf[organizations[static_cast<std::size_t>(i)]],
+                           persistent[i].column());
+        }
+        changePersistentIndexList(persistent, moved);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    std::vector<FindPage::Found> m_found;                            // in the order found
+    std::vector<std::array<std::string, ColumnCount - Name>> m_keys; // name, address, telephones
+    std::vector<std::size_t> m_listed; // the rows as listed: indexes into m_found
+    int m_column = Number;
+    Qt::SortOrder m_order = Qt::AscendingOrder;
 };
 
 namespace {
@@ -168,9 +296,18 @@ FindPage::FindPage(Desk& desk, QWidget* parent)
     m_results->setSelectionMode(QAbstractItemView::SingleSelection);
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_results->verticalHeader()->hide();
-    m_results->horizontalHeader()->setStretchLastSection(true);
-    m_results->setColumnWidth(0, 260);
-    m_results->setColumnWidth(1, 260);
+    QHeaderView* header = m_results->horizontalHeader();
+    header->setStretchLastSection(true);
+    // Found in table order, shown so: by number, ascending, until a header is clicked.
+    header->setSortIndicator(FoundModel::Number, Qt::AscendingOrder);
+    m_results->setSortingEnabled(true);
+    // The number's column as narrow as its title and sort mark, or seven digits.
+    m_results->setColumnWidth(
+        FoundModel::Number,
+        std::max(header->sectionSizeHint(FoundModel::Number),
+                 m_results->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 8));
+    m_results->setColumnWidth(FoundModel::Name, 260);
+    m_results->setColumnWidth(FoundModel::Address, 260);
     m_record->setReadOnly(true); // still selectable and copyable
     m_record->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_record->setPlaceholderText(QStringLiteral("Щёлкните найденную организацию, чтобы увидеть "
@@ -192,9 +329,8 @@ FindPage::FindPage(Desk& desk, QWidget* parent)
     layout->addWidget(m_copyWhole, 0, Qt::AlignLeft);
     m_copyWhole->setEnabled(false);
     kit::connectEvent(m_copyWhole, &QPushButton::clicked, this, [this] {
-        const int row = m_results->currentIndex().row();
-        if (row >= 0 && row < m_model->rowCount()) {
-            QGuiApplication::clipboard()->setText(recordText(m_model->at(row)));
+        if (const Found* found = foundAt(m_results->currentIndex())) {
+            QGuiApplication::clipboard()->setText(recordText(*found));
         }
     });
 
@@ -209,7 +345,7 @@ FindPage::FindPage(Desk& desk, QWidget* parent)
     });
     kit::connectEvent(
         m_results->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this](const QModelIndex& current, const QModelIndex&) { showRecord(current.row()); });
+        [this](const QModelIndex& current, const QModelIndex&) { showRecord(current); });
     kit::connectEvent(&m_desk, &Desk::registryChanged, this, [this] {
         if (!m_panel->isRunning()) {
             m_model->clear();
@@ -307,9 +443,15 @@ void FindPage::append(quint64 search, const std::vector<Found>& found)
         QStringLiteral("Найдено: %1").arg(QLocale(QLocale::Russian).toString(m_model->rowCount())));
 }
 
-void FindPage::showRecord(int row)
+const FindPage::Found* FindPage::foundAt(const QModelIndex& shown) const
 {
-    if (row < 0 || row >= m_model->rowCount()) {
+    return shown.isValid() ? &m_model->at(shown.row()) : nullptr;
+}
+
+void FindPage::showRecord(const QModelIndex& shown)
+{
+    const Found* found = foundAt(shown);
+    if (!found) {
         m_record->clear();
         m_copyWhole->setEnabled(false);
         return;
@@ -317,11 +459,11 @@ void FindPage::showRecord(int row)
     // A value of a million characters on one line would hold the box up for a minute: it shows
     // a bounded part, and the button copies the record whole.
     bool cut = false;
-    QString shown = recordText(m_model->at(row), true, &cut);
+    QString text = recordText(*found, true, &cut);
     if (cut) {
-        shown += QStringLiteral("\nПоказана часть записи: длинные значения сокращены. Кнопка "
-                                "«Копировать запись целиком» копирует её всю.\n");
+        text += QStringLiteral("\nПоказана часть записи: длинные значения сокращены. Кнопка "
+                               "«Копировать запись целиком» копирует её всю.\n");
     }
-    m_record->setPlainText(shown);
+    m_record->setPlainText(text);
     m_copyWhole->setEnabled(true);
 }

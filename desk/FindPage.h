@@ -9,13 +9,15 @@ class Desk;
 class FoundModel;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class TaskPanel;
 
 // The desk's page for organizations found by any words or telephone digits, listed as they
-// come; a click on one shows its whole record, to read and copy.
+// come, by record number or by the column whose header was clicked; a click on one shows its
+// whole record, to read and copy.
 class FindPage : public QWidget
 {
     Q_OBJECT
@@ -36,7 +38,9 @@ public:
 private:
     void search();
     void append(quint64 search, const std::vector<Found>& found);
-    void showRecord(int row);
+    // The organization on the list's row as listed, or none.
+    const Found* foundAt(const QModelIndex& shown) const;
+    void showRecord(const QModelIndex& shown);
 
     Desk& m_desk;
     QLineEdit* m_words;

@@ -121,7 +121,8 @@ private slots:
     void lettersAreDistinctOnEveryPage_data();
     void lettersAreDistinctOnEveryPage();
     void buttonAnswersItsLetter();
-    void ctrlFGoesToTheFindField();
+    void theFindFieldHasTheFocusWhenItsPageOpens_data();
+    void theFindFieldHasTheFocusWhenItsPageOpens();
     void f1ShowsHelpThatEscCloses();
     void aboutBoxFromTheMenuClosesOnEsc();
     void tabReachesEveryControlWithVisibleFocus_data();
@@ -216,11 +217,29 @@ void TestDeskKeys::buttonAnswersItsLetter()
     QTRY_COMPARE(desk.fixture.dialogCaptions.size(), 1);
 }
 
-void TestDeskKeys::ctrlFGoesToTheFindField()
+void TestDeskKeys::theFindFieldHasTheFocusWhenItsPageOpens_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+F") << QStringLiteral("Ctrl+F");
+    QTest::newRow("its letter") << QStringLiteral("Alt");
+    QTest::newRow("a click on the task") << QStringLiteral("click");
+}
+
+void TestDeskKeys::theFindFieldHasTheFocusWhenItsPageOpens()
+{
+    QFETCH(QString, how);
     ActiveDesk desk;
     desk.fixture.window().showTask(QStringLiteral("Выгрузить"));
-    QTest::keyClick(&desk.fixture.window(), Qt::Key_F, Qt::ControlModifier);
+    if (how == u"Ctrl+F") {
+        QTest::keyClick(&desk.fixture.window(), Qt::Key_F, Qt::ControlModifier);
+    } else if (how == u"Alt") {
+        pressAlt(desk.fixture.window(), u'Н');
+    } else {
+        auto* tasks = desk.fixture.window().findChild<QListWidget*>();
+        const QRect item = tasks->visualItemRect(
+            tasks->findItems(QStringLiteral("Найти"), Qt::MatchExactly).constFirst());
+        QTest::mouseClick(tasks->viewport(), Qt::LeftButton, {}, item.center());
+    }
     auto* find = qobject_cast<FindPage*>(&desk.current());
     QVERIFY(find);
     QCOMPARE(QApplication::focusWidget(), find->findChild<QLineEdit*>());
