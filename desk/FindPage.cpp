@@ -306,9 +306,11 @@ FindPage::FindPage(Desk& desk, QWidget* parent)
         FoundModel::Number,
         std::max(header->sectionSizeHint(FoundModel::Number),
                  m_results->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 8));
-    m_results->setColumnWidth(FoundModel::Name, 260);
-    m_results->setColumnWidth(FoundModel::Address, 260);
-    m_record->setReadOnly(true); // still selectable and copyable
+    // The telephones take what is left: the first of them whole in the window's first size.
+    m_results->setColumnWidth(FoundModel::Name, 220);
+    m_results->setColumnWidth(FoundModel::Address, 250);
+    m_results->setWordWrap(false); // a row a line, what does not fit cut with "…"
+    m_record->setReadOnly(true);   // still selectable and copyable
     m_record->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_record->setPlaceholderText(QStringLiteral("Щёлкните найденную организацию, чтобы увидеть "
                                                 "её запись целиком."));
