@@ -1,6 +1,7 @@
 #include "store/PgConnection.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <charconv>
 #include <libpq-fe.h>
 
@@ -61,6 +62,13 @@ qint64 PgResult::int64(int row, int column) const
     return value;
 }
 
+qint64 PgResult::binaryInt64(int row, int column) const
+{
+    if (length(row, column) != sizeof(qint64))
+        return 0;
+    return qFromBigEndian<qint64>(utf8(row, column));
+}
+
 qint64 PgResult::affected() const
 {
     const char* count = PQcmdTuples(m_result.get());
@@ -116,14 +124,14 @@ bool PgConnection::alive() const
 }
 
 PgResult PgConnection::exec(const char* sql,
-                            const std::vector<std::optional<QByteArray>>& parameters)
+                            const std::vector<std::optional<QByteArray>>& parameters, Format format)
 {
     std::vector<const char*> values;
     values.reserve(parameters.size());
     for (const std::optional<QByteArray>& parameter : parameters)
         values.push_back(parameter ? parameter->constData() : nullptr);
     PgResult result(PQexecParams(m_connection.get(), sql, static_cast<int>(values.size()), nullptr,
-                                 values.data(), nullptr, nullptr, 0));
+                                 values.data(), nullptr, nullptr, format));
     const ExecStatusType status =
         result.m_result ? PQresultStatus(result.m_result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)

@@ -41,7 +41,8 @@ private:
     Login m_login;
 };
 
-// The rows of one statement's result, in text form. Owns its PGresult.
+// The rows of one statement's result, in text form, or in binary form for a statement run
+// with PgConnection::Binary. Owns its PGresult.
 class PgResult
 {
 public:
@@ -52,6 +53,8 @@ public:
     int length(int row, int column) const;
     QString text(int row, int column) const;
     qint64 int64(int row, int column) const;
+    // A bigint of a binary result (eight bytes, most significant first).
+    qint64 binaryInt64(int row, int column) const;
     // How many rows an INSERT, UPDATE or DELETE affected.
     qint64 affected() const;
 
@@ -85,8 +88,18 @@ public:
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
+    // How the result's values come: as text, or each in its type's binary form (a bigint's
+    // eight bytes, a text's UTF-8 as it stands), which the server sends without formatting
+    // and the client reads without parsing.
+    enum Format
+    {
+        Text = 0,
+        Binary = 1,
+    };
+
     // Runs one statement with text parameters (a missing one is NULL). Throws PgError.
-    PgResult exec(const char* sql, const std::vector<std::optional<QByteArray>>& parameters = {});
+    PgResult exec(const char* sql, const std::vector<std::optional<QByteArray>>& parameters = {},
+                  Format format = Text);
     // Runs a COPY ... FROM STDIN statement, sending what `next` puts into its buffer until it
     // returns false. Throws PgError.
     void copyIn(const char* sql, const std::function<bool(QByteArray&)>& next);

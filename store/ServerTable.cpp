@@ -181,8 +181,10 @@ void ServerTable::bind(const QString& owner, const TFields& fields, const QStrin
     m_selectIds =
         QStringLiteral("SELECT id FROM %1 WHERE id >= $1 ORDER BY id LIMIT $2").arg(table).toUtf8();
     for (const QString& column : bound) {
+        // The value as text, so that its binary form is the text form's UTF-8 whatever the
+        // column's type.
         m_selectRange.push_back(
-            QStringLiteral("SELECT id, %1 FROM %2 WHERE id BETWEEN $1 AND $2 ORDER BY id")
+            QStringLiteral("SELECT id, %1::text FROM %2 WHERE id BETWEEN $1 AND $2 ORDER BY id")
                 .arg(column, table)
                 .toUtf8());
         m_selectValue.push_back(
@@ -308,11 +310,12 @@ std::vector<qint64> ServerTable::loadRowids(qint64 from, qsizetype limit)
     return guarded([&] {
         const PgResult ids = m_connection.exec(
             m_selectIds.constData(),
-            {number(from), limit < 0 ? std::nullopt : std::optional<QByteArray>(number(limit))});
+            {number(from), limit < 0 ? std::nullopt : std::optional<QByteArray>(number(limit))},
+            PgConnection::Binary);
         std::vector<qint64> rowids;
         rowids.reserve(static_cast<std::size_t>(ids.rows()));
         for (int row = 0; row < ids.rows(); ++row)
-            rowids.push_back(ids.int64(row, 0));
+            rowids.push_back(ids.binaryInt64(row, 0));
         return rowids;
     });
 }
@@ -327,9 +330,9 @@ void ServerTable::readRange(std::span<const qint64> rowids, qint64, int column, 
     guarded([&] {
         const PgResult range =
             m_connection.exec(m_selectRange[static_cast<std::size_t>(column)].constData(),
-                              {number(first), number(last)});
+                              {number(first), number(last)}, PgConnection::Binary);
         for (int row = 0; row < range.rows(); ++row)
-            values.append(range.int64(row, 0),
+            values.append(range.binaryInt64(row, 0),
                           QByteArrayView(range.utf8(row, 1), range.length(row, 1)));
         return 0;
     });

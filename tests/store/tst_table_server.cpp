@@ -48,6 +48,7 @@ private slots:
     void initTestCase();
 
     void aRunningCopyFollowsTheRegistryToTheServerAndBack();
+    void aTableMadeByHandIsListedAndWrittenByItsIds();
     void lockHeldElsewhereFailsAfterAboutTwoSeconds();
     void lostServerFailsTheActionAndTheNextReconnects();
     void unreachableServerFailsTheOpeningNamingIt();
@@ -88,6 +89,31 @@ void TestTableServer::aRunningCopyFollowsTheRegistryToTheServerAndBack()
     saveAddress(*table, QStringLiteral("in the file"));
     QCOMPARE(storedNames(fixture.path()), QStringList({"Alpha", "Beta", "Gamma"}));
     QCOMPARE(storedRecords(fixture.path()).front().at(1), QStringLiteral("in the file"));
+}
+
+// A registry's table made by another program, as psql makes it: ids far apart, no names in
+// its key, a name missing. Listed and written as one that a move made.
+void TestTableServer::aTableMadeByHandIsListedAndWrittenByItsIds()
+{
+    const QString conninfo = m_server->freshDatabase();
+    m_server->psql(conninfo,
+                   R"(CREATE SEQUENCE lorven_ids; CREATE TABLE lorven_changes (version bigint); )"
+                   R"(INSERT INTO lorven_changes VALUES (0); CREATE TABLE "table" )"
+                   R"((id bigint PRIMARY KEY, Name varchar(50), Adress varchar(50), Rek text, )"
+                   R"(Tel1 varchar(50), Tel2 varchar(50), Prim text); INSERT INTO "table" )"
+                   R"((id, Name) VALUES (7, 'Alpha'), (300, NULL), (70000, 'Gamma'))");
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("table.db"));
+    writeServerLink(path, conninfo);
+    const std::unique_ptr<TTable> table = openTable(path);
+    QCOMPARE(table->RecordCount(), 3);
+    QStringList names;
+    for (int position = 0; position < 3; ++position)
+        names << nameOf(*table, position);
+    QCOMPARE(names, QStringList({"Alpha", "", "Gamma"}));
+    saveAddress(*table, QStringLiteral("saved"));
+    QCOMPARE(m_server->psql(conninfo, R"(SELECT Adress FROM "table" WHERE id = 70000)"),
+             QStringLiteral("saved"));
 }
 
 void TestTableServer::lockHeldElsewhereFailsAfterAboutTwoSeconds()
