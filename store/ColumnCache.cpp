@@ -67,11 +67,10 @@ std::optional<QString> ColumnCache::value(qint64 rowid) const
     return storedText(*bytes);
 }
 
-std::optional<QByteArrayView> ColumnCache::utf8(qint64 rowid) const
+std::optional<QByteArrayView> ColumnCache::searchedUtf8(qint64 rowid) const
 {
     const std::optional<qsizetype> index = indexOf(rowid);
     if (!index)
         return std::nullopt;
-    const qsizetype first = start(*index);
-    return QByteArrayView(m_bytes.data() + first, m_ends[*index] - first);
+    return bytesAt(*index);
 }

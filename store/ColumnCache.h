@@ -24,11 +24,27 @@ public:
 
     // The value of a cached record; nothing when the record is not cached.
     std::optional<QString> value(qint64 rowid) const;
-    // The same as the file's UTF-8, valid until the cache changes.
-    std::optional<QByteArrayView> utf8(qint64 rowid) const;
+    // The same as the file's UTF-8, valid until the cache changes. A listing asks for the
+    // record after the one found last: that one is found here without a call.
+    std::optional<QByteArrayView> utf8(qint64 rowid) const
+    {
+        const auto next = static_cast<std::size_t>(m_lastFound + 1);
+        if (m_lastFound >= 0 && next < m_rowids.size() && m_rowids[next] == rowid) {
+            m_lastFound = static_cast<qsizetype>(next);
+            return bytesAt(m_lastFound);
+        }
+        return searchedUtf8(rowid);
+    }
 
 private:
     std::optional<qsizetype> indexOf(qint64 rowid) const;
+    std::optional<QByteArrayView> searchedUtf8(qint64 rowid) const;
+    QByteArrayView bytesAt(qsizetype index) const
+    {
+        const qsizetype first = start(index);
+        return QByteArrayView(m_bytes.data() + first,
+                              m_ends[static_cast<std::size_t>(index)] - first);
+    }
     qsizetype start(qsizetype index) const { return index == 0 ? 0 : m_ends[index - 1]; }
 
     std::vector<qint64> m_rowids;  // ascending

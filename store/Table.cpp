@@ -63,6 +63,13 @@ public:
     {
         return m_state == TDataSetState::dsInsert || m_state == TDataSetState::dsEdit;
     }
+    // CheckBrowseMode, answered here when nothing is pending (at every step of a listing).
+    void checkBrowseMode()
+    {
+        requireOpen();
+        if (pending())
+            m_table.CheckBrowseMode();
+    }
     qsizetype size() const { return static_cast<qsizetype>(m_rowids.size()); }
 
     void open();
@@ -640,7 +647,7 @@ void TTable::beginUserAction() noexcept
 void TTable::First()
 {
     Impl& d = *m_impl;
-    CheckBrowseMode();
+    d.checkBrowseMode();
     d.listAll();
     d.m_pos = d.m_rowids.empty() ? -1 : 0;
     d.m_bof = true;
@@ -650,7 +657,7 @@ void TTable::First()
 int TTable::MoveBy(int distance)
 {
     Impl& d = *m_impl;
-    CheckBrowseMode();
+    d.checkBrowseMode();
     d.listAll();
     const qint64 wanted = distance; // -INT_MIN does not fit an int
     if (wanted > 0 && !d.m_eof) {
