@@ -391,7 +391,7 @@ void replaceServerRegistry(const ServerLink& link, const QString& path, SQLite::
                 .exec("SELECT pg_has_role(relowner, 'USAGE') FROM pg_class WHERE oid = "
                       "to_regclass('\"table\"')")
                 .text(0, 0) == u"t")
-            server.exec("ANALYZE \"table\"");
+            server.exec("ANALYZE \"table\" (id)");
         server.exec("COMMIT");
     } catch (const PgError& error) {
         throw RegistryError(ToolText::tr("cannot restore %1 (server %2): %3; nothing was changed")
@@ -536,8 +536,10 @@ Moved moveToServer(const QString& file, const QString& conninfo, const QString& 
             }
             // The table's statistics, so that the first listings after the move already read
             // their runs of names in id order from the key: a planner that knows nothing of the
-            // table yet sorts every run instead, on disk past a few thousand records.
-            server.exec("ANALYZE \"table\"");
+            // table yet sorts every run instead, on disk past a few thousand records. The ids'
+            // statistics and the table's size are all those runs are planned by: the other
+            // columns' would cost the move four times as long.
+            server.exec("ANALYZE \"table\" (id)");
             server.exec("COMMIT");
         } catch (const PgError& error) {
             throw serverFailure(file, link, error);
