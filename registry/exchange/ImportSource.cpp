@@ -407,7 +407,7 @@ qint64 importIntoServer(const ServerLink& link, const QString& tablePath, const 
     } catch (const PgError& error) {
         throw RegistryError(ToolText::tr("cannot import into %1 (server %2): %3. Nothing was "
                                          "imported.")
-                                .arg(tablePath, link.display(), error.text()));
+                                .arg(tablePath, link.display(), serverErrorText(link, error)));
     } catch (const SQLite::Exception& e) {
         throw RegistryError(ToolText::tr("cannot import into %1: %2. Nothing was imported.")
                                 .arg(tablePath, engineText(e)));

@@ -245,6 +245,29 @@ std::vector<std::pair<QString, QString>> loginOf(const ServerLink& link, const Q
 
 } // namespace
 
+QString serverErrorText(const ServerLink& link, const PgError& error)
+{
+    const QString file = QDir::toNativeSeparators(passwordFilePath(link.parameters));
+    switch (error.login()) {
+    case PgError::Login::PasswordMissing:
+        return error.text() +
+               ToolText::tr("; the server asks a password, which libpq's password file %1 does "
+                            "not hold (or others may read the file, and libpq leaves it unread): "
+                            "write the password there, readable by you only, or ask the server's "
+                            "administrator")
+                   .arg(file);
+    case PgError::Login::PasswordUsed:
+        return error.text() + ToolText::tr("; the server refused the login with the password from "
+                                           "libpq's password file %1: mend it there or ask the "
+                                           "server's administrator for the right one")
+                                  .arg(file);
+    case PgError::Login::Failed:
+    case PgError::Login::NotTried:
+        break;
+    }
+    return error.text();
+}
+
 std::optional<ServerLink> serverLinkOf(const QString& path)
 {
     try {
@@ -273,7 +296,7 @@ void copyServerRegistry(const ServerLink& link, const QString& path, SQLite::Dat
         server.exec("COMMIT");
     } catch (const PgError& error) {
         throw RegistryError(ToolText::tr("cannot read %1 from the server %2: %3")
-                                .arg(path, link.display(), error.text()));
+                                .arg(path, link.display(), serverErrorText(link, error)));
     }
 }
 
@@ -284,7 +307,7 @@ qint64 serverRecordCount(const ServerLink& link, const QString& path)
         return server.exec("SELECT count(*) FROM \"table\"").int64(0, 0);
     } catch (const PgError& error) {
         throw RegistryError(ToolText::tr("cannot read %1 from the server %2: %3")
-                                .arg(path, link.display(), error.text()));
+                                .arg(path, link.display(), serverErrorText(link, error)));
     }
 }
 
@@ -395,7 +418,7 @@ void replaceServerRegistry(const ServerLink& link, const QString& path, SQLite::
         server.exec("COMMIT");
     } catch (const PgError& error) {
         throw RegistryError(ToolText::tr("cannot restore %1 (server %2): %3; nothing was changed")
-                                .arg(path, link.display(), error.text()));
+                                .arg(path, link.display(), serverErrorText(link, error)));
     } catch (const SQLite::Exception& e) {
         throw RegistryError(ToolText::tr("cannot restore %1: %2").arg(path, engineText(e)));
     }
@@ -492,7 +515,7 @@ QStringList serverFindings(const ServerLink& link, const QString& path)
         server.exec("COMMIT");
     } catch (const PgError& error) {
         throw RegistryError(ToolText::tr("cannot read %1 from the server %2: %3")
-                                .arg(path, link.display(), error.text()));
+                                .arg(path, link.display(), serverErrorText(link, error)));
     }
     return findings;
 }

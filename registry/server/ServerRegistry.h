@@ -14,6 +14,7 @@ class Database;
 }
 
 class PgConnection;
+class PgError;
 struct Organization;
 
 // A registry on a PostgreSQL server, as the registry's care meets it: through a table file
@@ -28,6 +29,10 @@ std::optional<ServerLink> serverLinkOf(const QString& path);
 // locked by a writer, a link that cannot be used): for the commands that go on to open it as
 // a table file, whose own opening then says why, or waits out the lock.
 std::optional<ServerLink> serverLinkIfReadable(const QString& path);
+
+// The text of a server's failure for a message: libpq's or the server's own, and for a login
+// refused for want of a password, or for the password libpq's password file gave, what to do.
+QString serverErrorText(const ServerLink& link, const PgError& error);
 
 // Copies the server registry `link` names into `copy`, an empty file: the organization table
 // as create makes it, every record with its id, and the rowid mark above every id the server

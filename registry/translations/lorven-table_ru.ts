@@ -1077,5 +1077,13 @@
         <source>--sheet wants the name of a sheet</source>
         <translation>--sheet ждёт имя листа</translation>
     </message>
+    <message>
+        <source>; the server asks a password, which libpq&apos;s password file %1 does not hold (or others may read the file, and libpq leaves it unread): write the password there, readable by you only, or ask the server&apos;s administrator</source>
+        <translation>; сервер спрашивает пароль, а в файле паролей libpq %1 его нет (или этот файл могут читать другие, и libpq его не читает): запишите пароль туда, оставив файл доступным только вам, или обратитесь к администратору сервера</translation>
+    </message>
+    <message>
+        <source>; the server refused the login with the password from libpq&apos;s password file %1: mend it there or ask the server&apos;s administrator for the right one</source>
+        <translation>; сервер не пустил вход с паролем из файла паролей libpq %1: исправьте пароль там или узнайте верный у администратора сервера</translation>
+    </message>
 </context>
 </TS>

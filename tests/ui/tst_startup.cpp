@@ -3,6 +3,7 @@
 #include "store/ServerTable.h"
 #include "store/Unit2.h"
 #include "tests/support/PgServer.h"
+#include "tests/support/ToolFixture.h"
 #include "tests/support/UiFixture.h"
 #include "ui/kit/DatePicker.h"
 #include "ui/kit/Label.h"
@@ -73,6 +74,39 @@ class StartupTest : public QObject
     std::unique_ptr<PgServer> m_passwordServer;
     QString m_conninfo;
     static constexpr char kPassword[] = "s3cret:pass";
+
+    // Starts the server and makes its registry of two firms, once; returns why it failed.
+    QString startPasswordServer()
+    {
+        if (m_passwordServer)
+            return m_passwordServer->failure();
+        m_passwordServer = std::make_unique<PgServer>(QString::fromLatin1(kPassword));
+        if (!m_passwordServer->failure().isEmpty())
+            return m_passwordServer->failure();
+        m_conninfo = m_passwordServer->freshDatabase();
+        auto parameters = parseServerLink(m_conninfo).parameters;
+        parameters.emplace_back(QStringLiteral("password"), QString::fromLatin1(kPassword));
+        PgConnection connection(parameters);
+        ServerTable::createSchema(connection, QStringLiteral("table"));
+        connection.exec(R"(INSERT INTO "table" (Name) VALUES ('Alpha'), ('Beta'))");
+        return QString();
+    }
+
+    // libpq's password file as a clerk writes it (host:port:database:user:password, a colon in
+    // the password escaped), readable by its owner only unless othersRead; none for no password.
+    static bool writePasswordFile(const QString& path, const QString& password, bool othersRead)
+    {
+        if (password.isEmpty())
+            return true;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("*:*:*:lorven:" + password.toUtf8().replace(":", "\\:") + "\n");
+        file.close();
+        return file.setPermissions(
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+            (othersRead ? QFileDevice::ReadOther : QFileDevice::Permissions()));
+    }
 
 private slots:
     void cleanup() { kit::setLastChanceSink({}); }
@@ -259,32 +293,13 @@ private slots:
         QFETCH(bool, othersRead);
         QFETCH(bool, russian);
         QFETCH(QString, told);
-        if (!m_passwordServer) {
-            m_passwordServer = std::make_unique<PgServer>(QString::fromLatin1(kPassword));
-            QVERIFY2(m_passwordServer->failure().isEmpty(),
-                     qPrintable(m_passwordServer->failure()));
-            m_conninfo = m_passwordServer->freshDatabase();
-            auto parameters = parseServerLink(m_conninfo).parameters;
-            parameters.emplace_back(QStringLiteral("password"), QString::fromLatin1(kPassword));
-            PgConnection connection(parameters);
-            ServerTable::createSchema(connection, QStringLiteral("table"));
-            connection.exec(R"(INSERT INTO "table" (Name) VALUES ('Alpha'), ('Beta'))");
-        }
+        const QString failure = startPasswordServer();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QTemporaryDir directory;
         const QString link = directory.filePath(QStringLiteral("table.db"));
         writeServerLink(link, m_conninfo);
-        // libpq's password file, as a clerk writes it: host:port:database:user:password, the
-        // colon in the password escaped.
         const QString passwords = directory.filePath(QStringLiteral("pgpass"));
-        if (!password.isEmpty()) {
-            QFile file(passwords);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("*:*:*:lorven:" + password.toUtf8().replace(":", "\\:") + "\n");
-            file.close();
-            QVERIFY(file.setPermissions(
-                QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                (othersRead ? QFileDevice::ReadOther : QFileDevice::Permissions())));
-        }
+        QVERIFY(writePasswordFile(passwords, password, othersRead));
         qputenv("PGPASSFILE", passwords.toUtf8());
         qunsetenv("PGPASSWORD");
         const auto unset = qScopeGuard([] { qunsetenv("PGPASSFILE"); });
@@ -326,6 +341,62 @@ private slots:
         QVERIFY2(report.startsWith(head) && report.endsWith(said + tail), qPrintable(report));
         if (russian && !said.startsWith(u"failed"))
             QCOMPARE(report, head + said + tail);
+    }
+
+    // lorven-table on such a link (this suite has the one server of the suites that asks a
+    // password): its refusal, in the language of the user's session, says what to do too.
+    void toolOnAServerAskingAPasswordSaysWhatToDo_data()
+    {
+        QTest::addColumn<QString>("password"); // in the password file; "" for no file
+        QTest::addColumn<QString>("locale");   // the session's
+        QTest::addColumn<QString>("told");     // in the refusal, %1 the password file; "": shown
+        QTest::newRow("no password file")
+            << QString() << "C.UTF-8"
+            << "fe_sendauth: no password supplied; the server asks a password, which libpq's "
+               "password file %1 does not hold (or others may read the file, and libpq leaves it "
+               "unread): write the password there, readable by you only, or ask the server's "
+               "administrator";
+        QTest::newRow("no password file, Russian")
+            << QString() << "ru_RU.UTF-8"
+            << "; сервер спрашивает пароль, а в файле паролей libpq %1 его нет (или этот файл "
+               "могут "
+               "читать другие, и libpq его не читает): запишите пароль туда, оставив файл "
+               "доступным только вам, или обратитесь к администратору сервера";
+        QTest::newRow("a wrong password, Russian")
+            << "wrong"
+            << "ru_RU.UTF-8"
+            << "; сервер не пустил вход с паролем из файла паролей libpq %1: исправьте пароль там "
+               "или узнайте верный у администратора сервера";
+        QTest::newRow("the right password")
+            << QString::fromLatin1(kPassword) << "C.UTF-8" << QString();
+    }
+
+    void toolOnAServerAskingAPasswordSaysWhatToDo()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, locale);
+        QFETCH(QString, told);
+        const QString failure = startPasswordServer();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QTemporaryDir directory;
+        const QString link = directory.filePath(QStringLiteral("table.db"));
+        writeServerLink(link, m_conninfo);
+        const QString passwords = directory.filePath(QStringLiteral("pgpass"));
+        QVERIFY(writePasswordFile(passwords, password, false));
+        QProcessEnvironment environment = toolfixture::inLocale(locale);
+        environment.insert(QStringLiteral("PGPASSFILE"), passwords);
+        environment.remove(QStringLiteral("PGPASSWORD"));
+
+        const toolfixture::Run run =
+            toolfixture::runTool({QStringLiteral("show"), link}, directory.path(), environment);
+        if (told.isEmpty()) {
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY2(run.out.contains("Alpha") && run.out.contains("Beta"), run.out.constData());
+            return;
+        }
+        QVERIFY(run.exitCode != 0);
+        QVERIFY2(run.err.contains(QString(told).replace(QStringLiteral("%1"), passwords)),
+                 qPrintable(run.err));
     }
 
     // The program takes nothing from its command line, Qt's own options included: the
