@@ -12,10 +12,13 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <expat.h>
 #include <minizip/unzip.h>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace registry {
@@ -35,6 +38,9 @@ constexpr qsizetype kMaxSheets = 256;
 constexpr qint64 kLongestXmlToken = 16 << 20; // bytes; also characters of one cell's text
 constexpr int kMostAttributes = 128;
 constexpr int kDeepestNesting = 256;
+// The parser keeps every distinct name of an element or attribute as long as it parses a part:
+// its memory is held to this, which only a part of ever new names reaches.
+constexpr std::size_t kMostParserBytes = std::size_t(128) << 20;
 
 const QString kOdsMimeType = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
 
@@ -189,6 +195,36 @@ public:
                 m_opening.clear();
                 continue;
             }
+            // Inside a tag most bytes are names, blanks and values: passed over to the next
+            // byte the bounds look at.
+            if (m_state == State::Quoted) {
+                const auto* close = static_cast<const char*>(
+                    std::memchr(at, m_quote, static_cast<size_t>(end - at)));
+                const qint64 taken = (close ? close : end) - at;
+                m_run += taken;
+                at += taken;
+                if (m_run > kLongestXmlToken) {
+                    return Passed::Token;
+                }
+                if (!close) {
+                    break;
+                }
+            } else if (m_state == State::Tag || m_state == State::EndTag) {
+                const char* const from = at;
+                while (at < end && *at != '"' && *at != '\'' && *at != '=' && *at != '>') {
+                    ++at;
+                }
+                if (at > from) {
+                    m_previous = at[-1];
+                    m_run += at - from;
+                    if (m_run > kLongestXmlToken) {
+                        return Passed::Token;
+                    }
+                }
+                if (at == end) {
+                    break;
+                }
+            }
             const char c = *at++;
             if (++m_run > kLongestXmlToken) {
                 return Passed::Token;
@@ -303,6 +339,97 @@ private:
     QByteArray m_opening;
 };
 
+// The memory of one expat parser, counted and held to kMostParserBytes. Expat's allocation
+// functions take no context: the count in force is the one of the parser being made or
+// parsing (Use), and each block notes the count it was taken from.
+class ParserMemory
+{
+public:
+    bool exhausted() const { return m_exhausted; }
+
+    class Use
+    {
+    public:
+        explicit Use(ParserMemory& memory) : m_before(std::exchange(t_current, &memory)) {}
+        ~Use() { t_current = m_before; }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        ParserMemory* m_before;
+    };
+
+private:
+    struct alignas(std::max_align_t) Block
+    {
+        ParserMemory* memory;
+        std::size_t size;
+    };
+
+    bool take(std::size_t size)
+    {
+        if (size > kMostParserBytes - m_used) {
+            m_exhausted = true;
+            return false;
+        }
+        m_used += size;
+        return true;
+    }
+
+    static void* allocate(std::size_t size)
+    {
+        ParserMemory* memory = t_current;
+        if (!memory || !memory->take(size)) {
+            return nullptr;
+        }
+        auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+        if (!block) {
+            memory->m_used -= size;
+            return nullptr;
+        }
+        *block = {memory, size};
+        return block + 1;
+    }
+
+    static void* reallocate(void* data, std::size_t size)
+    {
+        if (!data) {
+            return allocate(size);
+        }
+        Block* block = static_cast<Block*>(data) - 1;
+        ParserMemory* memory = block->memory;
+        const std::size_t before = block->size;
+        if (size > before && !memory->take(size - before)) {
+            return nullptr;
+        }
+        auto* moved = static_cast<Block*>(std::realloc(block, sizeof(Block) + size));
+        if (!moved) {
+            memory->m_used -= size > before ? size - before : 0;
+            return nullptr;
+        }
+        memory->m_used -= size < before ? before - size : 0;
+        moved->size = size;
+        return moved + 1;
+    }
+
+    static void release(void* data)
+    {
+        if (data) {
+            Block* block = static_cast<Block*>(data) - 1;
+            block->memory->m_used -= block->size;
+            std::free(block);
+        }
+    }
+
+public:
+    static constexpr XML_Memory_Handling_Suite kSuite{&allocate, &reallocate, &release};
+
+private:
+    static inline thread_local ParserMemory* t_current = nullptr;
+    std::size_t m_used = 0;
+    bool m_exhausted = false;
+};
+
 // What a part's XML gives, one at a time: comments, processing instructions and the XML
 // declaration are passed over.
 enum class XmlToken
@@ -341,6 +468,10 @@ public:
             unreadable();
         }
         m_open = true;
+        {
+            const ParserMemory::Use use(m_memory);
+            m_parser.reset(XML_ParserCreate_MM(nullptr, &ParserMemory::kSuite, nullptr));
+        }
         if (!m_parser) {
             throw std::bad_alloc();
         }
@@ -372,7 +503,7 @@ public:
             }
             m_tokens.clear();
             m_attributes.clear();
-            m_store.resize(0); // keeps its room for the next piece's
+            m_store.clear(); // keeps its room for the next piece's
             m_next = 0;
             if (!feed() && parse({}, /*last=*/true)) {
                 m_tokens.emplace_back(XmlToken::EndDocument, Span{}, Span{});
@@ -552,19 +683,26 @@ private:
     // XML, its fault kept to be told once the tokens before it are read.
     bool parse(QByteArrayView bytes, bool last)
     {
+        const ParserMemory::Use use(m_memory);
         if (XML_Parse(m_parser.get(), bytes.data(), static_cast<int>(bytes.size()),
                       last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) {
             return true;
         }
-        m_failure =
-            m_doctype
-                ? ToolText::tr("its part %1 declares a document type, which no workbook does")
-                      .arg(m_part)
-                : ToolText::tr("its part %1, line %2: %3")
-                      .arg(m_part,
-                           QString::number(
-                               static_cast<qulonglong>(XML_GetCurrentLineNumber(m_parser.get()))),
-                           QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser.get()))));
+        if (m_memory.exhausted()) {
+            m_failure = ToolText::tr("its part %1 takes more than %2 bytes to parse (names of "
+                                     "elements or attributes without end), far more than any "
+                                     "workbook's")
+                            .arg(m_part, QString::number(kMostParserBytes));
+        } else if (m_doctype) {
+            m_failure = ToolText::tr("its part %1 declares a document type, which no workbook does")
+                            .arg(m_part);
+        } else {
+            const auto line = static_cast<qulonglong>(XML_GetCurrentLineNumber(m_parser.get()));
+            m_failure =
+                ToolText::tr("its part %1, line %2: %3")
+                    .arg(m_part, QString::number(line),
+                         QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser.get()))));
+        }
         return false;
     }
 
@@ -594,7 +732,8 @@ private:
     {
         ZipXml& xml = *static_cast<ZipXml*>(self);
         if (xml.m_tokens.empty() || xml.m_tokens.back().kind != XmlToken::Characters) {
-            xml.m_tokens.emplace_back(XmlToken::Characters, Span{}, Span{xml.m_store.size(), 0});
+            xml.m_tokens.emplace_back(XmlToken::Characters, Span{},
+                                      Span{static_cast<qsizetype>(xml.m_store.size()), 0});
         }
         xml.m_tokens.back().text.size += xml.append(QByteArrayView(text, length));
     }
@@ -614,21 +753,34 @@ private:
         qsizetype size;
     };
 
-    QStringView view(Span span) const { return QStringView(m_store).sliced(span.at, span.size); }
+    QStringView view(Span span) const { return QStringView(m_store.data() + span.at, span.size); }
 
-    // Expat's UTF-8 kept as UTF-16 at the end of m_store; its length there.
+    // Expat's UTF-8 kept as UTF-16 at the end of m_store; its length there. Names, values and
+    // many texts are ASCII, widened as they are; the rest goes through the decoder.
     qsizetype append(QByteArrayView utf8)
     {
-        const qsizetype at = m_store.size();
-        m_store.resize(at + utf8.size()); // UTF-16 takes no more units than UTF-8 bytes
-        const QChar* end = m_decoder.appendToBuffer(m_store.data() + at, utf8);
-        m_store.resize(end - m_store.constData());
-        return m_store.size() - at;
+        const std::size_t at = m_store.size();
+        qsizetype ascii = 0;
+        for (; ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80; ++ascii) {
+            m_store.push_back(static_cast<char16_t>(utf8[ascii]));
+        }
+        if (ascii < utf8.size()) {
+            const QByteArrayView rest = utf8.sliced(ascii);
+            const std::size_t from = m_store.size();
+            // UTF-16 takes no more units than UTF-8 takes bytes. QChar is char16_t's wrapper,
+            // as Qt's own views take it.
+            m_store.resize(from + static_cast<std::size_t>(rest.size()));
+            const QChar* end =
+                m_decoder.appendToBuffer(reinterpret_cast<QChar*>(m_store.data() + from), rest);
+            m_store.resize(
+                static_cast<std::size_t>(reinterpret_cast<const char16_t*>(end) - m_store.data()));
+        }
+        return static_cast<qsizetype>(m_store.size() - at);
     }
 
     Span stored(const XML_Char* text)
     {
-        const qsizetype at = m_store.size();
+        const auto at = static_cast<qsizetype>(m_store.size());
         return {at, append(QByteArrayView(text))};
     }
 
@@ -700,12 +852,13 @@ private:
     };
     // Without namespace processing, which costs a good part of the parsing: elements are known
     // by local names (localName).
-    std::unique_ptr<XML_ParserStruct, FreeParser> m_parser{XML_ParserCreate(nullptr)};
+    ParserMemory m_memory; // outlives the parser, which gives its blocks back
+    std::unique_ptr<XML_ParserStruct, FreeParser> m_parser;
     // The tokens of the piece parsed last, those before m_next given.
     std::vector<Token> m_tokens;
     std::size_t m_next = 0;
     std::vector<Attribute> m_attributes;
-    QString m_store; // their names and texts
+    std::vector<char16_t> m_store; // their names and texts, as UTF-16
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                        QStringDecoder::Flag::ConvertInitialBom};
     Token m_current{XmlToken::EndDocument, Span{}, Span{}};
