@@ -410,12 +410,22 @@ void replaceServerRegistry(const ServerLink& link, const QString& path, SQLite::
         }
         // Statistics of the records as restored, as a move leaves them; only the table's
         // owner may take them (for anyone else the server would skip it with a warning).
-        if (server
-                .exec("SELECT pg_has_role(relowner, 'USAGE') FROM pg_class WHERE oid = "
-                      "to_regclass('\"table\"')")
-                .text(0, 0) == u"t")
+        const bool owned = server
+                               .exec("SELECT pg_has_role(relowner, 'USAGE') FROM pg_class WHERE "
+                                     "oid = to_regclass('\"table\"')")
+                               .text(0, 0) == u"t";
+        if (owned)
             server.exec("ANALYZE \"table\" (id)");
         server.exec("COMMIT");
+        // The restored records' pages marked visible to all, as a move leaves them, so that
+        // listings read the names from the key alone. The restore stands whatever this meets
+        // (a vacuum of the server's own holding the table, say): the server's vacuum comes later.
+        if (owned) {
+            try {
+                server.exec("VACUUM \"table\"");
+            } catch (const PgError&) {
+            }
+        }
     } catch (const PgError& error) {
         throw RegistryError(ToolText::tr("cannot restore %1 (server %2): %3; nothing was changed")
                                 .arg(path, link.display(), serverErrorText(link, error)));

@@ -19,6 +19,17 @@ namespace {
 
 // How often the registry's table was analysed by a client (autovacuum's own analyses apart).
 constexpr char analyses[] = "SELECT analyze_count FROM pg_stat_user_tables WHERE relname = 'table'";
+// How the server reads a run of names, as a listing asks for it: the plan, and what it did.
+constexpr char listingPlan[] =
+    "SET enable_seqscan = off; SET enable_bitmapscan = off; EXPLAIN (ANALYZE, COSTS OFF, "
+    "TIMING OFF, SUMMARY OFF) SELECT id, Name FROM \"table\" WHERE id BETWEEN 1 AND 100 ORDER "
+    "BY id";
+
+// Whether `plan` read the names from the key alone.
+bool fromTheKeyAlone(const QString& plan)
+{
+    return plan.contains("Index Only Scan") && plan.contains("Heap Fetches: 0");
+}
 
 } // namespace
 
@@ -90,12 +101,8 @@ void TestServer::movesToTheServerAndBackWhole()
     // Analysed by the move itself: the first listings read the key in order, not a sort. And
     // they read the names from the key alone, every record already visible to all.
     QCOMPARE(m_server->psql(conninfo, analyses), QStringLiteral("1"));
-    const QString listing = m_server->psql(
-        conninfo, "SET enable_seqscan = off; SET enable_bitmapscan = off; EXPLAIN (ANALYZE, "
-                  "COSTS OFF, TIMING OFF, SUMMARY OFF) SELECT id, Name FROM \"table\" WHERE id "
-                  "BETWEEN 1 AND 59 ORDER BY id");
-    QVERIFY2(listing.contains("Index Only Scan") && listing.contains("Heap Fetches: 0"),
-             qPrintable(listing));
+    const QString listing = m_server->psql(conninfo, listingPlan);
+    QVERIFY2(fromTheKeyAlone(listing), qPrintable(listing));
     // The file is a link now, and the registry as it was is kept as a backup.
     QCOMPARE(runProgram("sqlite3", {file, "SELECT name FROM sqlite_schema"}, {}).out.trimmed(),
              QByteArray("lorven_server"));
@@ -259,6 +266,8 @@ void TestServer::restoreOnALinkKeepsTheMark()
                                       "FROM \"table\""),
              QStringLiteral("10|1,2,3,4,5,6,7,8,9,10"));
     QCOMPARE(m_server->psql(conninfo, analyses), QStringLiteral("2")); // the move's, the restore's
+    const QString listing = m_server->psql(conninfo, listingPlan);
+    QVERIFY2(fromTheKeyAlone(listing), qPrintable(listing));
     QCOMPARE(readRows(backup), backedUpRows);
     QVERIFY(m_server->psql(conninfo, "SELECT version FROM lorven_changes").toLongLong() >
             version.toLongLong());
