@@ -12,7 +12,6 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QSettings>
@@ -59,14 +58,6 @@ Desk::Seams withDefaults(Desk::Seams seams)
             // printer alike.
             dialog.setOption(QAbstractPrintDialog::PrintPageRange);
             dialog.setOption(QAbstractPrintDialog::PrintCollateCopies);
-            return dialog.exec() == QDialog::Accepted;
-        };
-    }
-    if (!seams.previewPrint) {
-        seams.previewPrint = [](QPrinter& printer, QWidget* parent,
-                                const std::function<void(QPrinter*)>& paint) {
-            QPrintPreviewDialog dialog(&printer, parent);
-            kit::connectEvent(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
             return dialog.exec() == QDialog::Accepted;
         };
     }

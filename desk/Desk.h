@@ -55,11 +55,6 @@ public:
         std::function<bool(const QString& folder)> showFolder;
         // Sets the printer up with the user (Qt's print dialog); false when cancelled.
         std::function<bool(QPrinter& printer, QWidget* parent)> setUpPrinter;
-        // Shows a print preview that paints through `paint`; false when the user closed it
-        // without printing.
-        std::function<bool(QPrinter& printer, QWidget* parent,
-                           const std::function<void(QPrinter*)>& paint)>
-            previewPrint;
         // Runs a program (systemctl, crontab) and waits for it.
         std::function<CommandRun(const QString& program, const QStringList& arguments,
                                  const QByteArray& input)>

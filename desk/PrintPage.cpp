@@ -3,6 +3,7 @@
 #include "desk/Counts.h"
 #include "desk/Desk.h"
 #include "desk/NoRegistry.h"
+#include "desk/PreviewWindow.h"
 #include "desk/TaskPanel.h"
 #include "registry/core/Progress.h"
 #include "registry/core/Registry.h"
@@ -11,7 +12,6 @@
 #include "ui/kit/MessageBoxes.h"
 #include "ui/kit/ShownText.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -259,31 +259,12 @@ void PrintPage::preview()
     if (!m_noRegistry->check()) {
         return;
     }
-    yieldCount(); // painted here, on the interface thread
-    std::shared_ptr<QPrinter> printer = newPrinter();
-    const registry::PdfLayout layout = chosenLayout();
-    const registry::RecordOrder order = chosenOrder();
-    QString failure;
-    // The preview asks for its pages and reads them as soon as the request returns, and its
-    // window must not repaint meanwhile, so they are painted here, on the interface thread,
-    // without a turn of the event loop; the wait cursor says so.
-    const bool printed = m_desk.seams().previewPrint(*printer, this, [&](QPrinter* target) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            registry::printRegistry(m_desk.tablePath(), *target, layout, order);
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        QApplication::restoreOverrideCursor();
-    });
-    if (!failure.isEmpty()) {
-        kit::setShownText(m_note, QStringLiteral("Не удалось: %1").arg(failure));
-    } else if (printed) {
-        m_note->setText(QStringLiteral("Реестр отправлен на печать."));
-    }
-    if (m_countStale && isVisible()) {
-        countPages();
-    }
+    // Made on a thread of its own, a page painted only when it comes into view: this window
+    // goes on answering meanwhile.
+    auto* window = new PreviewWindow(m_desk.tablePath(), chosenLayout(), chosenOrder(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    kit::connectEvent(window, &PreviewWindow::printWanted, this, &PrintPage::print);
+    window->open();
 }
 
 void PrintPage::saveAsPdf()

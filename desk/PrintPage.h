@@ -18,7 +18,7 @@ namespace registry {
 class Progress;
 }
 
-// The desk's page for the list or the cards, through the print dialog with a preview, or to a PDF.
+// The desk's page for the list or the cards, through the print dialog, previewed, or to a PDF.
 class PrintPage : public QWidget
 {
     Q_OBJECT
@@ -28,7 +28,7 @@ public:
     ~PrintPage() override; // a count under way is cancelled and waited for
 
     TaskPanel& panel() { return *m_panel; }
-    // What the page last said beside the task panel (a preview's outcome).
+    // What the page last said beside the task panel.
     QString note() const;
     // How many pages the chosen printout takes, as the page says it ("Будет напечатано…"), or
     // that they are being counted.

@@ -10,17 +10,25 @@
 // count follows within a tenth of a second. Timed in alternating pairs after one
 // untimed start of each (the table's pages then in the system's cache, as for a clerk who
 // works with it daily), judged by the median of the pairwise ratios.
+// The preview's first page: the time from asking for the preview of the list of the same
+// 100,000 records until its first page is shown, against the time to write the same list as a
+// PDF, in alternating pairs, in this process on Qt's offscreen platform. `bench_desk preview`
+// measures only that.
 #include "bench/common/BenchSupport.h"
+#include "desk/PreviewWindow.h"
 #include "registry/core/Registry.h"
+#include "registry/print/RegistryPdf.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -28,6 +36,37 @@ namespace {
 
 constexpr int Records = 100000;
 constexpr int Pairs = 11;
+constexpr int PreviewPairs = 5;
+
+// The preview's first page against the PDF written, in pairs.
+void previewFigure(const QString& table, const QString& pdf)
+{
+    std::vector<double> preview;
+    std::vector<double> written;
+    for (int pair = 0; pair < PreviewPairs; ++pair) {
+        QFile::remove(pdf);
+        written.push_back(
+            bench::elapsedMs([&] { registry::writePdf(table, pdf, registry::PdfLayout::List); }));
+        std::optional<PreviewWindow> window;
+        preview.push_back(bench::elapsedMs([&] {
+            window.emplace(table, registry::PdfLayout::List, registry::RecordOrder::Table);
+            window->show();
+            QEventLoop loop;
+            QObject::connect(&*window, &PreviewWindow::pageShown, &loop, &QEventLoop::quit);
+            if (window->pageImage(1).isNull()) {
+                loop.exec();
+            }
+        }));
+        if (window->pageImage(1).isNull()) {
+            throw std::runtime_error("the preview showed no first page");
+        }
+    }
+    const bench::Paired measured = bench::paired(preview, written);
+    std::printf("preview-first-page: %.0f ms to the first page of the list of %d records, the "
+                "same PDF written in %.0f ms (medians of %d pairs)\n",
+                measured.value, Records, measured.floor, PreviewPairs);
+    bench::figure("preview-first-page", measured.ratio, 0.2);
+}
 
 // Milliseconds from starting `program` until it printed that its first window was shown.
 double firstWindowMs(const QString& program, const QString& settings)
@@ -67,7 +106,8 @@ QString settingsFor(const QTemporaryDir& dir, const QString& name, const QString
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     try {
         QTemporaryDir dir;
         if (!dir.isValid()) {
@@ -79,6 +119,11 @@ int main(int argc, char* argv[])
             throw std::runtime_error("cannot make the registry's folder");
         }
         registry::create(registry + QStringLiteral("/table.db"), Records, 1);
+        if (argc > 1 && qstrcmp(argv[1], "preview") == 0) {
+            previewFigure(registry + QStringLiteral("/table.db"),
+                          dir.filePath(QStringLiteral("list.pdf")));
+            return 0;
+        }
         // A month of daily backups for the page to look through (their names only matter).
         for (int day = 1; day <= 30; ++day) {
             QFile backup(
@@ -107,6 +152,8 @@ int main(int argc, char* argv[])
                     "%.0f ms (medians of %d pairs)\n",
                     measured.value, Records, measured.floor, Pairs);
         bench::figure("desk-first-window", measured.ratio, 1.5);
+        previewFigure(registry + QStringLiteral("/table.db"),
+                      dir.filePath(QStringLiteral("list.pdf")));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -201,13 +201,14 @@ qint64 OrganizationPasses::count()
     }
 }
 
-void OrganizationPasses::read(const std::function<void(const Organization&)>& visit)
+void OrganizationPasses::read(const std::function<void(const Organization&)>& visit, qint64 from)
 {
     try {
         Organization organization;
         if (m_order == RecordOrder::Table) {
-            SQLite::Statement query(m_snapshot->db(),
-                                    std::string(kSelectFields) + " ORDER BY rowid");
+            SQLite::Statement query(m_snapshot->db(), std::string(kSelectFields) +
+                                                          " ORDER BY rowid LIMIT -1 OFFSET ?");
+            query.bind(1, static_cast<std::int64_t>(std::max<qint64>(from, 0)));
             while (query.executeStep()) {
                 readRecord(query, organization);
                 visit(organization);
@@ -215,8 +216,9 @@ void OrganizationPasses::read(const std::function<void(const Organization&)>& vi
             return;
         }
         SQLite::Statement query(m_snapshot->db(), std::string(kSelectFields) + " WHERE rowid = ?");
-        for (const std::int64_t rowid : m_rowids) {
-            query.bind(1, rowid);
+        for (auto rowid = m_rowids.begin() + std::clamp<qint64>(from, 0, std::ssize(m_rowids));
+             rowid != m_rowids.end(); ++rowid) {
+            query.bind(1, *rowid);
             if (query.executeStep()) {
                 readRecord(query, organization);
                 visit(organization);

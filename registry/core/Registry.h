@@ -64,7 +64,8 @@ public:
     OrganizationPasses(const OrganizationPasses&) = delete;
     OrganizationPasses& operator=(const OrganizationPasses&) = delete;
 
-    void read(const std::function<void(const Organization&)>& visit);
+    // Visits the records of a pass in order, from the one at `from` (0 for the first) on.
+    void read(const std::function<void(const Organization&)>& visit, qint64 from = 0);
     // How many records a pass reads: counted on the same copy, so a progress's total agrees
     // with what the pass goes through.
     qint64 count();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -216,8 +217,13 @@ struct PageHeader
 // device's resolution, so a printer breaks lines and pages exactly as the PDF does.
 struct PageTarget
 {
-    QPagedPaintDevice& device;
+    QPaintDevice& device;
     QPaintDevice& layoutDevice; // of kDotsPerInch
+    // The device's pages; none for a device of one page (a preview's image of a page).
+    QPagedPaintDevice* pages = nullptr;
+    // The size of a page's text, in the layout device's units; none: the device's whole page.
+    // A preview's image gives the writer's own, which its pixels only come near.
+    std::optional<QSizeF> area;
     qreal scaleX() const { return device.logicalDpiX() / qreal(kDotsPerInch); }
     qreal scaleY() const { return device.logicalDpiY() / qreal(kDotsPerInch); }
 };
@@ -290,17 +296,28 @@ struct PastLastPage
 {
 };
 
+// Where a record began to be placed: its place in the pass, and the page and height it began
+// at. A pass that starts there with the same state places everything after it as the whole
+// pass does, which lets a preview paint one page without the pages before it.
+struct RecordStart
+{
+    qint64 record = 0;
+    int page = 1;
+    qreal y = -1; // -1: the top of the page, below its header
+};
+
 // Places rows of cells on the device's pages, each page with a header and "стр. N из M" at its
 // foot. A row moves to a new page when it does not fit on the current one; a row taller than a
 // page is split between lines.
-// The pages are composed twice with the same rows: first only measured, which counts them
-// (pageCount 0), then painted, knowing their count, only the pages of the plan and as many
-// times as it says.
+// The pages are composed twice with the same rows: first only measured (no plan), which counts
+// them, then painted, knowing their count, only the pages of the plan and as many times as it
+// says. A preview paints a page before the count is known (pageCount 0), from where the record
+// it begins in began (`from`).
 class PageComposer
 {
 public:
     PageComposer(const PageTarget& target, const PageHeader& header, int pageCount,
-                 const PagePlan* plan, RecordProgress& progress)
+                 const PagePlan* plan, RecordProgress& progress, const RecordStart& from = {})
         : m_target(target), m_layoutDevice(&target.layoutDevice), m_header(header),
           m_pageCount(pageCount), m_plan(plan), m_progress(progress)
     {
@@ -314,10 +331,15 @@ public:
             }
             m_painter.scale(target.scaleX(), target.scaleY());
         }
-        m_width = target.device.width() / target.scaleX();
-        m_height = target.device.height() / target.scaleY();
+        m_width = target.area ? target.area->width() : target.device.width() / target.scaleX();
+        m_height = target.area ? target.area->height() : target.device.height() / target.scaleY();
         m_bottom = m_height - 6 * kPoint - cell(QString(), m_small, 0, m_width).height;
+        m_page = from.page - 1;
+        m_nextRecord = from.record;
         newPage();
+        if (from.y >= 0) {
+            m_y = from.y;
+        }
     }
 
     // A printout that failed is abandoned where the printer can, not sent with the pages made
@@ -331,7 +353,11 @@ public:
         }
     }
 
+    // Tells where the next record begins; a measuring pass hands it to pageBegun with every
+    // page that begins while the record is placed.
+    void recordBegins() { m_recordStart = {m_nextRecord++, m_page, m_y}; }
     void recordDone() { m_progress.step(); }
+    std::function<void(int page, const RecordStart& start)> pageBegun;
 
     // Starts the next whole copy from the first page.
     void restart()
@@ -455,7 +481,7 @@ public:
     }
 
 private:
-    bool painting() const { return m_pageCount > 0; }
+    bool painting() const { return m_plan != nullptr; }
     // Whether what is placed now is drawn: the page is one the plan shows.
     bool showing() const { return m_pageShown; }
 
@@ -470,7 +496,7 @@ private:
 
     void startDevicePage()
     {
-        if (m_devicePages > 0 && !m_target.device.newPage()) {
+        if (m_devicePages > 0 && !(m_target.pages && m_target.pages->newPage())) {
             throw RegistryError(ToolText::tr("cannot start page %1").arg(m_devicePages + 1));
         }
         ++m_devicePages;
@@ -565,6 +591,8 @@ private:
             if (m_pageShown) {
                 startDevicePage();
             }
+        } else if (pageBegun && m_page > 1) {
+            pageBegun(m_page, m_recordStart);
         }
         m_y = 0;
         Row title;
@@ -589,8 +617,10 @@ private:
         m_top = m_y;
 
         if (showing()) {
-            const Row number{cell(QStringLiteral("стр. %1 из %2").arg(m_page).arg(m_pageCount),
-                                  m_small, 0, m_width, Qt::AlignHCenter)};
+            const QString numbered =
+                m_pageCount > 0 ? QStringLiteral("стр. %1 из %2").arg(m_page).arg(m_pageCount)
+                                : QStringLiteral("стр. %1").arg(m_page);
+            const Row number{cell(numbered, m_small, 0, m_width, Qt::AlignHCenter)};
             drawWhole(number, m_height - heightOf(number));
         }
     }
@@ -614,33 +644,39 @@ private:
     int m_page = 0;        // on the printout
     int m_devicePages = 0; // begun on the device, copies included
     bool m_pageShown = false;
+    RecordStart m_recordStart;                                 // of the record being placed
+    qint64 m_nextRecord = 0;                                   // its place in the pass
     std::vector<std::function<void(QPainter&)>> m_pageDrawing; // the page's, while it repeats
 };
 
 // Left edges of the list's columns as fractions of the page width.
 constexpr qreal kListName = 0, kListAdress = 0.33, kListTel1 = 0.62, kListTel2 = 0.81;
 
-void composeList(PageComposer& composer, OrganizationPasses& records)
+void composeList(PageComposer& composer, OrganizationPasses& records, qint64 from)
 {
     const QFont body = font(8);
     const qreal width = composer.width();
     const qreal gap = 2 * kPoint;
-    records.read([&](const Organization& organization) {
-        Row row;
-        const auto add = [&](const QString& text, qreal left, qreal right) {
-            row.push_back(composer.cell(text, body, left * width, (right - left) * width - gap));
-        };
-        add(organization.Name, kListName, kListAdress);
-        add(organization.Adress, kListAdress, kListTel1);
-        add(organization.Tel1, kListTel1, kListTel2);
-        add(organization.Tel2, kListTel2, 1);
-        composer.place(row);
-        composer.rule(4 * kPoint);
-        composer.recordDone();
-    });
+    records.read(
+        [&](const Organization& organization) {
+            composer.recordBegins();
+            Row row;
+            const auto add = [&](const QString& text, qreal left, qreal right) {
+                row.push_back(
+                    composer.cell(text, body, left * width, (right - left) * width - gap));
+            };
+            add(organization.Name, kListName, kListAdress);
+            add(organization.Adress, kListAdress, kListTel1);
+            add(organization.Tel1, kListTel1, kListTel2);
+            add(organization.Tel2, kListTel2, 1);
+            composer.place(row);
+            composer.rule(4 * kPoint);
+            composer.recordDone();
+        },
+        from);
 }
 
-void composeCards(PageComposer& composer, OrganizationPasses& records)
+void composeCards(PageComposer& composer, OrganizationPasses& records, qint64 from)
 {
     const QFont nameFont = font(11, true), captionFont = font(8, true), body = font(9);
     const qreal width = composer.width();
@@ -656,25 +692,28 @@ void composeCards(PageComposer& composer, OrganizationPasses& records)
     for (int i = 0; i < kShown; ++i) {
         captions[i] = composer.cell(*captionTexts[i], captionFont, 0, valueLeft - rowGap);
     }
-    records.read([&](const Organization& organization) {
-        std::vector<Row> rows;
-        rows.emplace_back().push_back(composer.cell(organization.Name, nameFont, 0, width));
-        for (int i = 0; i < kShown; ++i) {
-            rows.push_back({captions[i], composer.cell(organization.*fields[i], body, valueLeft,
-                                                       width - valueLeft)});
-        }
-        qreal height = 0;
-        for (const Row& row : rows) {
-            height += heightOf(row) + rowGap;
-        }
-        composer.keepTogether(height);
-        for (const Row& row : rows) {
-            composer.place(row);
-            composer.skip(rowGap);
-        }
-        composer.rule(cardGap);
-        composer.recordDone();
-    });
+    records.read(
+        [&](const Organization& organization) {
+            composer.recordBegins();
+            std::vector<Row> rows;
+            rows.emplace_back().push_back(composer.cell(organization.Name, nameFont, 0, width));
+            for (int i = 0; i < kShown; ++i) {
+                rows.push_back({captions[i], composer.cell(organization.*fields[i], body, valueLeft,
+                                                           width - valueLeft)});
+            }
+            qreal height = 0;
+            for (const Row& row : rows) {
+                height += heightOf(row) + rowGap;
+            }
+            composer.keepTogether(height);
+            for (const Row& row : rows) {
+                composer.place(row);
+                composer.skip(rowGap);
+            }
+            composer.rule(cardGap);
+            composer.recordDone();
+        },
+        from);
 }
 
 void requireFont()
@@ -708,12 +747,13 @@ void setUpWriter(QPdfWriter& writer)
     writer.setResolution(kDotsPerInch);
 }
 
-void compose(PageComposer& composer, OrganizationPasses& records, PdfLayout layout)
+// Composes the records of a pass from the one at `from` in it on.
+void compose(PageComposer& composer, OrganizationPasses& records, PdfLayout layout, qint64 from = 0)
 {
     if (layout == PdfLayout::List) {
-        composeList(composer, records);
+        composeList(composer, records, from);
     } else {
-        composeCards(composer, records);
+        composeCards(composer, records, from);
     }
 }
 
@@ -782,7 +822,8 @@ int writePdf(const QString& tablePath, const QString& pdfPath, PdfLayout layout,
         const PageHeader header = pageHeader(tablePath, layout);
         writer.setTitle(kTitle + QStringLiteral(" — ") + header.folder);
         writer.setCreator(QStringLiteral("lorven-table"));
-        pages = paintRecords(records, PageTarget{writer, writer}, header, layout, choice, progress);
+        pages = paintRecords(records, PageTarget{writer, writer, &writer, std::nullopt}, header,
+                             layout, choice, progress);
     }
     file.commit();
     return pages;
@@ -797,8 +838,8 @@ int printRegistry(const QString& tablePath, QPagedPaintDevice& device, PdfLayout
     QBuffer nowhere;
     QPdfWriter layoutDevice(&nowhere);
     setUpWriter(layoutDevice);
-    return paintRecords(records, PageTarget{device, layoutDevice}, pageHeader(tablePath, layout),
-                        layout, choiceOf(device), progress);
+    return paintRecords(records, PageTarget{device, layoutDevice, &device, std::nullopt},
+                        pageHeader(tablePath, layout), layout, choiceOf(device), progress);
 }
 
 int countPages(const QString& tablePath, PdfLayout layout, RecordOrder order, Progress* progress)
@@ -811,11 +852,107 @@ int countPages(const QString& tablePath, PdfLayout layout, RecordOrder order, Pr
     RecordProgress counted{progress, records.count()};
     advance(progress, 0, counted.total);
     // The composer holds on to the target and the header.
-    const PageTarget target{device, device};
+    const PageTarget target{device, device, &device, std::nullopt};
     const PageHeader header = pageHeader(tablePath, layout);
     PageComposer measured(target, header, 0, nullptr, counted);
     compose(measured, records, layout);
     return measured.pages();
+}
+
+class PreviewPages::Impl
+{
+public:
+    Impl(const QString& tablePath, PdfLayout layout, RecordOrder order)
+        : m_layout(layout), m_records(tablePath, order), m_writer(&m_nowhere),
+          m_header(pageHeader(tablePath, layout))
+    {
+        requireFont();
+        setUpWriter(m_writer);
+    }
+
+    PdfLayout m_layout;
+    OrganizationPasses m_records;
+    QBuffer m_nowhere;
+    QPdfWriter m_writer; // laid out for, never begun
+    PageHeader m_header;
+    std::vector<RecordStart> m_starts{RecordStart{}}; // by page from 1, at index page - 1
+    int m_count = 0;
+};
+
+PreviewPages::PreviewPages(const QString& tablePath, PdfLayout layout, RecordOrder order)
+    : m_impl(std::make_unique<Impl>(tablePath, layout, order))
+{}
+
+PreviewPages::~PreviewPages() = default;
+
+int PreviewPages::measure(Progress* progress, const std::function<void(int page)>& pageBegun)
+{
+    Impl& d = *m_impl;
+    RecordProgress counted{progress, d.m_records.count()};
+    advance(progress, 0, counted.total);
+    const PageTarget target{d.m_writer, d.m_writer, &d.m_writer, std::nullopt};
+    PageComposer measured(target, d.m_header, 0, nullptr, counted);
+    measured.pageBegun = [&](int page, const RecordStart& start) {
+        d.m_starts.push_back(start);
+        pageBegun(page);
+    };
+    pageBegun(1);
+    compose(measured, d.m_records, d.m_layout);
+    d.m_count = measured.pages();
+    return d.m_count;
+}
+
+int PreviewPages::pagesBegun() const
+{
+    return static_cast<int>(m_impl->m_starts.size());
+}
+
+int PreviewPages::pageCount() const
+{
+    return m_impl->m_count;
+}
+
+QImage PreviewPages::paint(int page, int width)
+{
+    Impl& d = *m_impl;
+    if (page < 1 || page > pagesBegun()) {
+        throw std::out_of_range("a preview page painted before it was measured");
+    }
+    // The whole sheet, and on it the text's part within the margins at the same resolution.
+    const QPageLayout sheet = d.m_writer.pageLayout();
+    const QSizeF sheetMm = sheet.fullRect(QPageLayout::Millimeter).size();
+    const int dpi = std::max(1, qRound(width / (sheetMm.width() / 25.4)));
+    QImage image(width, qRound(width * sheetMm.height() / sheetMm.width()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QRectF textMm = sheet.paintRect(QPageLayout::Millimeter);
+    QImage text(qRound(textMm.width() / 25.4 * dpi), qRound(textMm.height() / 25.4 * dpi),
+                QImage::Format_ARGB32_Premultiplied);
+    text.fill(Qt::transparent);
+    const int dotsPerMeter = qRound(dpi / 0.0254);
+    text.setDotsPerMeterX(dotsPerMeter);
+    text.setDotsPerMeterY(dotsPerMeter);
+    {
+        RecordProgress none;
+        PagePlan plan;
+        plan.shown.assign(static_cast<std::size_t>(page) + 1, false);
+        plan.shown[static_cast<std::size_t>(page)] = true;
+        plan.last = page;
+        plan.count = 1;
+        const PageTarget target{text, d.m_writer, nullptr,
+                                QSizeF(d.m_writer.width(), d.m_writer.height())};
+        PageComposer painted(target, d.m_header, d.m_count, &plan, none,
+                             d.m_starts[static_cast<std::size_t>(page) - 1]);
+        try {
+            compose(painted, d.m_records, d.m_layout,
+                    d.m_starts[static_cast<std::size_t>(page) - 1].record);
+        } catch (const PastLastPage&) {
+            // the page is done
+        }
+        painted.finish();
+    }
+    QPainter onSheet(&image);
+    onSheet.drawImage(QPointF(textMm.left() / 25.4 * dpi, textMm.top() / 25.4 * dpi), text);
+    return image;
 }
 
 } // namespace registry

@@ -2,8 +2,11 @@
 
 #include "registry/core/Registry.h"
 
+#include <QImage>
 #include <QPageRanges>
 #include <QString>
+#include <functional>
+#include <memory>
 
 class QPagedPaintDevice;
 
@@ -59,5 +62,37 @@ int printRegistry(const QString& tablePath, QPagedPaintDevice& device, PdfLayout
 // them, without painting one. Progress reports records measured; a cancel throws Cancelled.
 int countPages(const QString& tablePath, PdfLayout layout, RecordOrder order = RecordOrder::Table,
                Progress* progress = nullptr);
+
+// The pages of a printout for a preview on the screen: measured once, noting where each page
+// begins, and each painted alone when it is wanted, as writePdf paints it, so that a preview of
+// any size costs one measuring pass and the pages looked at, never all of them painted. A page
+// can be painted as soon as it has begun to be measured; until the measuring is done its foot
+// says "стр. N", without the count. Reads one private copy of the table file, taken when made.
+// Every call, the constructor's included, on one thread; painting needs a QGuiApplication.
+// Failures throw RegistryError.
+class PreviewPages
+{
+public:
+    PreviewPages(const QString& tablePath, PdfLayout layout, RecordOrder order);
+    ~PreviewPages();
+    PreviewPages(const PreviewPages&) = delete;
+    PreviewPages& operator=(const PreviewPages&) = delete;
+
+    // Measures every page, calling pageBegun with the number of each page as it begins (and
+    // first with 1): the pages up to it may be painted from then on, from within pageBegun
+    // too. Progress reports records measured; a cancel throws Cancelled. Returns the count.
+    int measure(Progress* progress, const std::function<void(int page)>& pageBegun);
+    // The pages begun so far; all of them once measured.
+    int pagesBegun() const;
+    // Their count once measure() is done; 0 before.
+    int pageCount() const;
+    // Page `page` (from 1, begun already) as an A4 image `width` pixels wide, margins
+    // included, white under the text.
+    QImage paint(int page, int width);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 } // namespace registry

@@ -46,14 +46,6 @@ DeskFixture::DeskFixture()
         return viewerAvailable;
     };
     seams.setUpPrinter = [this](QPrinter& printer, QWidget*) { return printerSetUp(printer); };
-    seams.previewPrint = [this](QPrinter& printer, QWidget*,
-                                const std::function<void(QPrinter*)>& paint) {
-        if (!printerSetUp(printer)) {
-            return false;
-        }
-        paint(&printer);
-        return true;
-    };
     seams.runCommand = [this](const QString& program, const QStringList& arguments,
                               const QByteArray& input) {
         commands << (QStringList{program} + arguments);

@@ -3,6 +3,7 @@
 // the library's progress and Cancel under them.
 
 #include "desk/ExportPage.h"
+#include "desk/PreviewWindow.h"
 #include "desk/PrintPage.h"
 #include "registry/core/OutputFile.h"
 #include "registry/core/Progress.h"
@@ -18,15 +19,20 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace toolfixture;
 
@@ -145,14 +151,21 @@ int pageCount(const QString& pdf)
     return pages.match(pdfInfo(pdf)).captured(1).toInt();
 }
 
-// The page drawn in grey at a low resolution, by poppler's pdftoppm.
-QImage pageImage(const QString& pdf, int page)
+// The page drawn in grey at a low resolution, by poppler's pdftoppm; `width` pixels wide
+// (A4 upright) when given.
+QImage pageImage(const QString& pdf, int page, int width = 0)
 {
     const QString folder = QFileInfo(pdf).absolutePath();
     const QString image = QFileInfo(pdf).completeBaseName() + QString::number(page);
     const QString number = QString::number(page);
+    QStringList size{"-r", "40"};
+    if (width > 0) {
+        size = QStringList{"-scale-to-x", QString::number(width), "-scale-to-y",
+                           QString::number(qRound(width * 297.0 / 210))};
+    }
     runProgram("pdftoppm",
-               {"-f", number, "-l", number, "-r", "40", "-gray", "-singlefile", pdf, image},
+               QStringList{"-f", number, "-l", number} + size +
+                   QStringList{"-gray", "-singlefile", pdf, image},
                folder);
     return QImage(folder + u'/' + image + ".pgm").convertToFormat(QImage::Format_Grayscale8);
 }
@@ -177,6 +190,32 @@ bool drawnAlike(const QImage& one, const QImage& other)
         }
     }
     return differing * 100 < qsizetype(one.width()) * one.height(); // under one in a hundred
+}
+
+// Whether a page drawn by Qt looks as poppler draws the PDF's: a third of their size, where
+// another rasterizer's shading of a glyph's edges comes to less than a line of text moved,
+// missing or different.
+bool lookAlike(const QImage& drawn, const QImage& pdf)
+{
+    if (drawn.isNull() || drawn.size() != pdf.size()) {
+        return false;
+    }
+    const auto small = [](const QImage& image) {
+        return image.convertToFormat(QImage::Format_Grayscale8)
+            .scaled(image.size() / 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QImage one = small(drawn);
+    const QImage other = small(pdf);
+    for (int y = 0; y < one.height(); ++y) {
+        const uchar* a = one.constScanLine(y);
+        const uchar* b = other.constScanLine(y);
+        for (int x = 0; x < one.width(); ++x) {
+            if (std::abs(a[x] - b[x]) > 96) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 QStringList everythingIn(const QString& folder)
@@ -219,6 +258,8 @@ private slots:
     void printsThePagesAndCopiesAsked_data();
     void printsThePagesAndCopiesAsked();
     void saysHowManyPagesWillPrint();
+    void previewShowsThePdfsPagesPaintingThoseInView();
+    void previewOpensAtOnceAndStopsAtCancel();
 };
 
 void TestDeskExchange::exportsAWorkbookIntoDocumentsCellForCell()
@@ -408,13 +449,16 @@ void TestDeskExchange::printsAsTheToolsPdfLooks()
     click(page, layout);
     click(page, QStringLiteral("По названию"));
     click(page, button);
-    QVERIFY(DeskFixture::waitFor(page.panel()));
-    if (button == u"Печать…") {
-        QVERIFY2(page.panel().succeeded(), qPrintable(page.panel().message()));
-        QCOMPARE(page.panel().file(), printed);
-    } else {
-        QCOMPARE(page.note(), QStringLiteral("Реестр отправлен на печать."));
+    if (button == u"Просмотр…") {
+        // Printed from the preview as from the page.
+        auto* preview = page.findChild<PreviewWindow*>();
+        QVERIFY(preview);
+        QTRY_VERIFY(!preview->pageImage(1).isNull());
+        click(*preview, QStringLiteral("Печать…"));
     }
+    QVERIFY(DeskFixture::waitFor(page.panel()));
+    QVERIFY2(page.panel().succeeded(), qPrintable(page.panel().message()));
+    QCOMPARE(page.panel().file(), printed);
 
     // Line for line and page for page what lorven-table's pdf makes.
     const QString made = fixture.path("made.pdf");
@@ -605,6 +649,110 @@ void TestDeskExchange::saysHowManyPagesWillPrint()
     click(page, QStringLiteral("Карточки: все сведения об организации"));
     QTRY_COMPARE(page.pageCount(), told(cardPages));
     QCOMPARE(registry::countPages(fixture.tablePath(), registry::PdfLayout::Cards), cardPages);
+}
+
+// The preview shows the PDF's pages, a page that begins inside a card taller than a page
+// included, counted as the PDF counts them and painted only as they come into view.
+void TestDeskExchange::previewShowsThePdfsPagesPaintingThoseInView()
+{
+    DeskFixture fixture;
+    QList<Row> rows = pagesOfRows();
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i) {
+        lines << QStringLiteral("строка реквизитов %1").arg(i);
+    }
+    rows.insert(20, Row{QStringLiteral("Длинная карточка"), QString(), lines.join("\r\n"),
+                        QString(), QString(), QString()});
+    for (int i = 1; i <= 150; ++i) {
+        rows << Row{QStringLiteral("Общество %1").arg(i),
+                    QStringLiteral("пер. Тихий, %1").arg(i),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString()};
+    }
+    writeTable(fixture.tablePath(), rows);
+    const QString made = fixture.path("made.pdf");
+    registry::writePdf(fixture.tablePath(), made, registry::PdfLayout::Cards);
+    const int pages = pageCount(made);
+    QVERIFY(pages > 25);
+
+    auto& page = fixture.page<PrintPage>(QStringLiteral("Печать"));
+    click(page, QStringLiteral("Карточки: все сведения об организации"));
+    click(page, QStringLiteral("Просмотр…"));
+    auto* preview = page.findChild<PreviewWindow*>();
+    QVERIFY(preview);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QTRY_VERIFY_WITH_TIMEOUT(preview->measured(), 20000);
+    QCOMPARE(preview->pagesKnown(), pages);
+    // The first page, "стр. 1 из N" at its foot once the count is known; the two that the long
+    // card spans; the last.
+    const QList<int> looked{1, 3, 4, pages};
+    QTRY_VERIFY(!preview->pageImage(1).isNull());
+    const int width = preview->pageImage(1).width();
+    for (const int number : looked) {
+        preview->scrollToPage(number);
+        const QImage pdf = pageImage(made, number, width);
+        QTRY_VERIFY2(lookAlike(preview->pageImage(number), pdf),
+                     qPrintable(QString::number(number)));
+    }
+    // At most the two pages a view shows at each place looked at, and the first again with
+    // its count.
+    QVERIFY2(preview->pagesPainted() <= 2 * looked.size() + 1,
+             qPrintable(QString::number(preview->pagesPainted())));
+}
+
+// The preview opens at once while the pages are still being measured, shows the first page
+// and the measuring's progress, and the window answers meanwhile; "Отмена" stops the thread
+// at once and closes the preview.
+void TestDeskExchange::previewOpensAtOnceAndStopsAtCancel()
+{
+    DeskFixture fixture;
+    // Requisites in a script the page estimate does not measure, each laid out by Qt: pages
+    // that take seconds to measure, from a table that takes little to write.
+    QList<Row> rows;
+    const QString requisites = QStringLiteral("Երևան Հայաստան ").repeated(300);
+    for (int i = 1; i <= 3000; ++i) {
+        rows << Row{QStringLiteral("Предприятие %1").arg(i),
+                    QString(),
+                    requisites,
+                    QString(),
+                    QString(),
+                    QString()};
+    }
+    writeTable(fixture.tablePath(), rows);
+    auto& page = fixture.page<PrintPage>(QStringLiteral("Печать"));
+    click(page, QStringLiteral("Карточки: все сведения об организации"));
+    // The longest the event loop waits for its turn while the preview is made.
+    QElapsedTimer sinceTurn;
+    qint64 longestWait = 0;
+    QTimer turns;
+    turns.setInterval(20);
+    connect(&turns, &QTimer::timeout, &turns,
+            [&] { longestWait = std::max(longestWait, sinceTurn.restart()); });
+    QElapsedTimer opening;
+    opening.start();
+    sinceTurn.start();
+    turns.start();
+    click(page, QStringLiteral("Просмотр…"));
+    QPointer<PreviewWindow> preview = page.findChild<PreviewWindow*>();
+    QVERIFY(preview);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QTRY_VERIFY(!preview->pageImage(1).isNull());
+    const qint64 opened = opening.elapsed();
+    auto* bar = preview->findChild<QProgressBar*>();
+    QVERIFY(bar);
+    QTRY_VERIFY(bar->isVisible() && bar->value() > 0);
+    QVERIFY2(!preview->measured(), "measured before its progress could be seen");
+    QVERIFY2(opened < 2000, qPrintable(QString::number(opened)));
+    QVERIFY2(longestWait < 1000, qPrintable(QString::number(longestWait)));
+
+    QElapsedTimer stopping;
+    stopping.start();
+    click(*preview, QStringLiteral("Отмена"));
+    QTRY_VERIFY(preview.isNull());
+    QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
+    QVERIFY2(longestWait < 1000, qPrintable(QString::number(longestWait)));
 }
 
 QTEST_MAIN(TestDeskExchange)
