@@ -8,9 +8,11 @@
 #include "ui/kit/EventEntry.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/MessageBoxes.h"
+#include "ui/kit/RaiseRequest.h"
 #include "ui/main/Unit1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <cstdint>
 
@@ -93,5 +95,8 @@ int Application::run()
     if (!startUp())
         return 1;
     Form1->show();
+    // Another start on the registry's folder (the menu's launcher) brings this window to the
+    // front rather than starting a second copy beside it.
+    const kit::RaiseListener raiseRequests(*Form1, QDir::currentPath());
     return QApplication::exec();
 }

@@ -28,8 +28,9 @@ public:
     // and returns false; the objects created before the failing one stay owned.
     bool startUp();
 
-    // Starts up, shows the main window and runs the loop until the main window closes.
-    // Returns the exit status: 0 after a normal end, 1 when start-up failed.
+    // Starts up, shows the main window and runs the loop until the main window closes; while
+    // it runs, another start on the working folder may bring the main window to the front
+    // (kit::RaiseListener). Returns the exit status: 0 after a normal end, 1 when start-up failed.
     int run();
 
 private:

@@ -88,10 +88,10 @@ public:
     // "<stem> <yyyy-MM-dd>.<suffix>", with " (2)", " (3)"… added when such a file is there.
     QString datedFileInDocuments(const QString& stem, const QString& suffix) const;
 
-    // Starts Lorven on the registry through the launcher, as the menu entry does (which says
-    // so, rather than starting a second, where a Lorven runs on the folder already); once the
-    // launcher has settled the registry, reads the settings again and tells registryChanged.
-    // False when the launcher could not be started.
+    // Starts Lorven on the registry through the launcher, as the menu entry does (which brings
+    // a Lorven that runs on the folder already to the front, or says where it is, rather than
+    // starting a second); once the launcher has settled the registry, reads the settings again
+    // and tells registryChanged. False when the launcher could not be started.
     bool startLorven();
 
     // Asks for an existing table.db and makes its folder the registry's, telling registryChanged;

@@ -6,6 +6,7 @@
 #include "registry/core/Registry.h"
 #include "registry/safety/Backup.h"
 #include "ui/kit/MessageBoxes.h"
+#include "ui/kit/RaiseRequest.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -17,11 +18,14 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
+#include <chrono>
 #include <cstdio>
 
 namespace {
 
 const QString kTitle = QStringLiteral("Lorven");
+// How long a running Lorven is given to answer that its window came forward.
+constexpr std::chrono::milliseconds kRaisePatience{2500};
 
 void showMessage(kit::Tone tone, const QString& text, QWidget* parent = nullptr)
 {
@@ -225,13 +229,22 @@ int Launcher::startLorvenIn(const QString& folder)
 {
     // Remembered only once it holds a table, so a cancelled first start leaves no trace.
     menu::rememberFolder(m_settings, folder);
-    // Lorven has no way to be told to come to the front: where one runs on the folder, the user
-    // is told so rather than given a second one on the same registry.
+    // A Lorven that runs on the folder is brought to the front rather than given a second copy
+    // beside it on the same registry; where it does not come, the user is told where it is. One
+    // that a launcher started holds the folder's lock (and may be starting still); one started
+    // by hand is found only by its answer.
     menu::LorvenRun run(folder);
-    if (!run.take()) {
+    const bool held = !run.take();
+    const kit::RaiseOutcome raised = kit::askToRaise(folder, kRaisePatience, held);
+    if (raised == kit::RaiseOutcome::Forward) {
+        return 0;
+    }
+    if (held || raised == kit::RaiseOutcome::Behind) {
         showMessage(kit::Tone::Information, menu::lorvenAlreadyOpen(folder));
         return 0;
     }
+    // None runs: a name left by a Lorven that was killed would keep the new one from listening.
+    kit::removeStaleRaiseListener(folder);
     if (!m_seams.startLorven(folder)) {
         showMessage(kit::Tone::Critical,
                     QStringLiteral("Не удалось запустить программу lorven в папке «%1».")

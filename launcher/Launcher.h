@@ -14,8 +14,9 @@ class QWidget;
 // default answer: a remembered folder that is missing is most often a network folder not yet
 // connected, and a new registry made then would split the office's registry in two. Lorven
 // itself reads no settings: the launcher only picks the folder it starts in, and stays while the
-// Lorven it started runs, so that a second start on the same folder finds it there and says so
-// rather than starting a second Lorven beside it (menu/LorvenRun.h). Also runs the
+// Lorven it started runs, so that a second start on the same folder finds it there
+// (menu/LorvenRun.h) and brings its window to the front (kit/RaiseRequest.h), or says where it
+// is when it does not come, rather than starting a second Lorven beside it. Also runs the
 // menu's actions on the same registry: a backup now and the printed list.
 class Launcher
 {

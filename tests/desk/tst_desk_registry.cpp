@@ -11,6 +11,7 @@
 #include "tests/support/BoxAnswers.h"
 #include "tests/support/KitFixture.h"
 #include "tests/support/ToolFixture.h"
+#include "ui/kit/RaiseRequest.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QWidget>
+#include <chrono>
+#include <tuple>
 
 namespace {
 
@@ -69,6 +74,7 @@ private slots:
     void saysWhatIsMissing();
     void startsLorvenInTheRegistrysFolder();
     void saysLorvenIsOpenRatherThanStartingASecond();
+    void bringsTheOpenLorvenForward();
     void followsTheFileAndItsBackups();
     void everyPageSaysThereIsNoRegistryYet_data();
     void everyPageSaysThereIsNoRegistryYet();
@@ -76,6 +82,7 @@ private slots:
     void sharesItsSettingsWithTheLauncher_data();
     void sharesItsSettingsWithTheLauncher();
     void launcherHoldsTheFolderWhileLorvenRuns();
+    void secondStartBringsTheRealLorvenForward();
 
 private:
     QTemporaryDir m_user; // the user's home and settings while the suite runs
@@ -265,6 +272,28 @@ void TestDeskRegistry::saysLorvenIsOpenRatherThanStartingASecond()
     QCOMPARE(fixture.startedLorvenIn, QStringList{fixture.path(QStringLiteral("registry"))});
 }
 
+void TestDeskRegistry::bringsTheOpenLorvenForward()
+{
+    using namespace std::chrono_literals;
+    DeskFixture fixture;
+    toolfixture::writeTable(fixture.tablePath(), {kVector});
+    RegistryPage& page = registryPage(fixture);
+    // A Lorven runs on the registry, as a launcher started it, its window minimized.
+    menu::LorvenRun running(fixture.path(QStringLiteral("registry")));
+    QVERIFY(running.take());
+    QWidget lorven;
+    lorven.show();
+    lorven.showMinimized();
+    QTRY_VERIFY(lorven.isMinimized());
+    const kit::RaiseListener listener(lorven, fixture.path(QStringLiteral("registry")));
+    BoxAnswers answers({QStringLiteral("OK")});
+    click(page, QStringLiteral("Открыть Lorven"));
+    QCOMPARE(answers.texts, QStringList()); // nothing more to say
+    QVERIFY(fixture.startedLorvenIn.isEmpty());
+    QVERIFY(!lorven.isMinimized());
+    QCOMPARE(QApplication::activeWindow(), &lorven);
+}
+
 void TestDeskRegistry::changesToAnotherTableForEveryPage()
 {
     DeskFixture fixture;
@@ -424,6 +453,77 @@ void TestDeskRegistry::launcherHoldsTheFolderWhileLorvenRuns()
     QTest::qWait(200);
     QCOMPARE(settled, 1); // told once
     settings->clear();
+}
+
+// The real launcher and the real Lorven, run by the desk: a second "Открыть Lorven" brings the
+// running Lorven forward and ends at once, saying nothing and starting nothing; once that
+// Lorven has been killed, the next starts and listens where the killed one had.
+void TestDeskRegistry::secondStartBringsTheRealLorvenForward()
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString registry = dir.filePath(QStringLiteral("registry"));
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(registry) && QDir().mkpath(bin));
+    toolfixture::writeTable(registry + QStringLiteral("/table.db"), {kVector});
+    // The launcher and Lorven themselves, each start noted with its process number, so that
+    // none outlives the test: a launcher that asks something waits for its answer.
+    const QString launchers = dir.filePath(QStringLiteral("launchers"));
+    const QString starts = dir.filePath(QStringLiteral("starts"));
+    for (const auto& [name, noted, program] :
+         {std::tuple{QStringLiteral("lorven-launcher"), launchers,
+                     qEnvironmentVariable("LORVEN_LAUNCHER")},
+          std::tuple{QStringLiteral("lorven"), starts, qEnvironmentVariable("LORVEN_PROGRAM")}}) {
+        const QString script = bin + u'/' + name;
+        toolfixture::writeFile(script, "#!/bin/sh\necho $$ >> '" + QFile::encodeName(noted) +
+                                           "'\nexec '" + QFile::encodeName(program) + "'\n");
+        QVERIFY(
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const auto noted = [](const QString& file) {
+        return QString::fromUtf8(toolfixture::readFile(file)).split(u'\n', Qt::SkipEmptyParts);
+    };
+    const auto kill = [](const QString& pid) {
+        return QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-KILL"), pid}) == 0;
+    };
+    const auto noneLeft = qScopeGuard([&] {
+        for (const QString& pid : noted(starts) + noted(launchers)) {
+            kill(pid);
+        }
+    });
+    // The desk runs the launcher it finds on the PATH, there being none beside this test, and
+    // the launcher Lorven, there being none beside the launcher.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    const auto pathBack = qScopeGuard([&path] { qputenv("PATH", path); });
+    const std::unique_ptr<QSettings> settings = menu::openSettings();
+    settings->clear();
+    const auto settingsBack = qScopeGuard([&settings] { settings->clear(); });
+    menu::rememberFolder(*settings, registry);
+
+    Desk desk(*settings);
+    int settled = 0;
+    connect(&desk, &Desk::registryChanged, this, [&settled] { ++settled; });
+    QVERIFY(desk.startLorven());
+    QCOMPARE(kit::askToRaise(registry, 20s, true), kit::RaiseOutcome::Forward);
+    QCOMPARE(noted(starts).size(), 1);
+    QTRY_COMPARE(settled, 1);
+
+    // Told to come forward, the running Lorven answers; the launcher has nothing to show.
+    QVERIFY(desk.startLorven());
+    QTRY_COMPARE_WITH_TIMEOUT(settled, 2, 10000); // the launcher has ended
+    QCOMPARE(noted(starts).size(), 1);
+    QVERIFY(menu::LorvenRun::runsIn(registry));
+
+    QVERIFY(kill(noted(starts).front()));
+    QTRY_VERIFY(!menu::LorvenRun::runsIn(registry));
+    QVERIFY(QFileInfo::exists(kit::raiseListenerName(registry))); // left behind
+    QVERIFY(desk.startLorven());
+    QTRY_COMPARE(noted(starts).size(), 2);
+    QCOMPARE(kit::askToRaise(registry, 20s, true), kit::RaiseOutcome::Forward);
+    QVERIFY(kill(noted(starts).back()));
+    QTRY_VERIFY(!menu::LorvenRun::runsIn(registry));
 }
 
 QTEST_MAIN(TestDeskRegistry)

@@ -5,18 +5,27 @@
 #include "menu/LorvenRun.h"
 #include "tests/support/BoxAnswers.h"
 #include "tests/support/ToolFixture.h"
+#include "ui/kit/RaiseRequest.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <optional>
 
 using namespace toolfixture;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -51,6 +60,11 @@ private slots:
 
     void startsLorvenAtOnceWhereTheTableIs();
     void startsNoSecondLorvenOnTheFolder();
+    void bringsTheRunningLorvenForward_data();
+    void bringsTheRunningLorvenForward();
+    void saysWhereLorvenIsWhenItDoesNotComeForward_data();
+    void saysWhereLorvenIsWhenItDoesNotComeForward();
+    void nameLeftByAKilledLorvenDoesNotBlockTheNext();
     void makesAnEmptyRegistryAndStartsThere();
     void usesAnExistingTableAndRemembersItsFolder();
     void cancelLeavesNothingBehind_data();
@@ -167,6 +181,117 @@ void TestLauncher::startsNoSecondLorvenOnTheFolder()
              qPrintable(secondSaid.front()));
     // Once that Lorven has ended, the folder is free again.
     QVERIFY(!menu::LorvenRun::runsIn(path("home")));
+}
+
+void TestLauncher::bringsTheRunningLorvenForward_data()
+{
+    QTest::addColumn<bool>("byLauncher"); // else started by hand, holding no lock
+    QTest::newRow("started by a launcher") << true;
+    QTest::newRow("started by hand") << false;
+}
+
+void TestLauncher::bringsTheRunningLorvenForward()
+{
+    QFETCH(bool, byLauncher);
+    writeTable(path("home/table.db"), {});
+    // The running Lorven: its window minimized, listening on the folder (spelt another way).
+    QWidget lorven;
+    lorven.show();
+    lorven.showMinimized();
+    QTRY_VERIFY(lorven.isMinimized());
+    const kit::RaiseListener listener(lorven, path("home/../home"));
+    std::optional<menu::LorvenRun> run;
+    if (byLauncher) {
+        run.emplace(path("home"));
+        QVERIFY(run->take());
+    }
+    BoxAnswers* boxes = nullptr;
+    QCOMPARE(start({"OK"}, &boxes), 0);
+    QCOMPARE(boxes->texts, QStringList()); // nothing more to say
+    QCOMPARE(m_started, QStringList());
+    QVERIFY(!lorven.isMinimized());
+    QCOMPARE(QApplication::activeWindow(), &lorven);
+    QVERIFY(listener.isListening());
+}
+
+void TestLauncher::saysWhereLorvenIsWhenItDoesNotComeForward_data()
+{
+    QTest::addColumn<QString>("lorven");
+    // Started by a launcher; nothing listens (a Lorven of a version that does not).
+    QTest::newRow("does not listen") << "deaf";
+    // Started by a launcher; listens and never answers (busy, or hung).
+    QTest::newRow("does not answer") << "hung";
+    // Started by hand: answers, but no window of it could be made active.
+    QTest::newRow("stays behind") << "behind";
+}
+
+void TestLauncher::saysWhereLorvenIsWhenItDoesNotComeForward()
+{
+    QFETCH(QString, lorven);
+    writeTable(path("home/table.db"), {});
+    const QString name = kit::raiseListenerName(path("home"));
+    std::optional<menu::LorvenRun> run;
+    if (lorven != u"behind") {
+        run.emplace(path("home"));
+        QVERIFY(run->take());
+    }
+    QLocalServer hung;
+    if (lorven == u"hung") {
+        QVERIFY(hung.listen(name));
+    }
+    QWidget hidden; // never shown, so never made active
+    std::optional<kit::RaiseListener> listener;
+    if (lorven == u"behind") {
+        listener.emplace(hidden, path("home"));
+        QVERIFY(listener->isListening());
+    }
+    BoxAnswers* boxes = nullptr;
+    QElapsedTimer asked;
+    asked.start();
+    QCOMPARE(start({"OK"}, &boxes), 0);
+    QVERIFY(boxes->allAnswered());
+    QVERIFY2(boxes->texts.front().startsWith(QStringLiteral("Lorven уже открыт с реестром в "
+                                                            "папке «") +
+                                             QDir::toNativeSeparators(path("home")) + u'»'),
+             qPrintable(boxes->texts.front()));
+    QCOMPARE(m_started, QStringList());
+    // Told within a short time, and a running Lorven's name is never taken from it.
+    QVERIFY2(asked.elapsed() < 5000, qPrintable(QString::number(asked.elapsed())));
+    if (lorven == u"hung") {
+        QVERIFY(QFileInfo::exists(name) && hung.isListening());
+        QCOMPARE(kit::askToRaise(path("home"), 200ms, false), kit::RaiseOutcome::Silent);
+    }
+}
+
+void TestLauncher::nameLeftByAKilledLorvenDoesNotBlockTheNext()
+{
+    // The real Lorven, killed: what it listened on stays behind, and nothing answers there.
+    writeTable(path("home/table.db"), {});
+    QProcess killed;
+    killed.setWorkingDirectory(path("home"));
+    killed.start(qEnvironmentVariable("LORVEN_PROGRAM"), {});
+    QVERIFY2(killed.waitForStarted(), qPrintable(killed.errorString()));
+    QCOMPARE(kit::askToRaise(path("home"), 20s, true), kit::RaiseOutcome::Forward);
+    killed.kill();
+    QVERIFY(killed.waitForFinished());
+    QVERIFY(QFileInfo::exists(kit::raiseListenerName(path("home"))));
+
+    // The next start starts a Lorven, which listens there and comes forward when asked.
+    QWidget next;
+    std::unique_ptr<kit::RaiseListener> listener;
+    Launcher::Seams seams;
+    seams.startLorven = [&](const QString& folder) {
+        m_started << folder;
+        listener = std::make_unique<kit::RaiseListener>(next, folder);
+        return true;
+    };
+    BoxAnswers answers({"OK"});
+    QCOMPARE(Launcher(*m_settings, seams).start(), 0);
+    QCOMPARE(answers.texts, QStringList());
+    QCOMPARE(m_started, QStringList{path("home")});
+    QVERIFY(listener && listener->isListening());
+    next.show();
+    QCOMPARE(kit::askToRaise(path("home"), 5s, false), kit::RaiseOutcome::Forward);
 }
 
 void TestLauncher::makesAnEmptyRegistryAndStartsThere()

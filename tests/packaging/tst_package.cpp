@@ -207,8 +207,9 @@ void TestPackage::metadataNamesThePackageAndItsDependencies()
     const QString depends = m_control.value("Depends");
     // Computed from the executables, and what they load at run time.
     for (const char* package :
-         {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libqt6printsupport6", "libsqlite3-0",
-          "libxlsxwriter4", "qt6-qpa-plugins", "fonts-dejavu-core", "qt6-translations-l10n"}) {
+         {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libqt6printsupport6", "libqt6network6",
+          "libsqlite3-0", "libxlsxwriter4", "qt6-qpa-plugins", "fonts-dejavu-core",
+          "qt6-translations-l10n"}) {
         QVERIFY2(depends.contains(package), qPrintable(depends));
     }
     const QString recommends = m_control.value("Recommends");

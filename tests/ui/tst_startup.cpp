@@ -9,6 +9,7 @@
 #include "ui/kit/Label.h"
 #include "ui/kit/ListBox.h"
 #include "ui/kit/MessageBoxes.h"
+#include "ui/kit/RaiseRequest.h"
 #include "ui/kit/StatusBar.h"
 #include "ui/main/Unit1.h"
 
@@ -18,6 +19,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
 #include <memory>
 
 using uifixture::pressOpenBase;
@@ -159,6 +161,36 @@ private slots:
         QCOMPARE(running.numberLabel, QString());
         QVERIFY(!Form1);
         QVERIFY(!DataModule2);
+    }
+
+    // While the loop runs, another start on the working folder (the menu's launcher) brings
+    // the main window back from the taskbar; once the window has closed, nothing answers.
+    void anotherStartOnTheFolderBringsTheMainWindowForward()
+    {
+        using namespace std::chrono_literals;
+        const TableFixture table({QStringLiteral("Alpha")});
+        WorkingDirectory cwd(table.dir());
+        kit::RaiseOutcome outcome = kit::RaiseOutcome::Silent;
+        bool minimized = false;
+        bool restored = false;
+        bool active = false;
+        {
+            Application application;
+            QTimer::singleShot(0, [&] {
+                Form1->showMinimized();
+                minimized = QTest::qWaitFor([] { return Form1->isMinimized(); });
+                outcome = kit::askToRaise(table.dir(), 5s, false);
+                restored = !Form1->isMinimized() && Form1->isVisible();
+                active = QApplication::activeWindow() == Form1;
+                Form1->close();
+            });
+            QCOMPARE(application.run(), 0);
+        }
+        QVERIFY(minimized);
+        QCOMPARE(outcome, kit::RaiseOutcome::Forward);
+        QVERIFY(restored);
+        QVERIFY(active);
+        QCOMPARE(kit::askToRaise(table.dir(), 5s, false), kit::RaiseOutcome::Silent);
     }
 
     void failedStartReportsAndEndsWithOne_data()
