@@ -491,6 +491,9 @@ void TestDeskRegistry::secondStartBringsTheRealLorvenForward()
         for (const QString& pid : noted(starts) + noted(launchers)) {
             kill(pid);
         }
+        // What the last Lorven killed left in the user's runtime folder.
+        QTRY_VERIFY(!menu::LorvenRun::runsIn(registry));
+        kit::removeStaleRaiseListener(registry);
     });
     // The desk runs the launcher it finds on the PATH, there being none beside this test, and
     // the launcher Lorven, there being none beside the launcher.
