@@ -9,16 +9,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
-#include <QStringDecoder>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <cstdlib>
 #include <cstring>
-#include <expat.h>
 #include <minizip/unzip.h>
-#include <new>
-#include <utility>
 #include <vector>
 
 namespace registry {
@@ -33,14 +28,11 @@ constexpr qint64 kPieceBytes = 256 * 1024;
 constexpr qsizetype kMaxSheets = 256;
 
 // Bounds on the XML of any part, far beyond what a spreadsheet writes, within which the XML
-// parser's memory and work stay small: it holds a whole tag (and a text, in our queue of
-// tokens) before it gives it, keeps every open element, and each attribute of a tag.
+// reader's memory and work stay small: it holds a whole token (a text, a tag) before it gives
+// it, keeps every open element, and compares each attribute of a tag with those before it.
 constexpr qint64 kLongestXmlToken = 16 << 20; // bytes; also characters of one cell's text
 constexpr int kMostAttributes = 128;
 constexpr int kDeepestNesting = 256;
-// The parser keeps every distinct name of an element or attribute as long as it parses a part:
-// its memory is held to this, which only a part of ever new names reaches.
-constexpr std::size_t kMostParserBytes = std::size_t(128) << 20;
 
 const QString kOdsMimeType = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
 
@@ -195,36 +187,6 @@ public:
                 m_opening.clear();
                 continue;
             }
-            // Inside a tag most bytes are names, blanks and values: passed over to the next
-            // byte the bounds look at.
-            if (m_state == State::Quoted) {
-                const auto* close = static_cast<const char*>(
-                    std::memchr(at, m_quote, static_cast<size_t>(end - at)));
-                const qint64 taken = (close ? close : end) - at;
-                m_run += taken;
-                at += taken;
-                if (m_run > kLongestXmlToken) {
-                    return Passed::Token;
-                }
-                if (!close) {
-                    break;
-                }
-            } else if (m_state == State::Tag || m_state == State::EndTag) {
-                const char* const from = at;
-                while (at < end && *at != '"' && *at != '\'' && *at != '=' && *at != '>') {
-                    ++at;
-                }
-                if (at > from) {
-                    m_previous = at[-1];
-                    m_run += at - from;
-                    if (m_run > kLongestXmlToken) {
-                        return Passed::Token;
-                    }
-                }
-                if (at == end) {
-                    break;
-                }
-            }
             const char c = *at++;
             if (++m_run > kLongestXmlToken) {
                 return Passed::Token;
@@ -339,110 +301,7 @@ private:
     QByteArray m_opening;
 };
 
-// The memory of one expat parser, counted and held to kMostParserBytes. Expat's allocation
-// functions take no context: the count in force is the one of the parser being made or
-// parsing (Use), and each block notes the count it was taken from.
-class ParserMemory
-{
-public:
-    bool exhausted() const { return m_exhausted; }
-
-    class Use
-    {
-    public:
-        explicit Use(ParserMemory& memory) : m_before(std::exchange(t_current, &memory)) {}
-        ~Use() { t_current = m_before; }
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-
-    private:
-        ParserMemory* m_before;
-    };
-
-private:
-    struct alignas(std::max_align_t) Block
-    {
-        ParserMemory* memory;
-        std::size_t size;
-    };
-
-    bool take(std::size_t size)
-    {
-        if (size > kMostParserBytes - m_used) {
-            m_exhausted = true;
-            return false;
-        }
-        m_used += size;
-        return true;
-    }
-
-    static void* allocate(std::size_t size)
-    {
-        ParserMemory* memory = t_current;
-        if (!memory || !memory->take(size)) {
-            return nullptr;
-        }
-        auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
-        if (!block) {
-            memory->m_used -= size;
-            return nullptr;
-        }
-        *block = {memory, size};
-        return block + 1;
-    }
-
-    static void* reallocate(void* data, std::size_t size)
-    {
-        if (!data) {
-            return allocate(size);
-        }
-        Block* block = static_cast<Block*>(data) - 1;
-        ParserMemory* memory = block->memory;
-        const std::size_t before = block->size;
-        if (size > before && !memory->take(size - before)) {
-            return nullptr;
-        }
-        auto* moved = static_cast<Block*>(std::realloc(block, sizeof(Block) + size));
-        if (!moved) {
-            memory->m_used -= size > before ? size - before : 0;
-            return nullptr;
-        }
-        memory->m_used -= size < before ? before - size : 0;
-        moved->size = size;
-        return moved + 1;
-    }
-
-    static void release(void* data)
-    {
-        if (data) {
-            Block* block = static_cast<Block*>(data) - 1;
-            block->memory->m_used -= block->size;
-            std::free(block);
-        }
-    }
-
-public:
-    static constexpr XML_Memory_Handling_Suite kSuite{&allocate, &reallocate, &release};
-
-private:
-    static inline thread_local ParserMemory* t_current = nullptr;
-    std::size_t m_used = 0;
-    bool m_exhausted = false;
-};
-
-// What a part's XML gives, one at a time: comments, processing instructions and the XML
-// declaration are passed over.
-enum class XmlToken
-{
-    StartElement,
-    EndElement,
-    Characters,
-    EndDocument
-};
-
-// One part of the archive as XML, unpacked piece by piece as it is read, within its cap, and
-// parsed by expat (Debian: libexpat1-dev), which reads a sheet in half the time Qt's
-// XML reader took.
+// One part of the archive as XML, unpacked piece by piece as it is read, within its cap.
 class ZipXml
 {
 public:
@@ -468,17 +327,7 @@ public:
             unreadable();
         }
         m_open = true;
-        {
-            const ParserMemory::Use use(m_memory);
-            m_parser.reset(XML_ParserCreate_MM(nullptr, &ParserMemory::kSuite, nullptr));
-        }
-        if (!m_parser) {
-            throw std::bad_alloc();
-        }
-        XML_SetUserData(m_parser.get(), this);
-        XML_SetElementHandler(m_parser.get(), &ZipXml::started, &ZipXml::ended);
-        XML_SetCharacterDataHandler(m_parser.get(), &ZipXml::characters);
-        XML_SetStartDoctypeDeclHandler(m_parser.get(), &ZipXml::doctype);
+        m_xml.setNamespaceProcessing(false);
     }
     ~ZipXml()
     {
@@ -490,42 +339,39 @@ public:
     ZipXml& operator=(const ZipXml&) = delete;
 
     // The next token; throws for malformed XML, a document type declaration and a part larger
-    // than its cap. The views it gives (names, texts, attributes) hold till the next.
-    XmlToken readNext()
+    // than its cap.
+    QXmlStreamReader::TokenType readNext()
     {
-        while (m_next == m_tokens.size()) {
-            if (m_ended) {
-                return XmlToken::EndDocument;
+        for (;;) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            if (token == QXmlStreamReader::DTD) {
+                refuse(m_path, ToolText::tr("its part %1 declares a document type, which no "
+                                            "workbook does")
+                                   .arg(m_part));
             }
-            // A fault of the XML is told after the tokens before it, as far as they came.
-            if (!m_failure.isEmpty()) {
-                refuse(m_path, m_failure);
+            if (token == QXmlStreamReader::EndDocument) {
+                finish();
             }
-            m_tokens.clear();
-            m_attributes.clear();
-            m_store.clear(); // keeps its room for the next piece's
-            m_next = 0;
-            if (!feed() && parse({}, /*last=*/true)) {
-                m_tokens.emplace_back(XmlToken::EndDocument, Span{}, Span{});
+            if (token != QXmlStreamReader::Invalid) {
+                return token;
+            }
+            if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !feed()) {
+                refuse(m_path,
+                       ToolText::tr("its part %1, line %2: %3")
+                           .arg(m_part, QString::number(m_xml.lineNumber()), m_xml.errorString()));
             }
         }
-        m_current = m_tokens[m_next++];
-        if (m_current.kind == XmlToken::EndDocument) {
-            m_ended = true;
-            finish();
-        }
-        return m_current.kind;
     }
 
     // Reads up to the next start of an element or the end of the document; false at the end.
     bool readNextStart()
     {
         for (;;) {
-            const XmlToken token = readNext();
-            if (token == XmlToken::StartElement) {
+            const QXmlStreamReader::TokenType token = readNext();
+            if (token == QXmlStreamReader::StartElement) {
                 return true;
             }
-            if (token == XmlToken::EndDocument) {
+            if (token == QXmlStreamReader::EndDocument) {
                 return false;
             }
         }
@@ -537,13 +383,13 @@ public:
         QString text;
         for (int depth = 1; depth > 0;) {
             switch (readNext()) {
-            case XmlToken::StartElement:
+            case QXmlStreamReader::StartElement:
                 ++depth;
                 break;
-            case XmlToken::EndElement:
+            case QXmlStreamReader::EndElement:
                 --depth;
                 break;
-            case XmlToken::Characters:
+            case QXmlStreamReader::Characters:
                 appendText(text);
                 break;
             default:
@@ -559,7 +405,7 @@ public:
         QString text;
         for (int depth = 1, skipping = 0, inside = 0; depth > 0;) {
             switch (readNext()) {
-            case XmlToken::StartElement:
+            case QXmlStreamReader::StartElement:
                 ++depth;
                 if (skipping == 0 && name() == skip) {
                     skipping = depth;
@@ -567,12 +413,12 @@ public:
                     inside = depth;
                 }
                 break;
-            case XmlToken::EndElement:
+            case QXmlStreamReader::EndElement:
                 skipping = depth == skipping ? 0 : skipping;
                 inside = depth == inside ? 0 : inside;
                 --depth;
                 break;
-            case XmlToken::Characters:
+            case QXmlStreamReader::Characters:
                 if (skipping == 0 && inside != 0) {
                     appendText(text);
                 }
@@ -613,16 +459,15 @@ public:
 
     qint64 unpackedBytes() const { return m_read; }
 
-    // The local name of the element started or ended, the text of characters.
-    QStringView name() const { return localName(view(m_current.name)); }
-    QStringView tokenText() const { return view(m_current.text); }
+    QStringView name() const { return localName(m_xml.qualifiedName()); }
+    QStringView tokenText() const { return m_xml.text(); }
     // The value of the current element's attribute of that local name; empty when it has none.
     QStringView attribute(QStringView local) const
     {
-        for (qsizetype i = m_current.firstAttribute; i < m_current.lastAttribute; ++i) {
-            const Attribute& attribute = m_attributes[static_cast<std::size_t>(i)];
-            if (localName(view(attribute.name)) == local) {
-                return view(attribute.value);
+        const QXmlStreamAttributes& attributes = m_xml.attributes();
+        for (const QXmlStreamAttribute& attribute : attributes) {
+            if (localName(attribute.qualifiedName()) == local) {
+                return attribute.value();
             }
         }
         return {};
@@ -632,11 +477,11 @@ private:
     // Most texts come in one piece: taken whole, not grown.
     void appendText(QString& text) const
     {
-        checkCellText(text.size() + tokenText().size());
+        checkCellText(text.size() + m_xml.text().size());
         if (text.isEmpty()) {
-            text = tokenText().toString();
+            text = m_xml.text().toString();
         } else {
-            text += tokenText();
+            text += m_xml.text();
         }
     }
 
@@ -675,113 +520,8 @@ private:
                                         "deeper than any workbook's")
                                .arg(m_part, QString::number(kDeepestNesting)));
         }
-        parse(piece, /*last=*/false);
+        m_xml.addData(piece);
         return true;
-    }
-
-    // Gives bytes to the parser, whose handlers queue the tokens they make. False for malformed
-    // XML, its fault kept to be told once the tokens before it are read.
-    bool parse(QByteArrayView bytes, bool last)
-    {
-        const ParserMemory::Use use(m_memory);
-        if (XML_Parse(m_parser.get(), bytes.data(), static_cast<int>(bytes.size()),
-                      last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) {
-            return true;
-        }
-        if (m_memory.exhausted()) {
-            m_failure = ToolText::tr("its part %1 takes more than %2 bytes to parse (names of "
-                                     "elements or attributes without end), far more than any "
-                                     "workbook's")
-                            .arg(m_part, QString::number(kMostParserBytes));
-        } else if (m_doctype) {
-            m_failure = ToolText::tr("its part %1 declares a document type, which no workbook does")
-                            .arg(m_part);
-        } else {
-            const auto line = static_cast<qulonglong>(XML_GetCurrentLineNumber(m_parser.get()));
-            m_failure =
-                ToolText::tr("its part %1, line %2: %3")
-                    .arg(m_part, QString::number(line),
-                         QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser.get()))));
-        }
-        return false;
-    }
-
-    // Expat's handlers, called while it parses a piece: each token queued, its names and texts
-    // kept in m_store, so that nothing is allocated per token once the queue has grown.
-    static void XMLCALL started(void* self, const XML_Char* name, const XML_Char** attributes)
-    {
-        ZipXml& xml = *static_cast<ZipXml*>(self);
-        Token token(XmlToken::StartElement, xml.stored(name), Span{});
-        token.firstAttribute = static_cast<qsizetype>(xml.m_attributes.size());
-        for (; *attributes; attributes += 2) {
-            xml.m_attributes.push_back({xml.stored(attributes[0]), xml.stored(attributes[1])});
-        }
-        token.lastAttribute = static_cast<qsizetype>(xml.m_attributes.size());
-        xml.m_tokens.push_back(token);
-    }
-
-    static void XMLCALL ended(void* self, const XML_Char* name)
-    {
-        ZipXml& xml = *static_cast<ZipXml*>(self);
-        xml.m_tokens.emplace_back(XmlToken::EndElement, xml.stored(name), Span{});
-    }
-
-    // A text comes in pieces (at each line break and reference): one token for them all, as
-    // far as the piece of the part goes.
-    static void XMLCALL characters(void* self, const XML_Char* text, int length)
-    {
-        ZipXml& xml = *static_cast<ZipXml*>(self);
-        if (xml.m_tokens.empty() || xml.m_tokens.back().kind != XmlToken::Characters) {
-            xml.m_tokens.emplace_back(XmlToken::Characters, Span{},
-                                      Span{static_cast<qsizetype>(xml.m_store.size()), 0});
-        }
-        xml.m_tokens.back().text.size += xml.append(QByteArrayView(text, length));
-    }
-
-    // No workbook declares a document type: the way to entities that swell or reach outside.
-    // Nothing of it is parsed.
-    static void XMLCALL doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
-    {
-        ZipXml& xml = *static_cast<ZipXml*>(self);
-        xml.m_doctype = true;
-        XML_StopParser(xml.m_parser.get(), XML_FALSE);
-    }
-
-    struct Span
-    {
-        qsizetype at;
-        qsizetype size;
-    };
-
-    QStringView view(Span span) const { return QStringView(m_store.data() + span.at, span.size); }
-
-    // Expat's UTF-8 kept as UTF-16 at the end of m_store; its length there. Names, values and
-    // many texts are ASCII, widened as they are; the rest goes through the decoder.
-    qsizetype append(QByteArrayView utf8)
-    {
-        const std::size_t at = m_store.size();
-        qsizetype ascii = 0;
-        for (; ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80; ++ascii) {
-            m_store.push_back(static_cast<char16_t>(utf8[ascii]));
-        }
-        if (ascii < utf8.size()) {
-            const QByteArrayView rest = utf8.sliced(ascii);
-            const std::size_t from = m_store.size();
-            // UTF-16 takes no more units than UTF-8 takes bytes. QChar is char16_t's wrapper,
-            // as Qt's own views take it.
-            m_store.resize(from + static_cast<std::size_t>(rest.size()));
-            const QChar* end =
-                m_decoder.appendToBuffer(reinterpret_cast<QChar*>(m_store.data() + from), rest);
-            m_store.resize(
-                static_cast<std::size_t>(reinterpret_cast<const char16_t*>(end) - m_store.data()));
-        }
-        return static_cast<qsizetype>(m_store.size() - at);
-    }
-
-    Span stored(const XML_Char* text)
-    {
-        const auto at = static_cast<qsizetype>(m_store.size());
-        return {at, append(QByteArrayView(text))};
     }
 
     // Closing a part read to its end checks its checksum.
@@ -831,40 +571,7 @@ private:
     ZipArchive& m_zip;
     bool m_open = false;
     XmlBounds m_bounds;
-
-    struct Token
-    {
-        Token(XmlToken of, Span named, Span holding) : kind(of), name(named), text(holding) {}
-        XmlToken kind;
-        Span name; // of an element
-        Span text; // of characters
-        qsizetype firstAttribute = 0;
-        qsizetype lastAttribute = 0; // past the element's last in m_attributes
-    };
-    struct Attribute
-    {
-        Span name;
-        Span value;
-    };
-    struct FreeParser
-    {
-        void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
-    };
-    // Without namespace processing, which costs a good part of the parsing: elements are known
-    // by local names (localName).
-    ParserMemory m_memory; // outlives the parser, which gives its blocks back
-    std::unique_ptr<XML_ParserStruct, FreeParser> m_parser;
-    // The tokens of the piece parsed last, those before m_next given.
-    std::vector<Token> m_tokens;
-    std::size_t m_next = 0;
-    std::vector<Attribute> m_attributes;
-    std::vector<char16_t> m_store; // their names and texts, as UTF-16
-    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                       QStringDecoder::Flag::ConvertInitialBom};
-    Token m_current{XmlToken::EndDocument, Span{}, Span{}};
-    bool m_doctype = false;
-    bool m_ended = false;
-    QString m_failure; // of the XML, told once the tokens before it are read
+    QXmlStreamReader m_xml;
 };
 
 // The first bytes of a part, at most size of them.
@@ -1378,11 +1085,11 @@ private:
     {
         qsizetype column = 0;
         for (;;) {
-            const XmlToken token = m_sheet->readNext();
-            if (token == XmlToken::EndElement) {
+            const QXmlStreamReader::TokenType token = m_sheet->readNext();
+            if (token == QXmlStreamReader::EndElement) {
                 return;
             }
-            if (token != XmlToken::StartElement) {
+            if (token != QXmlStreamReader::StartElement) {
                 continue;
             }
             if (m_sheet->name() != u"c") {
@@ -1403,9 +1110,9 @@ private:
             QString inlineText;
             bool formula = false;
             // Each child is read to its end, so the next end is the cell's.
-            for (XmlToken child = m_sheet->readNext(); child != XmlToken::EndElement;
-                 child = m_sheet->readNext()) {
-                if (child != XmlToken::StartElement) {
+            for (QXmlStreamReader::TokenType child = m_sheet->readNext();
+                 child != QXmlStreamReader::EndElement; child = m_sheet->readNext()) {
+                if (child != QXmlStreamReader::StartElement) {
                     continue;
                 }
                 if (m_sheet->name() == u"v") {
@@ -1527,15 +1234,15 @@ public:
             return m_repeated;
         }
         while (m_state != State::Done) {
-            const XmlToken token = m_content->readNext();
-            if (token == XmlToken::EndDocument) {
+            const QXmlStreamReader::TokenType token = m_content->readNext();
+            if (token == QXmlStreamReader::EndDocument) {
                 break;
             }
-            if (token == XmlToken::EndElement && m_state == State::InTable &&
+            if (token == QXmlStreamReader::EndElement && m_state == State::InTable &&
                 m_content->name() == u"table") {
                 break; // the sheet is read
             }
-            if (token != XmlToken::StartElement) {
+            if (token != QXmlStreamReader::StartElement) {
                 continue;
             }
             if (m_content->name() == u"table" && m_state == State::BeforeTable) {
@@ -1576,9 +1283,9 @@ private:
         // Past the last row a sheet has, rows only count as beyond it: nothing overflows.
         m_nextRow = std::min(m_nextRow + std::min(repeats, kMaxRows + 1), kMaxRows + 2);
         qsizetype column = 0; // cells so far
-        for (XmlToken token = m_content->readNext(); token != XmlToken::EndElement;
-             token = m_content->readNext()) {
-            if (token != XmlToken::StartElement) {
+        for (QXmlStreamReader::TokenType token = m_content->readNext();
+             token != QXmlStreamReader::EndElement; token = m_content->readNext()) {
+            if (token != QXmlStreamReader::StartElement) {
                 continue;
             }
             if (m_content->name() != u"table-cell" && m_content->name() != u"covered-table-cell") {
@@ -1641,9 +1348,9 @@ private:
         QStringList paragraphs;
         qint64 characters = 0;
         bool shown = false;
-        for (XmlToken token = m_content->readNext(); token != XmlToken::EndElement;
-             token = m_content->readNext()) {
-            if (token != XmlToken::StartElement) {
+        for (QXmlStreamReader::TokenType token = m_content->readNext();
+             token != QXmlStreamReader::EndElement; token = m_content->readNext()) {
+            if (token != QXmlStreamReader::StartElement) {
                 continue;
             }
             if (m_content->name() == u"p" || m_content->name() == u"h") {
@@ -1754,7 +1461,7 @@ private:
         bool blank = true; // after white space of the XML, or at the start
         for (int depth = 1; depth > 0;) {
             switch (m_content->readNext()) {
-            case XmlToken::StartElement:
+            case QXmlStreamReader::StartElement:
                 if (m_content->name() == u"s") {
                     const qint64 count = repeatCount(m_content->attribute(u"c"));
                     spend(count);
@@ -1770,10 +1477,10 @@ private:
                     ++depth; // a span, a link: their text is the paragraph's
                 }
                 break;
-            case XmlToken::EndElement:
+            case QXmlStreamReader::EndElement:
                 --depth;
                 break;
-            case XmlToken::Characters:
+            case QXmlStreamReader::Characters:
                 m_content->checkCellText(text.size() + m_content->tokenText().size());
                 for (const QChar c : m_content->tokenText()) {
                     const bool white = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';

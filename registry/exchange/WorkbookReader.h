@@ -11,7 +11,7 @@
 #include <optional>
 
 // Reading a sheet of an XLSX or ODS workbook, as an office's spreadsheet saves it,
-// with no office suite: the zip archive through minizip, its XML through expat.
+// with no office suite: the zip archive through minizip, its XML through QXmlStreamReader.
 // A workbook is untrusted input: every part's unpacked size is capped before and while it is
 // read, and a part that declares a document type (the way to entity tricks) is refused.
 // Failures throw registry::RegistryError naming the file, or csv::ParseError for a fault in

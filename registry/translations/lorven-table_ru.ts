@@ -446,10 +446,6 @@
         <translation>его часть %1 зашифрована</translation>
     </message>
     <message>
-        <source>its part %1 takes more than %2 bytes to parse (names of elements or attributes without end), far more than any workbook&apos;s</source>
-        <translation>для разбора его части %1 нужно больше %2 байт (имена элементов или атрибутов без конца) — намного больше, чем для любой книги</translation>
-    </message>
-    <message>
         <source>its part %1 declares a document type, which no workbook does</source>
         <translation>его часть %1 объявляет тип документа, чего не бывает ни в одной книге</translation>
     </message>

@@ -1197,20 +1197,6 @@ void TestCsv::workbookFaultLeavesTheTableUntouched_data()
         << "in.xlsx" << xlsxParts(header + QByteArray(17 << 20, ' '))
         << "cannot read in.xlsx: its part xl/worksheets/sheet1.xml holds a piece of XML (a text "
            "or a tag) longer than 16777216 bytes";
-    // The parser keeps each new name of an element till the part's end: a sheet of ever new
-    // ones is refused past the parser's bound, long before the memory runs out.
-    QByteArray names;
-    for (int i = 0; i < 3000000; ++i) {
-        char name[] = "<aaaaa/>";
-        for (int at = 1, rest = i; at <= 5; ++at, rest /= 26) {
-            name[at] = static_cast<char>('a' + rest % 26);
-        }
-        names += name;
-    }
-    QTest::newRow("three million names of elements")
-        << "in.xlsx" << xlsxParts(header + names)
-        << "cannot read in.xlsx: its part xl/worksheets/sheet1.xml takes more than 134217728 "
-           "bytes to parse";
     QTest::newRow("a cell of 17 million characters in pieces")
         << "in.ods"
         << odsParts("<table:table><table:table-row><table:table-cell><text:p>Name</text:p>"
