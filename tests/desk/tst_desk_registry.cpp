@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <tuple>
 
@@ -494,6 +495,14 @@ void TestDeskRegistry::secondStartBringsTheRealLorvenForward()
         // What the last Lorven killed left in the user's runtime folder.
         QTRY_VERIFY(!menu::LorvenRun::runsIn(registry));
         kit::removeStaleRaiseListener(registry);
+        // The desk's process objects for its launchers go once they have ended (one the desk
+        // left running would outlive it on purpose).
+        const auto alive = [](const QString& pid) {
+            return QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-0"), pid}) == 0;
+        };
+        const QStringList launched = noted(launchers);
+        QTRY_VERIFY(std::none_of(launched.cbegin(), launched.cend(), alive));
+        QTest::qWait(50);
     });
     // The desk runs the launcher it finds on the PATH, there being none beside this test, and
     // the launcher Lorven, there being none beside the launcher.
