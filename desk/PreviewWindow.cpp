@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QThread>
 #include <QVBoxLayout>
@@ -168,7 +169,12 @@ PreviewWindow::PreviewWindow(const QString& tablePath, registry::PdfLayout layou
     layoutBox->addWidget(m_failure);
     layoutBox->addWidget(m_view, 1);
     layoutBox->addLayout(bottom);
-    resize(kPageWidth + 4 * kGap + 40, kPageHeight + 140);
+    // A whole page where the screen has room for one, never a window taller than the screen.
+    QSize wanted(kPageWidth + 4 * kGap + 40, kPageHeight + 140);
+    if (const QScreen* shownOn = screen()) {
+        wanted = wanted.boundedTo(shownOn->availableGeometry().size() * 0.9);
+    }
+    resize(wanted);
     m_view->updateRanges();
     m_view->setFocus();
 

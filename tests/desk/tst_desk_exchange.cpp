@@ -683,6 +683,8 @@ void TestDeskExchange::previewShowsThePdfsPagesPaintingThoseInView()
     auto* preview = page.findChild<PreviewWindow*>();
     QVERIFY(preview);
     QVERIFY(QTest::qWaitForWindowExposed(preview));
+    // A page is taller than many screens: the window keeps within the one it opens on.
+    QVERIFY(preview->height() <= preview->screen()->availableGeometry().height());
     QTRY_VERIFY_WITH_TIMEOUT(preview->measured(), 20000);
     QCOMPARE(preview->pagesKnown(), pages);
     // The first page, "стр. 1 из N" at its foot once the count is known; the two that the long
