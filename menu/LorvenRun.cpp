@@ -1,9 +1,8 @@
 #include "menu/LorvenRun.h"
 
-#include <QCryptographicHash>
+#include "base/FolderKeyedFile.h"
+
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 namespace menu {
 
@@ -12,17 +11,8 @@ namespace {
 // The lock's file: one per folder, however the folder is spelt.
 QString lockPath(const QString& folder)
 {
-    const QFileInfo info(folder);
-    const QString canonical = info.canonicalFilePath();
-    const QString key = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-    const QByteArray hash =
-        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) {
-        runtime = QDir::tempPath();
-    }
-    return QDir(runtime).filePath(
-        QStringLiteral("lorven-running-%1.lock").arg(QString::fromLatin1(hash)));
+    return base::folderKeyedFile(folder, QStringLiteral("lorven-running-"),
+                                 QStringLiteral(".lock"));
 }
 
 } // namespace

@@ -1,16 +1,13 @@
 #include "ui/kit/RaiseRequest.h"
 
+#include "base/FolderKeyedFile.h"
 #include "ui/kit/EventEntry.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -54,19 +51,8 @@ bool isListenedOn(const QString& name)
 
 QString raiseListenerName(const QString& folder)
 {
-    const QFileInfo info(folder);
-    const QString canonical = info.canonicalFilePath();
-    const QString key = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-    const QByteArray hash =
-        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    // The user's runtime folder is the user's alone; the shared temporary folder only where
-    // there is none, and there the socket's own permissions keep other users out.
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) {
-        runtime = QDir::tempPath();
-    }
-    return QDir(runtime).filePath(
-        QStringLiteral("lorven-window-%1").arg(QString::fromLatin1(hash)));
+    // Outside the user's own runtime folder, the socket's own permissions keep other users out.
+    return base::folderKeyedFile(folder, QStringLiteral("lorven-window-"));
 }
 
 RaiseListener::RaiseListener(QWidget& window, const QString& folder, QObject* parent)
